@@ -1,0 +1,84 @@
+// Benchmarks of the real viewer, run by hand (never by the tests).
+//
+//   lumbrel-bench open FILE.pdf
+//       Builds the viewer on the offscreen platform at 1100x850, opens FILE
+//       and exits 0 as soon as the first page's bitmap for the final layout
+//       is on the page canvas. Time it with hyperfine or /usr/bin/time.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "app/main_window.h"
+#include "app/pdfviewer.h"
+#include "platform/qt_services.h"
+#include "view/page_canvas.h"
+
+using namespace lumbrel;
+
+namespace {
+
+// Dialogs that answer nothing: a benchmark never waits for a person.
+class SilentDialogs : public Dialogs {
+public:
+    std::optional<QString> open_file(QWidget*, const QString&, const QString&,
+                                     const QStringList&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> ask_password(QWidget*, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    void warning(QWidget*, const QString&, const QString& text) override {
+        std::fprintf(stderr, "warning: %s\n", qPrintable(text));
+    }
+    void error(QWidget*, const QString&, const QString& text) override {
+        std::fprintf(stderr, "error: %s\n", qPrintable(text));
+    }
+};
+
+int usage() {
+    std::fprintf(stderr, "usage: lumbrel-bench open FILE.pdf\n");
+    return 2;
+}
+
+int bench_open(const QString& file) {
+    QTemporaryDir settings_dir;
+    SilentDialogs dialogs;
+    QtTimerQueue timers;
+    DesktopBrowser browser;
+    SystemClock clock;
+    ViewerServices services{&dialogs, &timers, &browser, &clock,
+                            settings_paths_under(settings_dir.path()), QDir::homePath(),
+                            QString(), QString()};
+    SettingsRecord record = SettingsRecord::object();
+    record["geometry"] = "1100x850";
+    save_settings(services.settings_paths, record);
+
+    QElapsedTimer clock_time;
+    clock_time.start();
+    MainWindow window;
+    PdfViewer viewer(&window, services, file);
+    if (!viewer.doc) return 1;
+    const qint64 opened = clock_time.elapsed();
+    window.show();
+    // Done once the layout follows the real canvas width and page 1 shows.
+    while (!(viewer._last_canvas_width == viewer.canvas->view_width() && viewer.images.count(0))) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (clock_time.elapsed() > 60000) return 1;
+    }
+    std::fprintf(stderr, "pages %zu, open %lld ms, first page on canvas %lld ms\n",
+                 viewer.page_sizes.size(), static_cast<long long>(opened),
+                 static_cast<long long>(clock_time.elapsed()));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && args[1] == QStringLiteral("open")) return bench_open(args[2]);
+    return usage();
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the program and its tests need, only when
+# something is missing, so that a second run costs a fraction of a second.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-pdf-dev libqt6svg6
+  libqpdf-dev qpdf libhpdf-dev nlohmann-json3-dev
+  libgtest-dev
+  xvfb xauth xdotool imagemagick x11-utils
+  g++-mingw-w64-x86-64-posix
+  mupdf-tools poppler-utils
+  fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,24 @@
+#pragma once
+// Identity of the program and the theme shared by every window.
+
+namespace lumbrel {
+
+inline constexpr const char* APP_NAME = "Corvantle Lumbrel";
+inline constexpr const char* APP_VERSION = "1.4 (Crv-20260808-3)";
+inline constexpr const char* RELEASE_TAG = "v.Crv080820263";
+// The maker's addresses are build settings (CMake cache variables).
+inline constexpr const char* WEBSITE_URL = LUMBREL_WEBSITE_URL;
+inline constexpr const char* UPDATE_PAGE_URL = LUMBREL_UPDATE_PAGE_URL;
+
+inline constexpr const char* NAVY = "#0E2A50";
+inline constexpr const char* TAN = "#C0873F";
+inline constexpr const char* CREAM = "#FDFBF8";
+inline constexpr const char* CREAM_EDGE = "#E6DCCB";
+inline constexpr const char* PAGE_BG = "#3F4750";
+inline constexpr const char* TOOLBAR_BG = CREAM;
+inline constexpr const char* STATUS_FG = "#6B7280";
+
+inline constexpr const char* UI_FONT = "Segoe UI";
+inline constexpr const char* UI_FONT_SEMIBOLD = "Segoe UI Semibold";
+
+}  // namespace lumbrel

@@ -1,0 +1,39 @@
+#include <QKeySequence>
+#include <QShortcut>
+
+#include "app/main_window.h"
+#include "app/pdfviewer.h"
+
+namespace lumbrel {
+
+namespace {
+
+void bind(QWidget* window, const QKeySequence& keys, std::function<void()> action) {
+    auto* shortcut = new QShortcut(keys, window);
+    shortcut->setContext(Qt::WindowShortcut);
+    // Held keys repeat, as scrolling with a held arrow key should.
+    shortcut->setAutoRepeat(true);
+    QObject::connect(shortcut, &QShortcut::activated, window, std::move(action));
+}
+
+}  // namespace
+
+// Bound on the window as a whole, so they act whichever control has the
+// focus. A text field that uses a key for editing (Home, End, Space) keeps
+// it: the field claims such keys before a window-wide binding sees them.
+void PdfViewer::_bind_keys() {
+    bind(root, QKeySequence(Qt::Key_PageUp), [this] { scroll_pages(-1); });
+    bind(root, QKeySequence(Qt::Key_PageDown), [this] { scroll_pages(1); });
+    bind(root, QKeySequence(Qt::Key_Up), [this] { scroll_units(-3); });
+    bind(root, QKeySequence(Qt::Key_Down), [this] { scroll_units(3); });
+    bind(root, QKeySequence(Qt::Key_Space), [this] { scroll_pages(1); });
+    bind(root, QKeySequence(Qt::Key_Home), [this] { scroll_to_top(); });
+    bind(root, QKeySequence(Qt::Key_End), [this] { scroll_to_end(); });
+    bind(root, QKeySequence(Qt::CTRL | Qt::Key_O), [this] { prompt_open(); });
+    bind(root, QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { zoom(1.25); });
+    bind(root, QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { zoom(1.25); });
+    bind(root, QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { zoom(0.8); });
+    bind(root, QKeySequence(Qt::CTRL | Qt::Key_0), [this] { reset_zoom(); });
+}
+
+}  // namespace lumbrel

@@ -1,0 +1,40 @@
+// Corvantle Lumbrel: opens the PDF named on the command line, or offers the
+// open dialog, and runs until the main window closes.
+#include <QApplication>
+#include <QDir>
+
+#include "app/constants.h"
+#include "app/main_window.h"
+#include "app/pdfviewer.h"
+#include "platform/dpi.h"
+#include "platform/qt_services.h"
+
+int main(int argc, char** argv) {
+    using namespace lumbrel;
+    // Only the first argument counts; an empty one is no path at all.
+    std::optional<QString> path;
+    if (argc > 1 && argv[1][0] != '\0') path = QString::fromLocal8Bit(argv[1]);
+
+    make_process_dpi_aware();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(APP_NAME));
+
+    QtDialogs dialogs;
+    QtTimerQueue timers;
+    DesktopBrowser browser;
+    SystemClock clock;
+    ViewerServices services;
+    services.dialogs = &dialogs;
+    services.timers = &timers;
+    services.browser = &browser;
+    services.clock = &clock;
+    services.settings_paths = settings_paths_from_env();
+    services.home = QDir::homePath();
+    services.website_url = QString::fromLatin1(WEBSITE_URL);
+    services.update_page_url = QString::fromLatin1(UPDATE_PAGE_URL);
+
+    MainWindow window;
+    PdfViewer viewer(&window, services, path);
+    window.show();
+    return app.exec();
+}

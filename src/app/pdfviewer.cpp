@@ -1,0 +1,84 @@
+#include "app/pdfviewer.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "app/constants.h"
+#include "app/geometry.h"
+#include "app/main_window.h"
+#include "view/open_rules.h"
+
+namespace lumbrel {
+
+PdfViewer::PdfViewer(MainWindow* root_window, const ViewerServices& given,
+                     const std::optional<QString>& path_to_open)
+    : root(root_window), services(given), settings(load_settings(given.settings_paths)) {
+    root->setWindowTitle(QString::fromLatin1(APP_NAME));
+    _apply_geometry();
+    root->setMinimumSize(MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
+
+    _column = new QVBoxLayout(root);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(0);
+    _build_toolbar();
+    _build_canvas();
+    _bind_keys();
+    root->on_close_request = [this] { on_close(); };
+
+    if (path_to_open && !path_to_open->isEmpty()) {
+        open_file(*path_to_open);
+    } else {
+        services.timers->schedule(OPEN_PROMPT_DELAY_MS, [this] { prompt_open(); });
+    }
+}
+
+PdfViewer::~PdfViewer() {
+    services.timers->cancel_all();
+    root->on_close_request = nullptr;
+}
+
+void PdfViewer::_apply_geometry() {
+    QString text = QString::fromLatin1(DEFAULT_GEOMETRY);
+    if (settings.contains("geometry") && settings["geometry"].is_string())
+        text = QString::fromStdString(settings["geometry"].get<std::string>());
+    // A stored text the window cannot use is treated like no text at all.
+    std::optional<WindowGeometry> g = parse_geometry(text);
+    if (!g) g = parse_geometry(QString::fromLatin1(DEFAULT_GEOMETRY));
+    root->resize(g->width, g->height);
+    if (!g->has_position) return;
+    // A window whose screen has gone (a monitor unplugged) is left for the
+    // window system to place rather than opened where nobody can see it.
+    const QRect wanted(g->x, g->y, g->width, g->height);
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().intersects(wanted)) {
+            root->move(g->x, g->y);
+            return;
+        }
+    }
+}
+
+void PdfViewer::_set_title() {
+    if (doc && path)
+        root->setWindowTitle(
+            QStringLiteral("%1 \u2014 %2").arg(file_name_of(*path), QString::fromLatin1(APP_NAME)));
+    else
+        root->setWindowTitle(QString::fromLatin1(APP_NAME));
+}
+
+void PdfViewer::save_settings_now() { save_settings(services.settings_paths, settings); }
+
+void PdfViewer::on_close() {
+    // A maximized window stores its maximized size and position, so the next
+    // start shows a normal window that large.
+    const QPoint pos = root->pos();
+    const QSize size = root->size();
+    settings["geometry"] =
+        format_geometry(size.width(), size.height(), pos.x(), pos.y()).toStdString();
+    save_settings_now();
+}
+
+}  // namespace lumbrel

@@ -1,0 +1,27 @@
+#pragma once
+// What the viewer needs from the world outside the process, handed to it at
+// construction: the real program passes Qt and the operating system, tests
+// pass scripted fakes.
+
+#include <QString>
+
+#include "app/settings.h"
+#include "platform/browser.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/timer_queue.h"
+
+namespace lumbrel {
+
+struct ViewerServices {
+    Dialogs* dialogs = nullptr;
+    TimerQueue* timers = nullptr;
+    Browser* browser = nullptr;
+    const Clock* clock = nullptr;
+    SettingsPaths settings_paths;
+    QString home;  // the user's home folder: "~", the Desktop
+    QString website_url;
+    QString update_page_url;
+};
+
+}  // namespace lumbrel

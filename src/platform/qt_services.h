@@ -1,0 +1,47 @@
+#pragma once
+// The real platform: Qt's dialogs, Qt timers and the desktop's browser.
+
+#include <QObject>
+#include <QString>
+#include <map>
+#include <memory>
+
+#include "platform/browser.h"
+#include "platform/dialogs.h"
+#include "platform/timer_queue.h"
+
+class QTimer;
+
+namespace lumbrel {
+
+class QtDialogs : public Dialogs {
+public:
+    std::optional<QString> open_file(QWidget* parent, const QString& title,
+                                     const QString& start_dir,
+                                     const QStringList& filters) override;
+    std::optional<QString> ask_password(QWidget* parent, const QString& title,
+                                        const QString& message) override;
+    void warning(QWidget* parent, const QString& title, const QString& text) override;
+    void error(QWidget* parent, const QString& title, const QString& text) override;
+};
+
+class QtTimerQueue : public TimerQueue {
+public:
+    QtTimerQueue();
+    ~QtTimerQueue() override;
+    Handle schedule(int delay_ms, std::function<void()> work) override;
+    void cancel(Handle handle) override;
+    void cancel_all() override;
+
+private:
+    std::unique_ptr<QObject> owner_;  // parent of every pending timer
+    std::map<Handle, QTimer*> pending_;
+    Handle next_ = 1;
+};
+
+class DesktopBrowser : public Browser {
+public:
+    bool open_url(const QString& url, QString* reason) override;
+};
+
+}  // namespace lumbrel

@@ -1,0 +1,49 @@
+#pragma once
+// The small rules of opening a document that need no window: the path the
+// user meant, the name shown for it, and the reasons shown when it fails.
+// Pure code: no widgets.
+
+#include <QByteArray>
+#include <QSizeF>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace lumbrel {
+
+inline constexpr const char* REASON_DAMAGED = "This file is damaged, or only partly downloaded.";
+inline constexpr const char* REASON_NOT_PDF = "This is not a PDF file.";
+inline constexpr const char* REASON_PASSWORD_NEEDED = "Password needed to open this one.";
+inline constexpr const char* REASON_PASSWORD_REFUSED = "That password was not accepted.";
+
+// PDFium's error code for a document that needs a password (or got a wrong one).
+inline constexpr int PDFIUM_PASSWORD = 4;
+inline constexpr int PASSWORD_TRIES = 3;
+
+// No page may be larger than this many points either way (PDF itself stops
+// at 14,400); larger sizes are damage, not paper.
+inline constexpr double MAX_PAGE_POINTS = 200000;
+
+// A leading tilde becomes the home folder; nothing else changes, and a
+// relative path stays relative.
+QString expand_tilde(const QString& path, const QString& home);
+
+// The last part of a path, extension included.
+QString file_name_of(const QString& path);
+
+// Why the engine refused bytes for a reason other than a password.
+QString refused_reason(const QByteArray& bytes);
+
+// Why a file could not be read into memory, in the user's words.
+QString read_failure_reason(const QString& path, const QString& system_error);
+
+// None when every page size can be shown; otherwise the reason.
+std::optional<QString> page_size_problem(const std::vector<QSizeF>& sizes);
+
+// "Could not open:\n{path}\n\n{reason}"
+QString open_failure_message(const QString& path, const QString& reason);
+
+// "{file name} is password protected.\n\nPassword:"
+QString password_prompt_text(const QString& path);
+
+}  // namespace lumbrel

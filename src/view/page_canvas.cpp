@@ -1,0 +1,81 @@
+#include "view/page_canvas.h"
+
+#include <QGraphicsScene>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include "app/constants.h"
+
+namespace lumbrel {
+
+PageCanvas::PageCanvas(QWidget* parent) : QGraphicsView(parent) {
+    auto* scene = new QGraphicsScene(this);
+    // Pages are laid out afresh at every zoom; a spatial index would be
+    // rebuilt each time for a few thousand items that a scan handles fine.
+    scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    setScene(scene);
+    setFrameShape(QFrame::NoFrame);
+    setBackgroundBrush(QColor(QString::fromLatin1(PAGE_BG)));
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::StrongFocus);
+    setTransformationAnchor(QGraphicsView::NoAnchor);
+    setResizeAnchor(QGraphicsView::NoAnchor);
+    setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
+    setOptimizationFlag(QGraphicsView::DontAdjustForAntialiasing, true);
+    setSceneRect(0, 0, 0, 0);
+}
+
+double PageCanvas::view_top() const { return mapToScene(0, 0).y(); }
+double PageCanvas::view_left() const { return mapToScene(0, 0).x(); }
+int PageCanvas::view_width() const { return viewport()->width(); }
+int PageCanvas::view_height() const { return viewport()->height(); }
+
+void PageCanvas::resizeEvent(QResizeEvent* event) {
+    QGraphicsView::resizeEvent(event);
+    if (on_resize) on_resize(viewport()->width());
+}
+
+void PageCanvas::wheelEvent(QWheelEvent* event) {
+    const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y()
+                                                   : event->angleDelta().x();
+    if (delta != 0 && on_wheel) on_wheel(delta, event->modifiers());
+    event->accept();
+}
+
+void PageCanvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QGraphicsView::mousePressEvent(event);
+        return;
+    }
+    pressed_ = true;
+    const QPoint view_pos = event->position().toPoint();
+    if (on_press) on_press(mapToScene(view_pos), view_pos);
+    event->accept();
+}
+
+void PageCanvas::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressed_) {
+        QGraphicsView::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint view_pos = event->position().toPoint();
+    if (on_drag) on_drag(mapToScene(view_pos), view_pos);
+    event->accept();
+}
+
+void PageCanvas::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressed_) {
+        QGraphicsView::mouseReleaseEvent(event);
+        return;
+    }
+    pressed_ = false;
+    const QPoint view_pos = event->position().toPoint();
+    if (on_release) on_release(mapToScene(view_pos), view_pos);
+    event->accept();
+}
+
+}  // namespace lumbrel

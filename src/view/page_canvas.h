@@ -1,0 +1,42 @@
+#pragma once
+// The page canvas: a scene of page items in one scroll area. It only turns
+// the toolkit's events into calls the viewer handles; the viewer decides.
+
+#include <QGraphicsView>
+#include <functional>
+
+class QGraphicsScene;
+
+namespace lumbrel {
+
+class PageCanvas : public QGraphicsView {
+    Q_OBJECT
+public:
+    explicit PageCanvas(QWidget* parent = nullptr);
+
+    std::function<void(int width)> on_resize;
+    std::function<void(int delta, Qt::KeyboardModifiers)> on_wheel;
+    // First mouse button: press, motion while held, release; canvas pixels
+    // (scene coordinates) and the pointer's position in the viewport.
+    std::function<void(QPointF canvas_pos, QPoint view_pos)> on_press;
+    std::function<void(QPointF canvas_pos, QPoint view_pos)> on_drag;
+    std::function<void(QPointF canvas_pos, QPoint view_pos)> on_release;
+
+    // The canvas y and x coordinates at the top-left of the visible area.
+    double view_top() const;
+    double view_left() const;
+    int view_width() const;
+    int view_height() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool pressed_ = false;
+};
+
+}  // namespace lumbrel

@@ -1,0 +1,93 @@
+#include "view/page_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumbrel {
+
+namespace {
+
+// int() of a non-negative product, as whole pixels; the fraction is cut.
+long long cut(double v) { return static_cast<long long>(std::floor(v)); }
+
+}  // namespace
+
+int layout_view_width(int canvas_width) { return std::max(MIN_VIEW_WIDTH, canvas_width); }
+
+double widest_page(const std::vector<QSizeF>& sizes) {
+    double widest = 0;
+    for (const QSizeF& s : sizes) widest = std::max(widest, s.width());
+    return widest;
+}
+
+double clamp_scale(double scale, const std::vector<QSizeF>& sizes) {
+    double limit = MAX_SCALE;
+    double total_height = 0;
+    for (const QSizeF& s : sizes) total_height += s.height();
+    const double room = static_cast<double>(MAX_REGION) - GAP * (sizes.size() + 1.0);
+    if (total_height > 0) limit = std::min(limit, room / total_height);
+    const double widest = widest_page(sizes);
+    if (widest > 0) limit = std::min(limit, room / widest);
+    return std::max(MIN_SCALE, std::min(limit, scale));
+}
+
+double fit_scale(int canvas_width, const std::vector<QSizeF>& sizes) {
+    const double widest = widest_page(sizes);
+    if (widest <= 0) return clamp_scale(1.0, sizes);
+    const int view_w = layout_view_width(canvas_width);
+    return clamp_scale((view_w - 2 * GAP) / widest, sizes);
+}
+
+PageLayout layout_pages(const std::vector<QSizeF>& sizes, int canvas_width, double scale) {
+    PageLayout out;
+    const long long view_w = layout_view_width(canvas_width);
+    long long content_w = 0;
+    for (const QSizeF& s : sizes) content_w = std::max(content_w, cut(s.width() * scale));
+    const bool column_fits = content_w <= view_w - 2 * GAP;
+
+    long long y = GAP;
+    out.pages.reserve(sizes.size());
+    for (const QSizeF& s : sizes) {
+        const long long pw = std::max(1LL, cut(s.width() * scale));
+        const long long ph = std::max(1LL, cut(s.height() * scale));
+        const long long x = column_fits ? std::max<long long>(GAP, (view_w - pw) / 2) : GAP;
+        out.pages.push_back({static_cast<int>(x), static_cast<int>(std::min(y, MAX_REGION)),
+                             static_cast<int>(std::min(pw, MAX_REGION)),
+                             static_cast<int>(std::min(ph, MAX_REGION))});
+        y += ph + GAP;
+    }
+    const long long total_w = std::max(content_w + 2 * GAP, view_w);
+    out.region_width = static_cast<int>(std::min(total_w, MAX_REGION));
+    out.region_height = static_cast<int>(std::min(y, MAX_REGION));
+    // Measured against the canvas itself: on a canvas narrower than the
+    // layout's minimum width the pages run past its edge.
+    out.show_hbar = total_w > canvas_width;
+    return out;
+}
+
+std::pair<int, int> visible_range(const std::vector<PageRect>& pages, double top, double height) {
+    const double bottom = top + height;
+    // Pages stand in ascending order, so the first visible one is found by
+    // bisection and the scan stops at the first page below the view.
+    auto first = std::partition_point(pages.begin(), pages.end(), [&](const PageRect& p) {
+        return static_cast<double>(p.y) + p.height < top;
+    });
+    if (first == pages.end() || first->y > bottom) return {0, 0};
+    auto last = first;
+    while (last + 1 != pages.end() && (last + 1)->y <= bottom) ++last;
+    return {static_cast<int>(first - pages.begin()), static_cast<int>(last - pages.begin())};
+}
+
+std::pair<int, int> wanted_range(std::pair<int, int> visible, int page_count) {
+    return {std::max(0, visible.first - 1), std::min(page_count - 1, visible.second + 1)};
+}
+
+int current_page(const std::vector<PageRect>& pages, double top, double height) {
+    if (pages.empty()) return 0;
+    const double line = top + 0.35 * height;
+    auto after = std::partition_point(pages.begin(), pages.end(),
+                                      [&](const PageRect& p) { return p.y <= line; });
+    return std::max(1, static_cast<int>(after - pages.begin()));
+}
+
+}  // namespace lumbrel

@@ -1,0 +1,66 @@
+#pragma once
+// The arithmetic of the continuous page view: where each page stands on the
+// page canvas at a given scale, which pages are in view and which page the
+// counter names. Pure code: no widgets.
+
+#include <QSizeF>
+#include <utility>
+#include <vector>
+
+namespace lumbrel {
+
+inline constexpr int GAP = 14;              // pixels around the column and between pages
+inline constexpr double MIN_SCALE = 0.15;   // pixels per point
+inline constexpr double MAX_SCALE = 8.0;
+inline constexpr int MIN_VIEW_WIDTH = 200;  // narrower canvases lay out as if this wide
+// The scroll region never grows past this many pixels in either direction,
+// whatever the page count and zoom: scroll bars count in plain integers.
+inline constexpr long long MAX_REGION = 1LL << 30;
+
+struct PageRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const PageRect& o) const {
+        return x == o.x && y == o.y && width == o.width && height == o.height;
+    }
+};
+
+struct PageLayout {
+    std::vector<PageRect> pages;
+    int region_width = 0;   // scroll region, from (0, 0)
+    int region_height = 0;
+    bool show_hbar = false;  // the column is wider than the view
+};
+
+// The width the layout works with: the canvas width, but at least
+// MIN_VIEW_WIDTH.
+int layout_view_width(int canvas_width);
+
+// The largest page width, in points; 0 without pages.
+double widest_page(const std::vector<QSizeF>& sizes);
+
+// Keeps a scale within MIN_SCALE..MAX_SCALE, and low enough that the scroll
+// region stays within MAX_REGION.
+double clamp_scale(double scale, const std::vector<QSizeF>& sizes);
+
+// The fit-to-width scale for a canvas this wide, already clamped.
+double fit_scale(int canvas_width, const std::vector<QSizeF>& sizes);
+
+// Lays the pages out in one column at `scale`.
+PageLayout layout_pages(const std::vector<QSizeF>& sizes, int canvas_width, double scale);
+
+// First and last page touching the canvas band [top, top + height], or
+// (0, 0) when none does.
+std::pair<int, int> visible_range(const std::vector<PageRect>& pages, double top, double height);
+
+// The pages that hold bitmaps: the visible ones and one more on either side.
+std::pair<int, int> wanted_range(std::pair<int, int> visible, int page_count);
+
+// The page number (1-based) the counter names: the last page whose top lies
+// at or above the line 35 % of the view's height below its top; 0 without
+// pages.
+int current_page(const std::vector<PageRect>& pages, double top, double height);
+
+}  // namespace lumbrel

@@ -1,0 +1,53 @@
+#pragma once
+// The PDF engine (PDFium, through QtPdf) behind one small class.
+//
+// Every call into the engine holds the process-wide engine lock for the
+// length of that one call, whichever thread makes it. The lock is never held
+// while anything waits for the user.
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+#include <memory>
+#include <mutex>
+
+class QPdfDocument;
+
+namespace lumbrel {
+
+// The one lock around the engine, shared by the window's thread and the
+// print thread. The only global state of the program.
+std::mutex& engine_lock();
+
+class PdfEngineDocument {
+public:
+    struct OpenResult {
+        std::unique_ptr<PdfEngineDocument> document;  // set on success
+        int error_code = 0;                           // PDFium's code on refusal, 0 if unknown
+    };
+
+    // Opens `bytes` (kept by the document for its whole life) with a
+    // password, which may be empty.
+    static OpenResult open(const QByteArray& bytes, const QString& password);
+
+    ~PdfEngineDocument();
+    PdfEngineDocument(const PdfEngineDocument&) = delete;
+    PdfEngineDocument& operator=(const PdfEngineDocument&) = delete;
+
+    int page_count() const;
+    // The page's size in points as shown (rotation applied).
+    QSizeF page_size(int page) const;
+    // Renders the page to exactly `pixels`, opaque on white, form fields and
+    // signatures drawn. A null image when it fails.
+    QImage render(int page, QSize pixels) const;
+
+private:
+    PdfEngineDocument();
+    QByteArray bytes_;
+    QBuffer buffer_;  // must outlive the engine's document
+    std::unique_ptr<QPdfDocument> doc_;
+};
+
+}  // namespace lumbrel

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Starts the real program under Xvfb with a three-page PDF and checks what a
+# person would see: the window's title, and rendered page pixels in the
+# page area.
+# Usage: window_test.sh LUMBREL MAKE_FIXTURE
+set -euo pipefail
+lumbrel="$1"
+make_fixture="$2"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$make_fixture" "$work/report.pdf" 3
+export APPDATA="$work/appdata"   # keep the settings file out of the real home
+
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -s "$lumbrel" "$work" <<'INNER'
+set -euo pipefail
+lumbrel="$1"; work="$2"
+"$lumbrel" "$work/report.pdf" &
+pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+title="report.pdf — Corvantle Lumbrel"
+win=""
+for _ in $(seq 1 100); do
+  win=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n 1 || true)
+  [ -n "$win" ] && break
+  sleep 0.1
+done
+if [ -z "$win" ]; then
+  echo "FAIL: no window titled '$title'"; exit 1
+fi
+echo "window $win: $(xdotool getwindowname "$win")"
+# Give the page view a moment to lay out at its real width and render.
+sleep 1.5
+import -window root "$work/shot.png"
+# The fixture's pages are filled with red (220, 40, 40) inside a white margin:
+# count the screen pixels of that colour.
+red=$(convert "$work/shot.png" -fill black +opaque "rgb(220,40,40)" -fill white -opaque "rgb(220,40,40)" \
+        -format "%[fx:round(mean*w*h)]" info:)
+white=$(convert "$work/shot.png" -fill black +opaque "rgb(255,255,255)" -fill white -opaque "rgb(255,255,255)" \
+        -format "%[fx:round(mean*w*h)]" info:)
+echo "page red pixels: $red, white pixels: $white"
+if [ "$red" -lt 100000 ]; then echo "FAIL: the page area shows no rendered page"; exit 1; fi
+if [ "$white" -lt 10000 ]; then echo "FAIL: no white page margin on screen"; exit 1; fi
+# Closing the window stores its geometry.
+xdotool windowclose "$win" 2>/dev/null || kill $pid
+for _ in $(seq 1 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+echo "PASS"
+INNER

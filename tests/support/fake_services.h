@@ -1,0 +1,103 @@
+#pragma once
+// Scripted stand-ins for everything the viewer asks of the world: dialogs
+// that answer from a script and record what they were shown, a timer queue
+// whose clock the test moves, a browser and a clock.
+
+#include <QDateTime>
+#include <QTemporaryDir>
+#include <deque>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "app/services.h"
+
+namespace lumbrel::testing {
+
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Message {
+        QString kind;  // "warning" or "error"
+        QString title;
+        QString text;
+    };
+    struct OpenRequest {
+        QString title;
+        QString start_dir;
+        QStringList filters;
+    };
+
+    // Answers in order; when a script runs out, the dialog is cancelled.
+    std::deque<std::optional<QString>> open_answers;
+    std::deque<std::optional<QString>> password_answers;
+
+    std::vector<OpenRequest> open_requests;
+    std::vector<QString> password_prompts;  // the prompt texts shown
+    QString last_password_title;
+    std::vector<Message> messages;
+
+    std::optional<QString> open_file(QWidget*, const QString& title, const QString& start_dir,
+                                     const QStringList& filters) override;
+    std::optional<QString> ask_password(QWidget*, const QString& title,
+                                        const QString& message) override;
+    void warning(QWidget*, const QString& title, const QString& text) override;
+    void error(QWidget*, const QString& title, const QString& text) override;
+};
+
+// Entries run only when the test moves the clock with advance().
+class ManualTimerQueue : public TimerQueue {
+public:
+    Handle schedule(int delay_ms, std::function<void()> work) override;
+    void cancel(Handle handle) override;
+    void cancel_all() override;
+
+    // Moves the clock forward, running every entry that comes due, in due
+    // order (entries scheduled meanwhile included).
+    void advance(int ms);
+    int now() const { return now_; }
+    size_t pending() const { return entries_.size(); }
+    // Due times of the pending entries, relative to now.
+    std::vector<int> pending_delays() const;
+
+private:
+    struct Entry {
+        int due;
+        std::function<void()> work;
+    };
+    std::map<Handle, Entry> entries_;
+    Handle next_ = 1;
+    int now_ = 0;
+};
+
+class FakeBrowser : public Browser {
+public:
+    bool accept = true;
+    QString refusal = QStringLiteral("no browser");
+    std::vector<QString> opened;
+    bool open_url(const QString& url, QString* reason) override;
+};
+
+class FixedClock : public Clock {
+public:
+    QDateTime fixed = QDateTime(QDate(2027, 3, 5), QTime(10, 0));
+    QDateTime now() const override { return fixed; }
+};
+
+// A private home and settings folder per test, and services wired to the
+// fakes above.
+struct TestEnv {
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    ManualTimerQueue timers;
+    FakeBrowser browser;
+    FixedClock clock;
+    ViewerServices services;
+
+    TestEnv();
+    QString home() const { return dir.filePath(QStringLiteral("home")); }
+    QString appdata() const { return dir.filePath(QStringLiteral("appdata")); }
+    // Writes bytes to a file under the home folder; returns its path.
+    QString put_file(const QString& name, const QByteArray& bytes) const;
+};
+
+}  // namespace lumbrel::testing

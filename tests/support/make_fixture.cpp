@@ -1,0 +1,36 @@
+// Writes a plain test document: make_fixture OUT.pdf [PAGES]
+// PAGES defaults to 3. Exit code 0 on success, 1 when the file cannot be
+// written, 2 on bad arguments.
+
+#include <QString>
+#include <cstdio>
+#include <exception>
+
+#include "pdf_fixtures.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: make_fixture OUT.pdf [PAGES]\n");
+        return 2;
+    }
+    int pages = 3;
+    if (argc == 3) {
+        bool ok = false;
+        pages = QString::fromLocal8Bit(argv[2]).toInt(&ok);
+        if (!ok || pages < 1) {
+            std::fprintf(stderr, "make_fixture: PAGES must be a positive number\n");
+            return 2;
+        }
+    }
+    try {
+        const QString out = QString::fromLocal8Bit(argv[1]);
+        if (!lumbrel::fixtures::write_file(out, lumbrel::fixtures::make_pages(pages))) {
+            std::fprintf(stderr, "make_fixture: cannot write %s\n", argv[1]);
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_fixture: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Small PDFs made on the fly with QPDF for the tests: plain pages in
+// chosen sizes and colours, rotated and cropped pages, encrypted files and
+// forms.
+
+#include <QByteArray>
+#include <QColor>
+#include <QRectF>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace lumbrel::fixtures {
+
+struct PageSpec {
+    double width = 612;   // media box width, points
+    double height = 792;  // media box height, points
+    double origin_x = 0;  // media box lower-left corner
+    double origin_y = 0;
+    int rotate = 0;                 // /Rotate value, written as given
+    std::optional<QRectF> crop;     // /CropBox (x0, y0, w, h) in default user space
+    QColor fill = QColor(220, 40, 40);  // the page is filled with this colour,
+                                        // leaving a 10 % white margin
+};
+
+// A PDF with one page per spec.
+QByteArray make_pdf(const std::vector<PageSpec>& pages);
+
+// `count` plain letter-size pages.
+QByteArray make_pages(int count);
+
+// The same document encrypted (AES-256) with a user and an owner password.
+// An empty user password gives a file that opens without asking.
+QByteArray encrypt(const QByteArray& pdf, const QString& user_password,
+                   const QString& owner_password = QStringLiteral("owner-secret"));
+
+// A one-page form with a text field whose value is "Hello form". With
+// `with_appearance` the widget carries an appearance stream showing the value;
+// with `need_appearances` the form sets /NeedAppearances true.
+QByteArray make_form_pdf(bool with_appearance, bool need_appearances);
+
+// Writes bytes to a file; returns false on failure.
+bool write_file(const QString& path, const QByteArray& bytes);
+
+}  // namespace lumbrel::fixtures

@@ -1,0 +1,271 @@
+// Opening documents: success, every failure reason, passwords, and files
+// that are damaged in every way we can think of.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+
+#include "app/constants.h"
+#include "pdf_fixtures.h"
+#include "view/open_rules.h"
+#include "viewer_harness.h"
+
+using namespace lumbrel;
+using namespace lumbrel::testing;
+
+namespace {
+
+const QString TITLE_SUFFIX = QStringLiteral(" \u2014 Corvantle Lumbrel");
+
+std::vector<QSizeF> sizes_of(std::initializer_list<QSizeF> list) { return list; }
+
+}  // namespace
+
+class OpeningTest : public QObject {
+    Q_OBJECT
+private slots:
+    void a_good_file_is_on_show() {
+        ViewerHarness h;
+        const QString pdf = h.env.put_file(QStringLiteral("docs/report.pdf"), fixtures::make_pages(3));
+        h.start(pdf);
+        QCOMPARE(h.window->windowTitle(), QStringLiteral("report.pdf") + TITLE_SUFFIX);
+        QVERIFY(h.viewer->doc);
+        QCOMPARE(*h.viewer->path, QFileInfo(pdf).canonicalFilePath());
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(h.viewer->data, file.readAll());
+        QCOMPARE(h.viewer->page_sizes, sizes_of({{612, 792}, {612, 792}, {612, 792}}));
+        QCOMPARE(h.viewer->_password, QString());
+        QCOMPARE(h.viewer->page_label->text(), QStringLiteral("Page 1 of 3"));
+        QVERIFY(!h.viewer->images.empty());
+        QVERIFY(h.viewer->fit_width);
+        QVERIFY(h.env.dialogs.messages.empty());
+        // No start-up dialog follows a path given on the command line.
+        h.env.timers.advance(1000);
+        QVERIFY(h.env.dialogs.open_requests.empty());
+        // The next dialog starts in the folder of the opened file.
+        h.viewer->prompt_open();
+        QCOMPARE(h.env.dialogs.open_requests.back().start_dir, QFileInfo(pdf).canonicalPath());
+    }
+
+    void the_file_is_not_kept_open() {
+        ViewerHarness h;
+        const QString pdf = h.env.put_file(QStringLiteral("held.pdf"), fixtures::make_pages(2));
+        h.start(pdf);
+        QVERIFY(h.viewer->doc);
+        const QString canonical = QFileInfo(pdf).canonicalFilePath();
+        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+            QVERIFY2(fd.symLinkTarget() != canonical, qPrintable(fd.filePath()));
+        QVERIFY(QFile::rename(pdf, pdf + QStringLiteral(".moved")));
+        h.viewer->zoom(1.25);  // still renders from memory
+        QVERIFY(!h.viewer->images.empty());
+    }
+
+    void failures_with_nothing_on_show_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QByteArray pdf = fixtures::make_pages(2);
+        QTest::newRow("empty file") << "empty.pdf" << QByteArray("") << REASON_NOT_PDF;
+        QTest::newRow("text file") << "notes.pdf" << QByteArray("hello, this is text\n") << REASON_NOT_PDF;
+        QTest::newRow("cut short") << "cut.pdf" << pdf.left(12) << REASON_DAMAGED;
+        QTest::newRow("header only") << "head.pdf" << QByteArray("%PDF-1.7\n") << REASON_DAMAGED;
+    }
+    void failures_with_nothing_on_show() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        ViewerHarness h;
+        const QString path = h.env.put_file(name, bytes);
+        h.start(path);
+        QVERIFY(!h.viewer->doc);
+        QCOMPARE(h.window->windowTitle(), QStringLiteral("Corvantle Lumbrel"));
+        QCOMPARE(h.canvas_texts(), (QStringList{QStringLiteral("Could not open ") + name, reason}));
+        QVERIFY(!h.viewer->status || h.viewer->page_label->text().isEmpty());
+        // The box follows 150 ms later, so the empty state shows first.
+        h.env.timers.advance(149);
+        QVERIFY(h.env.dialogs.messages.empty());
+        h.env.timers.advance(1);
+        QCOMPARE(h.env.dialogs.messages.size(), size_t(1));
+        QCOMPARE(h.env.dialogs.messages[0].kind, QStringLiteral("warning"));
+        QCOMPARE(h.env.dialogs.messages[0].title, QStringLiteral("Corvantle Lumbrel"));
+        QCOMPARE(h.env.dialogs.messages[0].text,
+                 QStringLiteral("Could not open:\n%1\n\n%2").arg(path, reason));
+        // Cancelling the next dialog brings the default empty state back.
+        h.viewer->prompt_open();
+        QCOMPARE(h.canvas_texts().first(), QStringLiteral("No PDF open"));
+    }
+
+    void files_that_cannot_be_read_name_the_reason() {
+        ViewerHarness h;
+        h.start();
+        const QString missing = QDir(h.env.home()).filePath(QStringLiteral("gone.pdf"));
+        const QString folder = QDir(h.env.home()).filePath(QStringLiteral("folder.pdf"));
+        QDir().mkpath(folder);
+        for (const QString& path : {missing, folder}) {
+            h.viewer->open_file(path);
+            QVERIFY(!h.viewer->doc);
+            const QStringList texts = h.canvas_texts();
+            QCOMPARE(texts.first(), QStringLiteral("Could not open ") + QFileInfo(path).fileName());
+            QCOMPARE(texts.last(), read_failure_reason(path, QString()));
+        }
+        h.env.timers.advance(150);
+        QCOMPARE(h.env.dialogs.messages.size(), size_t(2));
+    }
+
+    void a_failure_leaves_the_document_on_show_alone() {
+        ViewerHarness h;
+        const QString good = h.env.put_file(QStringLiteral("good.pdf"), fixtures::make_pages(2));
+        const QString bad = h.env.put_file(QStringLiteral("bad.pdf"), QByteArray("%PDF-1.4 garbage"));
+        h.start(good);
+        const PdfEngineDocument* shown = h.viewer->doc.get();
+        const QByteArray data = h.viewer->data;
+        h.viewer->zoom(1.25);
+        const double scale = h.viewer->scale;
+        h.viewer->open_file(bad);
+        h.viewer->open_file(QDir(h.env.home()).filePath(QStringLiteral("nothing.pdf")));
+        QCOMPARE(h.viewer->doc.get(), shown);
+        QCOMPARE(h.viewer->data, data);
+        QCOMPARE(*h.viewer->path, QFileInfo(good).canonicalFilePath());
+        QCOMPARE(h.viewer->scale, scale);
+        QCOMPARE(h.window->windowTitle(), QStringLiteral("good.pdf") + TITLE_SUFFIX);
+        QCOMPARE(h.viewer->layout.size(), size_t(2));
+        h.env.timers.advance(150);
+        QCOMPARE(h.env.dialogs.messages.size(), size_t(2));
+        // Cancelling the open dialog changes nothing either.
+        h.viewer->prompt_open();
+        QCOMPARE(h.viewer->doc.get(), shown);
+        QCOMPARE(h.viewer->layout.size(), size_t(2));
+    }
+
+    void passwords_data() {
+        QTest::addColumn<QList<QString>>("answers");  // "<cancel>" cancels
+        QTest::addColumn<int>("prompts");
+        QTest::addColumn<QString>("reason");  // empty: opens
+        QTest::newRow("cancel") << QList<QString>{QStringLiteral("<cancel>")} << 1
+                                << QString(REASON_PASSWORD_NEEDED);
+        QTest::newRow("empty entry") << QList<QString>{QString()} << 1 << QString(REASON_PASSWORD_NEEDED);
+        QTest::newRow("three wrong") << QList<QString>{"a", "b", "c", "open-sesame"} << 3
+                                     << QString(REASON_PASSWORD_REFUSED);
+        QTest::newRow("right at the second") << QList<QString>{"nope", "open-sesame"} << 2 << QString();
+    }
+    void passwords() {
+        QFETCH(QList<QString>, answers);
+        QFETCH(int, prompts);
+        QFETCH(QString, reason);
+        ViewerHarness h;
+        const QString path = h.env.put_file(
+            QStringLiteral("locked.pdf"), fixtures::encrypt(fixtures::make_pages(2), QStringLiteral("open-sesame")));
+        for (const QString& answer : answers)
+            h.env.dialogs.password_answers.push_back(
+                answer == QStringLiteral("<cancel>") ? std::nullopt : std::optional<QString>(answer));
+        h.start(path);
+        QCOMPARE(int(h.env.dialogs.password_prompts.size()), prompts);
+        QCOMPARE(h.env.dialogs.password_prompts.front(),
+                 QStringLiteral("locked.pdf is password protected.\n\nPassword:"));
+        QCOMPARE(h.env.dialogs.last_password_title, QStringLiteral("Corvantle Lumbrel"));
+        if (reason.isEmpty()) {
+            QVERIFY(h.viewer->doc);
+            QCOMPARE(h.viewer->_password, QStringLiteral("open-sesame"));
+            QCOMPARE(h.viewer->page_sizes.size(), size_t(2));
+            QVERIFY(!h.viewer->images.empty());
+        } else {
+            QVERIFY(!h.viewer->doc);
+            QCOMPARE(h.canvas_texts().last(), reason);
+        }
+    }
+
+    void an_encrypted_file_with_an_empty_password_opens_without_asking() {
+        ViewerHarness h;
+        const QString path = h.env.put_file(QStringLiteral("owner-only.pdf"),
+                                            fixtures::encrypt(fixtures::make_pages(1), QString()));
+        h.start(path);
+        QVERIFY(h.viewer->doc);
+        QVERIFY(h.env.dialogs.password_prompts.empty());
+    }
+
+    void a_leading_tilde_is_the_home_folder() {
+        ViewerHarness h;
+        h.env.put_file(QStringLiteral("Documents/a.pdf"), fixtures::make_pages(1));
+        h.start(QStringLiteral("~/Documents/a.pdf"));
+        QVERIFY(h.viewer->doc);
+        QVERIFY(h.window->windowTitle().startsWith(QStringLiteral("a.pdf")));
+    }
+
+    void opening_again_rereads_the_file_and_resets_the_view() {
+        ViewerHarness h;
+        const QString path = h.env.put_file(QStringLiteral("same.pdf"), fixtures::make_pages(1));
+        h.start(path);
+        h.viewer->zoom(2.0);
+        QVERIFY(!h.viewer->fit_width);
+        fixtures::write_file(path, fixtures::make_pdf({{300, 400}, {300, 400}}));
+        h.viewer->open_file(path);
+        QVERIFY(h.viewer->fit_width);
+        QCOMPARE(h.viewer->page_sizes, sizes_of({{300, 400}, {300, 400}}));
+        QCOMPARE(h.viewer->vbar->value(), 0);
+    }
+
+    void a_document_without_pages_replaces_the_one_on_show() {
+        ViewerHarness h;
+        const QString good = h.env.put_file(QStringLiteral("good.pdf"), fixtures::make_pages(2));
+        const QString blank = h.env.put_file(QStringLiteral("blank.pdf"), fixtures::make_pdf({}));
+        h.start(good);
+        h.viewer->open_file(blank);
+        QVERIFY(h.viewer->doc);
+        QVERIFY(h.viewer->page_sizes.empty());
+        QVERIFY(h.viewer->layout.empty());
+        QVERIFY(h.viewer->items.empty());
+        QCOMPARE(h.window->windowTitle(), QStringLiteral("blank.pdf") + TITLE_SUFFIX);
+        QCOMPARE(h.canvas_texts().first(), QStringLiteral("This PDF has no pages"));
+        QCOMPARE(h.viewer->page_label->text(), QString());
+        h.env.timers.advance(1000);
+        QVERIFY(h.env.dialogs.messages.empty());
+        // Zooming and resizing are harmless.
+        h.viewer->zoom(1.25);
+        h.viewer->reset_zoom();
+        h.set_canvas_width(700);
+        QVERIFY(h.viewer->layout.empty());
+    }
+
+    void a_click_on_the_empty_page_view_opens_the_dialog() {
+        ViewerHarness h;
+        h.start();
+        QTest::mouseClick(h.viewer->canvas->viewport(), Qt::LeftButton, {}, QPoint(15, 20));
+        QCOMPARE(h.env.dialogs.open_requests.size(), size_t(1));
+        QCOMPARE(h.viewer->canvas->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    }
+
+    // Every prefix of a real document, opened with a document on show:
+    // each either opens or fails with a reason; nothing crashes or hangs,
+    // and a failure keeps the document on show.
+    void truncated_files_never_break_the_viewer() {
+        ViewerHarness h;
+        const QByteArray whole = fixtures::make_pdf({{612, 792}, {300, 500, 0, 0, 90}, {842, 595}});
+        const QString good = h.env.put_file(QStringLiteral("good.pdf"), fixtures::make_pages(1));
+        h.start(good);
+        const QString piece = QDir(h.env.home()).filePath(QStringLiteral("piece.pdf"));
+        const QStringList reasons{REASON_DAMAGED, REASON_NOT_PDF};
+        for (qsizetype cut = 0; cut < whole.size(); cut += std::max<qsizetype>(1, whole.size() / 150)) {
+            QVERIFY(fixtures::write_file(piece, whole.left(cut)));
+            const PdfEngineDocument* before = h.viewer->doc.get();
+            const size_t messages = h.env.dialogs.messages.size();
+            h.viewer->open_file(piece);
+            h.env.timers.advance(150);
+            if (h.viewer->doc.get() == before) {
+                QCOMPARE(h.env.dialogs.messages.size(), messages + 1);
+                const QString text = h.env.dialogs.messages.back().text;
+                QVERIFY2(std::any_of(reasons.begin(), reasons.end(),
+                                     [&](const QString& r) { return text.endsWith(r); }) ||
+                             text.contains(QStringLiteral("cannot be shown")),
+                         qPrintable(text));
+            } else {
+                QCOMPARE(h.env.dialogs.messages.size(), messages);
+                QCOMPARE(h.viewer->layout.size(), h.viewer->page_sizes.size());
+                h.viewer->open_file(good);  // back to a known document
+            }
+        }
+    }
+};
+
+QTEST_MAIN(OpeningTest)
+#include "opening_test.moc"
