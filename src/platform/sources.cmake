@@ -1,0 +1,12 @@
+# Windows-only files (*_win32.cpp) build only on Windows; the tests
+# compile-check them with MinGW-w64 everywhere.
+list(APPEND LUMBREL_UI_SOURCES
+  src/platform/qt_dialogs.cpp
+  src/platform/qt_timer_queue.cpp
+  src/platform/qt_browser.cpp
+)
+if(WIN32)
+  list(APPEND LUMBREL_UI_SOURCES src/platform/dpi_win32.cpp)
+else()
+  list(APPEND LUMBREL_UI_SOURCES src/platform/dpi_posix.cpp)
+endif()
