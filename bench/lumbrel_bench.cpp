@@ -4,11 +4,18 @@
 //       Builds the viewer on the offscreen platform at 1100x850, opens FILE
 //       and exits 0 as soon as the first page's bitmap for the final layout
 //       is on the page canvas. Time it with hyperfine or /usr/bin/time.
+//
+//   lumbrel-bench scroll FILE.pdf
+//       Opens FILE the same way, then scrolls from the top to the bottom one
+//       view-height at a time, rendering after each step, and reports the
+//       most page bitmaps held at once and the process's peak memory.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <cstdio>
+#include <sys/resource.h>
 
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
@@ -38,11 +45,36 @@ public:
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: lumbrel-bench open FILE.pdf\n");
+    std::fprintf(stderr, "usage: lumbrel-bench open|scroll FILE.pdf\n");
     return 2;
 }
 
-int bench_open(const QString& file) {
+long peak_memory_kb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Scrolls the open document from top to bottom, one view at a time.
+int scroll_through(PdfViewer& viewer) {
+    size_t most = 0;
+    int steps = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        viewer._render_visible();
+        most = std::max(most, viewer.images.size());
+        if (viewer.vbar->value() >= viewer.vbar->maximum()) break;
+        viewer.vbar->setValue(viewer.vbar->value() + viewer.canvas->view_height());
+        ++steps;
+    }
+    std::fprintf(stderr, "scrolled %d views in %lld ms; most bitmaps held at once: %zu; "
+                 "peak memory %ld KB\n",
+                 steps, static_cast<long long>(timer.elapsed()), most, peak_memory_kb());
+    return 0;
+}
+
+int bench_open(const QString& file, bool then_scroll) {
     QTemporaryDir settings_dir;
     SilentDialogs dialogs;
     QtTimerQueue timers;
@@ -58,9 +90,12 @@ int bench_open(const QString& file) {
     QElapsedTimer clock_time;
     clock_time.start();
     MainWindow window;
+    const qint64 window_made = clock_time.elapsed();
     PdfViewer viewer(&window, services, file);
     if (!viewer.doc) return 1;
     const qint64 opened = clock_time.elapsed();
+    std::fprintf(stderr, "window %lld ms, viewer built and document open %lld ms\n",
+                 static_cast<long long>(window_made), static_cast<long long>(opened));
     window.show();
     // Done once the layout follows the real canvas width and page 1 shows.
     while (!(viewer._last_canvas_width == viewer.canvas->view_width() && viewer.images.count(0))) {
@@ -70,7 +105,7 @@ int bench_open(const QString& file) {
     std::fprintf(stderr, "pages %zu, open %lld ms, first page on canvas %lld ms\n",
                  viewer.page_sizes.size(), static_cast<long long>(opened),
                  static_cast<long long>(clock_time.elapsed()));
-    return 0;
+    return then_scroll ? scroll_through(viewer) : 0;
 }
 
 }  // namespace
@@ -79,6 +114,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 3 && args[1] == QStringLiteral("open")) return bench_open(args[2]);
+    if (args.size() == 3 && args[1] == QStringLiteral("open")) return bench_open(args[2], false);
+    if (args.size() == 3 && args[1] == QStringLiteral("scroll")) return bench_open(args[2], true);
     return usage();
 }

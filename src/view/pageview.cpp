@@ -127,7 +127,10 @@ void PdfViewer::_render_visible() {
     // A render now makes the pending one pointless.
     services.timers->cancel(_render_job);
     _render_job = 0;
-    if (!doc || layout.empty()) return;
+    // Before the window first shows, the canvas has no real width yet; its
+    // first size change lays out and renders again, so a render now would
+    // only be thrown away.
+    if (!doc || layout.empty() || !canvas->isVisible()) return;
     const auto [first, last] =
         wanted_range(_visible_range(), static_cast<int>(layout.size()));
     for (auto it = images.begin(); it != images.end();) {

@@ -73,14 +73,14 @@ QImage PdfEngineDocument::render(int page, QSize pixels) const {
         drawn = doc_->render(page, pixels, options);
     }
     if (drawn.isNull()) return {};
-    // The engine draws on a transparent background; the page is paper white.
-    QImage page_image(drawn.size(), QImage::Format_RGB32);
-    if (page_image.isNull()) return {};
-    page_image.fill(Qt::white);
-    QPainter painter(&page_image);
-    painter.drawImage(0, 0, drawn);
+    // The engine draws on a transparent background; the page is paper
+    // white. Painting white behind the drawing in place spares a second
+    // page-sized bitmap.
+    QPainter painter(&drawn);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+    painter.fillRect(drawn.rect(), Qt::white);
     painter.end();
-    return page_image;
+    return drawn.convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace lumbrel

@@ -19,6 +19,43 @@ const QString TITLE_SUFFIX = QStringLiteral(" \u2014 Corvantle Lumbrel");
 
 std::vector<QSizeF> sizes_of(std::initializer_list<QSizeF> list) { return list; }
 
+// Dialogs that note whether the engine lock was free while they waited.
+class LockCheckingDialogs : public ScriptedDialogs {
+public:
+    int waited_with_lock_held = 0;
+    int waits = 0;
+    std::optional<QString> ask_password(QWidget* parent, const QString& title,
+                                        const QString& message) override {
+        note();
+        return ScriptedDialogs::ask_password(parent, title, message);
+    }
+    void warning(QWidget* parent, const QString& title, const QString& text) override {
+        note();
+        ScriptedDialogs::warning(parent, title, text);
+    }
+
+private:
+    void note() {
+        ++waits;
+        if (engine_lock().try_lock()) engine_lock().unlock();
+        else ++waited_with_lock_held;
+    }
+};
+
+// Dark pixels inside and outside a rectangle given in points from the
+// page's top-left corner, on the bitmap shown for page 0.
+std::pair<int, int> dark_pixels(const PdfViewer& v, const QRectF& points) {
+    const QImage page = v.images.at(0).toImage();
+    const double px_per_pt = page.width() / v.page_sizes[0].width();
+    const QRectF box(points.x() * px_per_pt, points.y() * px_per_pt, points.width() * px_per_pt,
+                     points.height() * px_per_pt);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 100) (box.contains(x + 0.5, y + 0.5) ? inside : outside)++;
+    return {inside, outside};
+}
+
 }  // namespace
 
 class OpeningTest : public QObject {
@@ -233,6 +270,43 @@ private slots:
         QTest::mouseClick(h.viewer->canvas->viewport(), Qt::LeftButton, {}, QPoint(15, 20));
         QCOMPARE(h.env.dialogs.open_requests.size(), size_t(1));
         QCOMPARE(h.viewer->canvas->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    }
+
+    void filled_in_form_fields_show_on_the_page_data() {
+        QTest::addColumn<bool>("with_appearance");
+        QTest::addColumn<bool>("need_appearances");
+        QTest::newRow("value, no appearance") << false << false;
+        QTest::newRow("value, viewer asked to build it") << false << true;
+        QTest::newRow("appearance stream") << true << false;
+        QTest::newRow("appearance stream, viewer asked too") << true << true;
+    }
+    void filled_in_form_fields_show_on_the_page() {
+        QFETCH(bool, with_appearance);
+        QFETCH(bool, need_appearances);
+        ViewerHarness h;
+        const QByteArray form = fixtures::make_form_pdf(with_appearance, need_appearances);
+        h.start(h.env.put_file(QStringLiteral("form.pdf"), form));
+        QVERIFY(h.viewer->doc);
+        // The field stands at x 72..372, y 600..640 in PDF space on a
+        // letter page: 152..192 points from the top.
+        const auto [inside, outside] = dark_pixels(*h.viewer, QRectF(72, 152, 300, 40));
+        QVERIFY2(inside > 50, qPrintable(QString::number(inside)));
+        QCOMPARE(outside, 0);
+        // The document's own bytes stay what the file holds.
+        QCOMPARE(h.viewer->data, form);
+    }
+
+    void the_engine_lock_is_free_while_a_dialog_waits() {
+        ViewerHarness h;
+        LockCheckingDialogs dialogs;
+        dialogs.password_answers = {QStringLiteral("wrong"), std::nullopt};
+        h.env.services.dialogs = &dialogs;
+        const QString path = h.env.put_file(
+            QStringLiteral("locked.pdf"), fixtures::encrypt(fixtures::make_pages(1), QStringLiteral("pw")));
+        h.start(path);
+        h.env.timers.advance(150);
+        QCOMPARE(dialogs.waits, 3);  // two prompts and the warning
+        QCOMPARE(dialogs.waited_with_lock_held, 0);
     }
 
     // Every prefix of a real document, opened with a document on show:
