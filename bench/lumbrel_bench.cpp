@@ -36,6 +36,20 @@ public:
     std::optional<QString> ask_password(QWidget*, const QString&, const QString&) override {
         return std::nullopt;
     }
+    std::optional<QString> save_file(QWidget*, const QString&, const QString&, const QString&,
+                                     const QString&, const QStringList&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> choose_folder(QWidget*, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<QColor> choose_colour(QWidget*, const QString&, const QColor&) override {
+        return std::nullopt;
+    }
+    Answer ask_yes_no_cancel(QWidget*, const QString&, const QString&) override {
+        return Answer::Cancel;
+    }
+    bool ask_ok_cancel(QWidget*, const QString&, const QString&) override { return false; }
     void warning(QWidget*, const QString&, const QString& text) override {
         std::fprintf(stderr, "warning: %s\n", qPrintable(text));
     }
@@ -80,9 +94,15 @@ int bench_open(const QString& file, bool then_scroll) {
     QtTimerQueue timers;
     DesktopBrowser browser;
     SystemClock clock;
-    ViewerServices services{&dialogs, &timers, &browser, &clock,
-                            settings_paths_under(settings_dir.path()), QDir::homePath(),
-                            QString(), QString()};
+    FontRegistry fonts;
+    ViewerServices services;
+    services.dialogs = &dialogs;
+    services.timers = &timers;
+    services.browser = &browser;
+    services.clock = &clock;
+    services.fonts = &fonts;
+    services.settings_paths = settings_paths_under(settings_dir.path());
+    services.home = QDir::homePath();
     SettingsRecord record = SettingsRecord::object();
     record["geometry"] = "1100x850";
     save_settings(services.settings_paths, record);

@@ -34,6 +34,8 @@ void PdfViewer::_bind_keys() {
     bind(root, QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { zoom(1.25); });
     bind(root, QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { zoom(0.8); });
     bind(root, QKeySequence(Qt::CTRL | Qt::Key_0), [this] { reset_zoom(); });
+    bind(root, QKeySequence(Qt::Key_Escape), [this] { _escape(); });
+    bind(root, QKeySequence(Qt::CTRL | Qt::Key_T), [this] { toggle_text_mode(); });
 }
 
 }  // namespace lumbrel

@@ -15,6 +15,11 @@ int main(int argc, char** argv) {
     std::optional<QString> path;
     if (argc > 1 && argv[1][0] != '\0') path = QString::fromLocal8Bit(argv[1]);
 
+    // The Windows font families a note may use, checked once.
+    FontRegistry fonts;
+    register_windows_fonts(fonts);
+    register_fallback_fonts(fonts);
+
     make_process_dpi_aware();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(APP_NAME));
@@ -28,8 +33,10 @@ int main(int argc, char** argv) {
     services.timers = &timers;
     services.browser = &browser;
     services.clock = &clock;
+    services.fonts = &fonts;
     services.settings_paths = settings_paths_from_env();
     services.home = QDir::homePath();
+    services.asset_dir = QCoreApplication::applicationDirPath();
     services.website_url = QString::fromLatin1(WEBSITE_URL);
     services.update_page_url = QString::fromLatin1(UPDATE_PAGE_URL);
 

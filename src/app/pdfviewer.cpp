@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/assets.h"
 #include "app/constants.h"
 #include "app/geometry.h"
 #include "app/main_window.h"
@@ -16,10 +17,15 @@ namespace lumbrel {
 
 PdfViewer::PdfViewer(MainWindow* root_window, const ViewerServices& given,
                      const std::optional<QString>& path_to_open)
-    : root(root_window), services(given), settings(load_settings(given.settings_paths)) {
+    : root(root_window),
+      services(given),
+      settings(load_settings(given.settings_paths)),
+      destinations(load_destinations(settings)),
+      sources(load_sources(settings, destinations)) {
     root->setWindowTitle(QString::fromLatin1(APP_NAME));
     _apply_geometry();
     root->setMinimumSize(MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
+    _set_icon();
 
     _column = new QVBoxLayout(root);
     _column->setContentsMargins(0, 0, 0, 0);
@@ -59,6 +65,16 @@ void PdfViewer::_apply_geometry() {
             return;
         }
     }
+}
+
+// The icon of the main window and of every window opened later.
+void PdfViewer::_set_icon() {
+    const QString icon_path = resource_path(services.asset_dir, QStringLiteral("pdfviewer.ico"));
+    if (!QFileInfo(icon_path).isFile()) return;
+    const QIcon icon(icon_path);
+    if (icon.isNull()) return;
+    root->setWindowIcon(icon);
+    QApplication::setWindowIcon(icon);
 }
 
 void PdfViewer::_set_title() {

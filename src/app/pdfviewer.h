@@ -5,6 +5,7 @@
 // opening documents and the page view).
 
 #include <QImage>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPointer>
 #include <QSizeF>
@@ -16,11 +17,18 @@
 
 #include "app/services.h"
 #include "app/settings.h"
+#include "folders/folder_lists.h"
+#include "markup/constants.h"
+#include "markup/markup_record.h"
 #include "view/page_layout.h"
 #include "view/page_info.h"
 #include "view/pdf_engine.h"
 
+class QComboBox;
 class QFrame;
+class QGraphicsItem;
+class QGraphicsProxyWidget;
+
 class QGraphicsPixmapItem;
 class QGraphicsRectItem;
 class QLabel;
@@ -46,6 +54,37 @@ inline constexpr const char* EMPTY_DETAIL = "Click here to open one, or press Ct
 // drawn from a coarser bitmap stretched over it.
 inline constexpr long long MAX_BITMAP_PIXELS = 48LL * 1000 * 1000;
 
+// Where a canvas point falls: the page and the point in points from that
+// page's top-left corner.
+struct PagePoint {
+    int page;
+    double x;
+    double y;
+};
+
+// A move in progress: the record and the last pointer position, canvas px.
+struct DragState {
+    int index;
+    double x;
+    double y;
+};
+
+// A handle drag in progress: the record, the handle, the press position in
+// canvas pixels, and the record's measures at the press.
+struct HandleState {
+    int index;
+    QString kind;  // "width", "size", "wide" or "box"
+    double x, y;
+    double width, size, w, h;
+};
+
+// What a mark-up item on the page canvas stands for.
+struct ItemMeta {
+    QString role;  // "anno" or "handle"
+    int index;
+    QString handle;  // the handle kind; empty for "anno"
+};
+
 class PdfViewer {
 public:
     PdfViewer(MainWindow* root, const ViewerServices& services,
@@ -59,10 +98,19 @@ public:
     void save_settings_now();
     void on_close();
     void _apply_geometry();
+    void _set_icon();
     void _bind_keys();
     void _set_title();
     void _build_toolbar();
     void _sync_buttons();
+    std::optional<QPixmap> _load_wordmark() const;
+    void open_website();
+
+    // --- display of the style and tool state on the toolbar (markup/) ---
+    void _paint_swatches();
+    void _refresh_style_buttons();
+    void _sync_text_button();
+    QStringList _font_choices() const;
 
     // --- opening documents (view/opening.cpp) ---
     void prompt_open();
@@ -90,14 +138,69 @@ public:
     void scroll_to_top();
     void scroll_to_end();
     void pan_by(int dx, int dy);
-    void _on_press(QPoint view_pos);
-    void _on_drag(QPoint view_pos);
-    void _on_release();
+
+    // --- tools (markup/tools.cpp) ---
+    void choose_tool(const std::optional<QString>& key);
+    void toggle_text_mode();
+    void show_shape_menu();
+    void _escape();
+
+    // --- drawing mark-ups (markup/drawing.cpp) ---
+    std::optional<PagePoint> _page_at(double cx, double cy) const;
+    std::optional<QPointF> _canvas_xy(const MarkupRecord& record) const;
+    std::optional<QRectF> _note_box(const MarkupRecord& record) const;
+    QFont _font_of(const MarkupRecord& record, int smallest = 1) const;
+    void _draw_annotations();
+    void _draw_ink(int index, const MarkupRecord& record);
+    void _draw_handle(int index, double cx, double cy, const QString& kind, Qt::CursorShape cursor);
+    void _clear_annotation_items();
+    void _on_hover(QPoint view_pos);
+    std::optional<ItemMeta> _meta_under(QPoint view_pos) const;
+
+    // --- placing, moving, resizing, editing (markup/manipulation.cpp, note_editor.cpp) ---
+    void _on_canvas_click(QPointF canvas_pos, QPoint view_pos);
+    void _on_canvas_double_click(QPointF canvas_pos, QPoint view_pos);
+    void _on_canvas_right_click(QPoint view_pos);
+    void _on_canvas_drag(QPointF canvas_pos, QPoint view_pos);
+    void _on_canvas_release();
+    std::optional<int> _annotation_at(double cx, double cy) const;
+    void _start_drag(QPointF canvas_pos, int index);
+    void _do_drag(QPointF canvas_pos);
+    void _end_drag();
+    void _start_handle(QPointF canvas_pos, int index, const QString& kind);
+    void _do_handle(QPointF canvas_pos);
+    void _end_handle();
+    void place_annotation(double cx, double cy);
+    void edit_annotation(int index);
+    void commit_editor(bool cancel = false);
+    void delete_annotation(int index);
+    std::optional<int> _index_after_commit(int index);
+    void _style_editor();
+
+    // --- style and colour controls (markup/style_controls.cpp) ---
+    void on_pen_change();
+    void on_font_change();
+    void on_size_change();
+    void toggle_bold();
+    void toggle_italic();
+    void toggle_underline();
+    void _apply_text_style(bool size = false);
+    void pick_colour();
+    void open_fill_picker();
+    void _arm_fill_dismiss();
+    void _maybe_close_fill();
+    void _choose_fill(const QString& colour);
+    void _more_fill();
+    void _close_fill_pop();
+    void pick_fill();
+    void _apply_fill(const QString& colour);
 
     // --- state: plain fields, in the order the constructor sets them ---
     MainWindow* root;
     ViewerServices services;
     SettingsRecord settings;
+    FolderList destinations;
+    FolderList sources;
     std::optional<QString> path;
     QByteArray data;
     std::unique_ptr<PdfEngineDocument> doc;
@@ -112,14 +215,50 @@ public:
     QString _password;
     std::optional<QPoint> _pan_last;  // pointer position of a pan in progress
 
+    // The mark-ups of the open document and what is being done to them.
+    std::vector<MarkupRecord> annotations;
+    std::optional<int> selected;
+    QPointer<QLineEdit> _editor;
+    std::optional<int> _editor_index;
+    QGraphicsProxyWidget* _editor_window = nullptr;
+    std::optional<DragState> _drag;
+    std::optional<HandleState> _handle;
+    std::optional<int> _ink;
+    std::optional<int> _ink_page;
+    std::optional<QPointF> _ink_last;
+    std::map<QGraphicsItem*, ItemMeta> _item_meta;
+    std::vector<QGraphicsItem*> _anno_items;  // every item a redraw replaces
+    QPointer<QWidget> _fill_pop;
+    QPointer<QObject> _fill_dismiss_id;
+
+    // The armed tool and the style of new mark-ups.
+    std::optional<QString> tool;
+    bool text_mode = false;
+    QString text_colour = QString::fromLatin1(TEXT_COLOUR);
+    int text_size = static_cast<int>(TEXT_SIZE);
+    QString fill_colour = QString::fromLatin1(FILL_COLOUR);  // empty: no background
+    QString font_family = QString::fromLatin1(DEFAULT_FONT);
+    bool text_bold = false;
+    bool text_italic = false;
+    bool text_underline = false;
+    int pen_size = PEN_DEFAULT;
+
     QString _empty_headline = QString::fromLatin1(EMPTY_HEADLINE);
     QString _empty_detail = QString::fromLatin1(EMPTY_DETAIL);
 
     // The window's parts; the toolbar's are replaced at every rebuild.
     QVBoxLayout* _column = nullptr;  // toolbar, notice bars, page view
     QPointer<QFrame> bar;
-    QPointer<QPushButton> btn_open;
+    std::optional<QPixmap> _logo;
     std::vector<QPointer<QPushButton>> action_buttons;
+    QPointer<QPushButton> btn_open, btn_save, btn_file, btn_print;
+    QPointer<QPushButton> btn_text, btn_date, btn_sign, btn_shape;
+    std::map<QString, QPointer<QPushButton>> tool_buttons;
+    QPointer<QComboBox> cbo_pen, cbo_font, cbo_size;
+    QPointer<QPushButton> btn_bold, btn_italic, btn_underline;
+    QPointer<QPushButton> btn_colour, btn_fill;
+    QImage _checker;
+    QPixmap _fill_img;
     QPointer<QLabel> status;
     QPointer<QLabel> page_label;
     QFrame* canvas_wrap = nullptr;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "app/settings.h"
+#include "markup/fonts.h"
 #include "platform/browser.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -18,8 +19,10 @@ struct ViewerServices {
     TimerQueue* timers = nullptr;
     Browser* browser = nullptr;
     const Clock* clock = nullptr;
+    const FontRegistry* fonts = nullptr;  // the families notes may use
     SettingsPaths settings_paths;
-    QString home;  // the user's home folder: "~", the Desktop
+    QString home;       // the user's home folder: "~", the Desktop
+    QString asset_dir;  // the folder the program reads its own files from
     QString website_url;
     QString update_page_url;
 };

@@ -2,11 +2,16 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/app/constants.h
   src/app/settings.cpp
   src/app/geometry.cpp
+  src/app/image_resize.cpp
 )
 list(APPEND LUMBREL_UI_SOURCES
   src/app/main_window.cpp
   src/app/pdfviewer.cpp
   src/app/status.cpp
   src/app/keys.cpp
+  src/app/assets.cpp
+  src/app/tooltip.cpp
+  src/app/toolbar_parts.cpp
+  src/app/folder_group.cpp
   src/app/toolbar.cpp
 )

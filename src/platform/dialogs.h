@@ -3,6 +3,7 @@
 // talks to this interface; the real one wraps Qt's dialogs, tests pass a
 // scripted one.
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -25,6 +26,30 @@ public:
     // character. None when cancelled.
     virtual std::optional<QString> ask_password(QWidget* parent, const QString& title,
                                                 const QString& message) = 0;
+
+    // A modal save-file dialog starting in `start_dir` with `initial_name`;
+    // it adds `default_suffix` ("pdf") to a name without one and asks before
+    // an existing file is replaced. None when cancelled.
+    virtual std::optional<QString> save_file(QWidget* parent, const QString& title,
+                                             const QString& start_dir,
+                                             const QString& initial_name,
+                                             const QString& default_suffix,
+                                             const QStringList& filters) = 0;
+
+    // A modal chooser of existing folders. None when cancelled.
+    virtual std::optional<QString> choose_folder(QWidget* parent, const QString& title,
+                                                 const QString& start_dir) = 0;
+
+    // A modal colour chooser. None when cancelled.
+    virtual std::optional<QColor> choose_colour(QWidget* parent, const QString& title,
+                                                const QColor& initial) = 0;
+
+    enum class Answer { Yes, No, Cancel };
+    // A yes/no/cancel question; closing the box counts as Cancel.
+    virtual Answer ask_yes_no_cancel(QWidget* parent, const QString& title,
+                                     const QString& text) = 0;
+    // An OK/Cancel question; true for OK.
+    virtual bool ask_ok_cancel(QWidget* parent, const QString& title, const QString& text) = 0;
 
     // Modal message boxes with one OK button.
     virtual void warning(QWidget* parent, const QString& title, const QString& text) = 0;

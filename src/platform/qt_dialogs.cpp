@@ -1,6 +1,8 @@
 #include "platform/qt_services.h"
 
+#include <QColorDialog>
 #include <QDialog>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -38,6 +40,48 @@ std::optional<QString> QtDialogs::ask_password(QWidget* parent, const QString& t
     entry->setFocus();
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return entry->text();
+}
+
+std::optional<QString> QtDialogs::save_file(QWidget* parent, const QString& title,
+                                            const QString& start_dir, const QString& initial_name,
+                                            const QString& default_suffix,
+                                            const QStringList& filters) {
+    QFileDialog dialog(parent, title, start_dir, filters.join(QStringLiteral(";;")));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(default_suffix);
+    dialog.selectFile(QDir(start_dir).filePath(initial_name));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+std::optional<QString> QtDialogs::choose_folder(QWidget* parent, const QString& title,
+                                                const QString& start_dir) {
+    const QString chosen = QFileDialog::getExistingDirectory(parent, title, start_dir);
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen;
+}
+
+std::optional<QColor> QtDialogs::choose_colour(QWidget* parent, const QString& title,
+                                               const QColor& initial) {
+    const QColor chosen = QColorDialog::getColor(initial, parent, title);
+    if (!chosen.isValid()) return std::nullopt;
+    return chosen;
+}
+
+Dialogs::Answer QtDialogs::ask_yes_no_cancel(QWidget* parent, const QString& title,
+                                             const QString& text) {
+    const auto button = QMessageBox::question(
+        parent, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+        QMessageBox::Cancel);
+    if (button == QMessageBox::Yes) return Answer::Yes;
+    if (button == QMessageBox::No) return Answer::No;
+    return Answer::Cancel;
+}
+
+bool QtDialogs::ask_ok_cancel(QWidget* parent, const QString& title, const QString& text) {
+    return QMessageBox::question(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+                                 QMessageBox::Ok) == QMessageBox::Ok;
 }
 
 void QtDialogs::warning(QWidget* parent, const QString& title, const QString& text) {

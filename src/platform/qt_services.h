@@ -21,6 +21,16 @@ public:
                                      const QStringList& filters) override;
     std::optional<QString> ask_password(QWidget* parent, const QString& title,
                                         const QString& message) override;
+    std::optional<QString> save_file(QWidget* parent, const QString& title,
+                                     const QString& start_dir, const QString& initial_name,
+                                     const QString& default_suffix,
+                                     const QStringList& filters) override;
+    std::optional<QString> choose_folder(QWidget* parent, const QString& title,
+                                         const QString& start_dir) override;
+    std::optional<QColor> choose_colour(QWidget* parent, const QString& title,
+                                        const QColor& initial) override;
+    Answer ask_yes_no_cancel(QWidget* parent, const QString& title, const QString& text) override;
+    bool ask_ok_cancel(QWidget* parent, const QString& title, const QString& text) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void error(QWidget* parent, const QString& title, const QString& text) override;
 };

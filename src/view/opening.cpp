@@ -66,7 +66,18 @@ void PdfViewer::open_file(const QString& given_path) {
     settings["last_open_dir"] =
         QDir::toNativeSeparators(QFileInfo(*path).absolutePath()).toStdString();
     images.clear();
+    commit_editor(true);
+    _drag.reset();
+    _handle.reset();
+    _ink.reset();
+    _ink_page.reset();
+    _ink_last.reset();
     _pan_last.reset();
+    annotations.clear();
+    selected.reset();
+    tool.reset();
+    text_mode = false;
+    _sync_text_button();
     fit_width = true;
     _set_title();
     set_status(QString());

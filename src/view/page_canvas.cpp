@@ -1,5 +1,6 @@
 #include "view/page_canvas.h"
 
+#include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -27,6 +28,7 @@ PageCanvas::PageCanvas(QWidget* parent) : QGraphicsView(parent) {
     setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
     setOptimizationFlag(QGraphicsView::DontAdjustForAntialiasing, true);
     setSceneRect(0, 0, 0, 0);
+    setMouseTracking(true);
 }
 
 double PageCanvas::view_top() const { return mapToScene(0, 0).y(); }
@@ -47,7 +49,18 @@ void PageCanvas::wheelEvent(QWheelEvent* event) {
 }
 
 void PageCanvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton && on_right_press) {
+        on_right_press(event->position().toPoint());
+        event->accept();
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
+        QGraphicsView::mousePressEvent(event);
+        return;
+    }
+    // An embedded note editor takes its own presses.
+    if (itemAt(event->position().toPoint()) &&
+        itemAt(event->position().toPoint())->isWidget()) {
         QGraphicsView::mousePressEvent(event);
         return;
     }
@@ -60,6 +73,7 @@ void PageCanvas::mousePressEvent(QMouseEvent* event) {
 void PageCanvas::mouseMoveEvent(QMouseEvent* event) {
     if (!pressed_) {
         QGraphicsView::mouseMoveEvent(event);
+        if (on_hover && event->buttons() == Qt::NoButton) on_hover(event->position().toPoint());
         return;
     }
     const QPoint view_pos = event->position().toPoint();
@@ -75,6 +89,21 @@ void PageCanvas::mouseReleaseEvent(QMouseEvent* event) {
     pressed_ = false;
     const QPoint view_pos = event->position().toPoint();
     if (on_release) on_release(mapToScene(view_pos), view_pos);
+    event->accept();
+}
+
+void PageCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !on_double_click) {
+        QGraphicsView::mouseDoubleClickEvent(event);
+        return;
+    }
+    const QPoint view_pos = event->position().toPoint();
+    if (itemAt(view_pos) && itemAt(view_pos)->isWidget()) {
+        QGraphicsView::mouseDoubleClickEvent(event);
+        return;
+    }
+    pressed_ = true;
+    on_double_click(mapToScene(view_pos), view_pos);
     event->accept();
 }
 

@@ -21,6 +21,11 @@ public:
     std::function<void(QPointF canvas_pos, QPoint view_pos)> on_press;
     std::function<void(QPointF canvas_pos, QPoint view_pos)> on_drag;
     std::function<void(QPointF canvas_pos, QPoint view_pos)> on_release;
+    // The press that completes a double-click of the first button.
+    std::function<void(QPointF canvas_pos, QPoint view_pos)> on_double_click;
+    std::function<void(QPoint view_pos)> on_right_press;
+    // The pointer moving with no button held.
+    std::function<void(QPoint view_pos)> on_hover;
 
     // The canvas y and x coordinates at the top-left of the visible area.
     double view_top() const;
@@ -34,6 +39,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     bool pressed_ = false;

@@ -7,6 +7,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -35,14 +36,20 @@ void PdfViewer::_build_canvas() {
         else if (mods & Qt::ShiftModifier) _on_shift_wheel(delta);
         else _on_wheel(delta);
     };
-    canvas->on_press = [this](QPointF, QPoint view_pos) { _on_press(view_pos); };
-    canvas->on_drag = [this](QPointF, QPoint view_pos) { _on_drag(view_pos); };
-    canvas->on_release = [this](QPointF, QPoint) { _on_release(); };
+    canvas->on_press = [this](QPointF at, QPoint view_pos) { _on_canvas_click(at, view_pos); };
+    canvas->on_double_click = [this](QPointF at, QPoint view_pos) {
+        _on_canvas_double_click(at, view_pos);
+    };
+    canvas->on_right_press = [this](QPoint view_pos) { _on_canvas_right_click(view_pos); };
+    canvas->on_drag = [this](QPointF at, QPoint view_pos) { _on_canvas_drag(at, view_pos); };
+    canvas->on_release = [this](QPointF, QPoint) { _on_canvas_release(); };
+    canvas->on_hover = [this](QPoint view_pos) { _on_hover(view_pos); };
     QObject::connect(vbar, &QScrollBar::valueChanged, root, [this] { _on_yscroll(); });
     QObject::connect(vbar, &QScrollBar::rangeChanged, root, [this] { _on_yscroll(); });
 }
 
 void PdfViewer::_clear_canvas() {
+    _clear_annotation_items();
     canvas->scene()->clear();
     items.clear();
     layout.clear();
@@ -83,6 +90,9 @@ void PdfViewer::relayout() {
         return;
     }
     if (fit_width) scale = fit_scale(canvas->view_width(), page_sizes);
+    // The layout clears the whole canvas, the note editor's window with it:
+    // the note being typed is finished first, keeping its text.
+    if (_editor) commit_editor();
     _clear_canvas();
     const PageLayout laid = layout_pages(page_sizes, canvas->view_width(), scale);
     QGraphicsScene* scene = canvas->scene();
@@ -99,6 +109,7 @@ void PdfViewer::relayout() {
     canvas->setHorizontalScrollBarPolicy(laid.show_hbar ? Qt::ScrollBarAlwaysOn
                                                         : Qt::ScrollBarAlwaysOff);
     _render_visible();
+    _draw_annotations();
     _update_page_label();
 }
 
@@ -229,25 +240,5 @@ void PdfViewer::pan_by(int dx, int dy) {
     vbar->setValue(vbar->value() + dy);
     _schedule_render();
 }
-
-// The first mouse button on the page canvas: with no document a press
-// anywhere opens the dialog; otherwise a drag moves the view with the
-// pointer.
-void PdfViewer::_on_press(QPoint view_pos) {
-    if (!doc) {
-        _empty_click();
-        return;
-    }
-    _pan_last = view_pos;
-}
-
-void PdfViewer::_on_drag(QPoint view_pos) {
-    if (!_pan_last) return;
-    const QPoint moved = *_pan_last - view_pos;
-    _pan_last = view_pos;
-    pan_by(moved.x(), moved.y());
-}
-
-void PdfViewer::_on_release() { _pan_last.reset(); }
 
 }  // namespace lumbrel

@@ -27,6 +27,44 @@ std::optional<QString> ScriptedDialogs::ask_password(QWidget*, const QString& ti
     return answer;
 }
 
+std::optional<QString> ScriptedDialogs::save_file(QWidget*, const QString& title,
+                                                  const QString& start_dir,
+                                                  const QString& initial_name,
+                                                  const QString& default_suffix,
+                                                  const QStringList& filters) {
+    save_requests.push_back({title, start_dir, initial_name, default_suffix, filters});
+    return next(save_answers);
+}
+
+std::optional<QString> ScriptedDialogs::choose_folder(QWidget*, const QString& title,
+                                                      const QString& start_dir) {
+    folder_requests.push_back({title, start_dir});
+    return next(folder_answers);
+}
+
+std::optional<QColor> ScriptedDialogs::choose_colour(QWidget*, const QString& title,
+                                                     const QColor& initial) {
+    colour_requests.push_back({title, initial.name()});
+    return next(colour_answers);
+}
+
+Dialogs::Answer ScriptedDialogs::ask_yes_no_cancel(QWidget*, const QString& title,
+                                                   const QString& text) {
+    questions.push_back({title, text});
+    if (yes_no_cancel_answers.empty()) return Answer::Cancel;
+    const Answer answer = yes_no_cancel_answers.front();
+    yes_no_cancel_answers.pop_front();
+    return answer;
+}
+
+bool ScriptedDialogs::ask_ok_cancel(QWidget*, const QString& title, const QString& text) {
+    questions.push_back({title, text});
+    if (ok_cancel_answers.empty()) return false;
+    const bool answer = ok_cancel_answers.front();
+    ok_cancel_answers.pop_front();
+    return answer;
+}
+
 void ScriptedDialogs::warning(QWidget*, const QString& title, const QString& text) {
     messages.push_back({QStringLiteral("warning"), title, text});
 }
@@ -85,10 +123,22 @@ TestEnv::TestEnv() {
     services.timers = &timers;
     services.browser = &browser;
     services.clock = &clock;
+    services.fonts = &fonts;
     services.settings_paths = settings_paths_under(appdata());
     services.home = home();
+    services.asset_dir = dir.filePath(QStringLiteral("program"));  // no artwork unless installed
+    QDir().mkpath(services.asset_dir);
     services.website_url = QStringLiteral("https://corvantle.example.com/");
     services.update_page_url = QStringLiteral("http://127.0.0.1:1/corvantle-tools/lumbrel");
+}
+
+void TestEnv::install_assets() const {
+    const QDir source(QStringLiteral(LUMBREL_ASSET_SOURCE));
+    QDir().mkpath(QDir(services.asset_dir).filePath(QStringLiteral("assets")));
+    for (const char* name : {"assets/wordmark.png", "assets/mascot.png", "pdfviewer.ico"}) {
+        const QString from = source.filePath(QString::fromLatin1(name).section('/', -1));
+        QFile::copy(from, QDir(services.asset_dir).filePath(QString::fromLatin1(name)));
+    }
 }
 
 QString TestEnv::put_file(const QString& name, const QByteArray& bytes) const {

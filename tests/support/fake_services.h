@@ -27,9 +27,31 @@ public:
         QStringList filters;
     };
 
+    struct SaveRequest {
+        QString title;
+        QString start_dir;
+        QString initial_name;
+        QString default_suffix;
+        QStringList filters;
+    };
+    struct Request {  // folder choosers, colour choosers and questions
+        QString title;
+        QString detail;  // first folder, first colour, or the question's text
+    };
+
     // Answers in order; when a script runs out, the dialog is cancelled.
     std::deque<std::optional<QString>> open_answers;
     std::deque<std::optional<QString>> password_answers;
+    std::deque<std::optional<QString>> save_answers;
+    std::deque<std::optional<QString>> folder_answers;
+    std::deque<std::optional<QColor>> colour_answers;
+    std::deque<Answer> yes_no_cancel_answers;
+    std::deque<bool> ok_cancel_answers;
+
+    std::vector<SaveRequest> save_requests;
+    std::vector<Request> folder_requests;
+    std::vector<Request> colour_requests;
+    std::vector<Request> questions;
 
     std::vector<OpenRequest> open_requests;
     std::vector<QString> password_prompts;  // the prompt texts shown
@@ -40,8 +62,26 @@ public:
                                      const QStringList& filters) override;
     std::optional<QString> ask_password(QWidget*, const QString& title,
                                         const QString& message) override;
+    std::optional<QString> save_file(QWidget*, const QString& title, const QString& start_dir,
+                                     const QString& initial_name, const QString& default_suffix,
+                                     const QStringList& filters) override;
+    std::optional<QString> choose_folder(QWidget*, const QString& title,
+                                         const QString& start_dir) override;
+    std::optional<QColor> choose_colour(QWidget*, const QString& title,
+                                        const QColor& initial) override;
+    Answer ask_yes_no_cancel(QWidget*, const QString& title, const QString& text) override;
+    bool ask_ok_cancel(QWidget*, const QString& title, const QString& text) override;
     void warning(QWidget*, const QString& title, const QString& text) override;
     void error(QWidget*, const QString& title, const QString& text) override;
+
+private:
+    template <typename T>
+    static std::optional<T> next(std::deque<std::optional<T>>& script) {
+        if (script.empty()) return std::nullopt;
+        std::optional<T> answer = script.front();
+        script.pop_front();
+        return answer;
+    }
 };
 
 // Entries run only when the test moves the clock with advance().
@@ -91,11 +131,14 @@ struct TestEnv {
     ManualTimerQueue timers;
     FakeBrowser browser;
     FixedClock clock;
+    FontRegistry fonts;  // the built-in families only, unless a test registers more
     ViewerServices services;
 
     TestEnv();
     QString home() const { return dir.filePath(QStringLiteral("home")); }
     QString appdata() const { return dir.filePath(QStringLiteral("appdata")); }
+    // Puts the program's artwork into the asset folder.
+    void install_assets() const;
     // Writes bytes to a file under the home folder; returns its path.
     QString put_file(const QString& name, const QByteArray& bytes) const;
 };

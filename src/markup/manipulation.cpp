@@ -1,0 +1,263 @@
+// The first mouse button on the page canvas: placing mark-ups with the armed
+// tool, drawing signature strokes, moving and resizing mark-ups, and panning
+// the view over empty space.
+#include <QGraphicsLineItem>
+#include <QGraphicsScene>
+#include <QLocale>
+#include <QPen>
+#include <QScrollBar>
+#include <cmath>
+
+#include "app/pdfviewer.h"
+#include "view/page_canvas.h"
+
+namespace lumbrel {
+
+namespace {
+
+constexpr double HIT_MARGIN = 4;       // px around a mark-up's box that still hits it
+constexpr double MIN_HIT_HEIGHT = 14;  // px: a level line is found 7 px above and below
+constexpr double MIN_SHAPE_SIDE = 8;   // points
+constexpr double HIGHLIGHT_HEIGHT = 22;
+constexpr const char* HIGHLIGHT_COLOUR = "#FFF06A";
+constexpr double PULL_BACK = 4;  // points inside the page after a move off it
+
+QString rounded(double v) { return QString::number(static_cast<long long>(std::nearbyint(v))); }
+
+}  // namespace
+
+void PdfViewer::_on_canvas_click(QPointF at, QPoint view_pos) {
+    if (!doc) {
+        _empty_click();
+        return;
+    }
+    if (const std::optional<ItemMeta> meta = _meta_under(view_pos)) {
+        if (meta->role == QLatin1String("handle")) _start_handle(at, meta->index, meta->handle);
+        else _start_drag(at, meta->index);
+        return;
+    }
+    const double cx = at.x(), cy = at.y();
+    if (const std::optional<int> hit = _annotation_at(cx, cy)) {
+        _start_drag(at, *hit);
+        return;
+    }
+    if (tool && *tool == QLatin1String("ink")) {
+        const std::optional<PagePoint> on = _page_at(cx, cy);
+        if (!on) return;
+        MarkupRecord stroke;
+        stroke.kind = QStringLiteral("ink");
+        stroke.page = on->page;
+        stroke.colour = text_colour;
+        stroke.line = pen_size;
+        stroke.points = {QPointF(on->x, on->y)};
+        annotations.push_back(stroke);
+        _ink = static_cast<int>(annotations.size()) - 1;
+        _ink_page = on->page;
+        _ink_last = at;
+        _draw_annotations();
+        return;
+    }
+    if (selected) {
+        selected.reset();
+        _draw_annotations();
+    }
+    if (text_mode) {
+        place_annotation(cx, cy);
+        return;
+    }
+    commit_editor();
+    _pan_last = view_pos;
+}
+
+void PdfViewer::_on_canvas_double_click(QPointF at, QPoint view_pos) {
+    const std::optional<ItemMeta> meta = _meta_under(view_pos);
+    if (meta && meta->role == QLatin1String("anno") &&
+        meta->index < static_cast<int>(annotations.size()) &&
+        annotations[meta->index].kind != QLatin1String("ink")) {
+        edit_annotation(meta->index);
+        return;
+    }
+    _on_canvas_click(at, view_pos);  // no double-click action here: an ordinary press
+}
+
+void PdfViewer::_on_canvas_right_click(QPoint view_pos) {
+    const std::optional<ItemMeta> meta = _meta_under(view_pos);
+    if (meta && meta->role == QLatin1String("anno")) delete_annotation(meta->index);
+}
+
+void PdfViewer::_on_canvas_drag(QPointF at, QPoint view_pos) {
+    if (_ink) {
+        const std::optional<PagePoint> on = _page_at(at.x(), at.y());
+        if (!on || !_ink_page || on->page != *_ink_page) return;
+        MarkupRecord& stroke = annotations[*_ink];
+        stroke.points.emplace_back(on->x, on->y);
+        QPen pen(parse_colour_text(stroke.colour).value_or(Qt::black),
+                 std::max(1, static_cast<int>(std::nearbyint(pen_size * scale))));
+        pen.setCapStyle(Qt::RoundCap);
+        QGraphicsItem* segment = canvas->scene()->addLine(QLineF(*_ink_last, at), pen);
+        _anno_items.push_back(segment);  // drawn live; the release redraws the smooth stroke
+        _ink_last = at;
+        return;
+    }
+    if (_handle) {
+        _do_handle(at);
+        return;
+    }
+    if (_drag) {
+        _do_drag(at);
+        return;
+    }
+    if (text_mode || _editor || !_pan_last) return;
+    const QPoint moved = *_pan_last - view_pos;
+    _pan_last = view_pos;
+    pan_by(moved.x(), moved.y());
+}
+
+void PdfViewer::_on_canvas_release() {
+    _pan_last.reset();
+    if (_ink) {
+        _ink.reset();
+        _ink_page.reset();
+        _ink_last.reset();
+        _draw_annotations();
+        set_status(QStringLiteral(
+            "Signature added \u2014 draw again for another stroke, right-click to delete"));
+        return;
+    }
+    if (_handle) _end_handle();
+    else if (_drag) _end_drag();
+}
+
+std::optional<int> PdfViewer::_annotation_at(double cx, double cy) const {
+    for (int i = static_cast<int>(annotations.size()) - 1; i >= 0; --i) {
+        const std::optional<QRectF> box = _note_box(annotations[i]);
+        if (!box) continue;
+        QRectF hit = box->normalized().adjusted(-HIT_MARGIN, -HIT_MARGIN, HIT_MARGIN, HIT_MARGIN);
+        if (hit.height() < MIN_HIT_HEIGHT) {
+            const double middle = hit.center().y();
+            hit.setTop(middle - MIN_HIT_HEIGHT / 2);
+            hit.setBottom(middle + MIN_HIT_HEIGHT / 2);
+        }
+        if (cx >= hit.left() && cx <= hit.right() && cy >= hit.top() && cy <= hit.bottom()) return i;
+    }
+    return std::nullopt;
+}
+
+void PdfViewer::_start_drag(QPointF at, int index) {
+    const std::optional<int> still = _index_after_commit(index);
+    if (!still) return;
+    selected = *still;
+    _drag = DragState{*still, at.x(), at.y()};
+    _draw_annotations();
+}
+
+void PdfViewer::_do_drag(QPointF at) {
+    MarkupRecord& r = annotations[_drag->index];
+    const double dx = (at.x() - _drag->x) / scale, dy = (at.y() - _drag->y) / scale;
+    if (r.kind == QLatin1String("ink")) {
+        // A stroke has no corner of its own: all its points move together.
+        for (QPointF& p : r.points) p += QPointF(dx, dy);
+    } else {
+        r.x += dx;
+        r.y += dy;
+    }
+    _drag->x = at.x();
+    _drag->y = at.y();
+    _draw_annotations();
+}
+
+void PdfViewer::_end_drag() {
+    MarkupRecord& r = annotations[_drag->index];
+    _drag.reset();
+    const std::optional<QPointF> corner = _canvas_xy(r);
+    if (r.kind != QLatin1String("ink") && corner && !_page_at(corner->x(), corner->y())) {
+        r.x = std::max(r.x, PULL_BACK);
+        r.y = std::max(r.y, PULL_BACK);
+        _draw_annotations();
+        set_status(QStringLiteral("Text moved off the page - dragged back"));
+        return;
+    }
+    set_status(QStringLiteral("Text moved"));
+}
+
+void PdfViewer::_start_handle(QPointF at, int index, const QString& kind) {
+    const std::optional<int> still = _index_after_commit(index);
+    if (!still) return;
+    const MarkupRecord& r = annotations[*still];
+    _handle = HandleState{*still, kind, at.x(), at.y(), r.width, r.size, r.w, r.h};
+}
+
+void PdfViewer::_do_handle(QPointF at) {
+    const HandleState& hs = *_handle;
+    MarkupRecord& r = annotations[hs.index];
+    const double dx = (at.x() - hs.x) / scale, dy = (at.y() - hs.y) / scale;
+    const bool is_line = r.kind == QLatin1String("line") || r.kind == QLatin1String("arrow");
+    if (hs.kind == QLatin1String("width")) {
+        r.width = std::max(MIN_TEXT_WIDTH, hs.width + dx);
+    } else if (hs.kind == QLatin1String("size")) {
+        r.size = std::clamp(hs.size + dx / 3, MIN_TEXT_SIZE, MAX_TEXT_SIZE);
+    } else if (hs.kind == QLatin1String("wide")) {
+        r.w = std::max(MIN_SHAPE_SIDE, hs.w + dx);
+    } else {
+        r.w = std::max(MIN_SHAPE_SIDE, hs.w + dx);
+        r.h = std::max(is_line ? 0.0 : MIN_SHAPE_SIDE, hs.h + dy);
+    }
+    _draw_annotations();
+}
+
+void PdfViewer::_end_handle() {
+    const MarkupRecord& r = annotations[_handle->index];
+    _handle.reset();
+    if (r.kind == QLatin1String("text"))
+        set_status(QStringLiteral("Text box %1pt wide, %2pt type").arg(rounded(r.width), rounded(r.size)));
+    else
+        set_status(QStringLiteral("%1 x %2 pt").arg(rounded(r.w), rounded(r.h)));
+}
+
+void PdfViewer::place_annotation(double cx, double cy) {
+    const std::optional<PagePoint> on = _page_at(cx, cy);
+    if (!on || !tool) return;
+    MarkupRecord r;
+    r.page = on->page;
+    r.x = on->x;
+    r.y = on->y;
+    r.colour = text_colour;
+    r.fill = fill_colour;
+    r.size = text_size;
+    r.font = font_family;
+    r.bold = text_bold;
+    r.italic = text_italic;
+    r.underline = text_underline;
+    if (*tool == QLatin1String("text") || *tool == QLatin1String("date")) {
+        r.kind = QStringLiteral("text");
+        r.width = TEXT_WIDTH;
+        if (*tool == QLatin1String("text")) {
+            annotations.push_back(r);
+            edit_annotation(static_cast<int>(annotations.size()) - 1);
+            return;
+        }
+        r.text = QLocale(QLocale::English).toString(services.clock->now().date(),
+                                                    QStringLiteral("MMM dd, yyyy"));
+        annotations.push_back(r);
+        selected = static_cast<int>(annotations.size()) - 1;
+        _draw_annotations();
+        set_status(QStringLiteral("Date added - drag to move it, double-click to change it"));
+        return;
+    }
+    r.kind = *tool;
+    r.w = SHAPE_W;
+    r.h = SHAPE_H;
+    r.line = LINE_WIDTH;
+    if (r.kind == QLatin1String("highlight")) {
+        if (r.fill.isEmpty()) r.fill = QString::fromLatin1(HIGHLIGHT_COLOUR);
+        r.h = HIGHLIGHT_HEIGHT;
+    } else if (r.kind == QLatin1String("line") || r.kind == QLatin1String("arrow")) {
+        r.h = 0;
+    }
+    annotations.push_back(r);
+    selected = static_cast<int>(annotations.size()) - 1;
+    _draw_annotations();
+    set_status(QStringLiteral("Drag it to move, pull the corner handle to size it"));
+}
+
+}  // namespace lumbrel

@@ -1,0 +1,36 @@
+#include "markup/markup_record.h"
+
+namespace lumbrel {
+
+bool is_shape_kind(const QString& kind) {
+    for (const char* shape : SHAPE_KINDS) {
+        if (kind == QLatin1String(shape)) return true;
+    }
+    return false;
+}
+
+bool counts_as_mark(const MarkupRecord& record) {
+    return record.kind != QLatin1String("text") || !record.text.isEmpty();
+}
+
+std::optional<QColor> parse_colour_text(const QString& text) {
+    if (text.size() != 7 || text[0] != QLatin1Char('#')) return std::nullopt;
+    int value = 0;
+    for (int i = 1; i < 7; ++i) {
+        const char16_t c = text[i].unicode();
+        int digit = 0;
+        if (c >= u'0' && c <= u'9') {
+            digit = c - u'0';
+        } else if (c >= u'a' && c <= u'f') {
+            digit = c - u'a' + 10;
+        } else if (c >= u'A' && c <= u'F') {
+            digit = c - u'A' + 10;
+        } else {
+            return std::nullopt;
+        }
+        value = value * 16 + digit;
+    }
+    return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+}
+
+}  // namespace lumbrel

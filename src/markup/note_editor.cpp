@@ -1,0 +1,149 @@
+// The in-place note editor, and removing mark-ups.
+#include <QEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "app/pdfviewer.h"
+#include "view/page_canvas.h"
+
+namespace lumbrel {
+
+namespace {
+
+constexpr int NARROWEST_EDITOR = 120;  // px
+constexpr const char* EDITOR_BACKGROUND = "#FFFFF0";
+
+// Return stores, Escape cancels and then backs out of the tool as the
+// window's Escape does, losing the focus stores.
+class EditorKeys : public QObject {
+public:
+    EditorKeys(QLineEdit* editor, PdfViewer* viewer) : QObject(editor), viewer_(viewer) {
+        editor->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            event->accept();  // the editor's own Escape comes first
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                viewer_->commit_editor();
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                viewer_->commit_editor(true);
+                viewer_->_escape();
+                return true;
+            }
+        }
+        if (event->type() == QEvent::FocusOut) viewer_->commit_editor();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    PdfViewer* viewer_;
+};
+
+}  // namespace
+
+// Closing the editor may remove the note it held; a position handed to an
+// operation before that still names the same record afterwards: one less
+// when it came after the removed note, none when it was that note.
+std::optional<int> PdfViewer::_index_after_commit(int index) {
+    const std::optional<int> edited = _editor_index;
+    const size_t before = annotations.size();
+    commit_editor();
+    if (edited && annotations.size() < before) {
+        if (index == *edited) return std::nullopt;
+        if (index > *edited) --index;
+    }
+    if (index < 0 || index >= static_cast<int>(annotations.size())) return std::nullopt;
+    return index;
+}
+
+void PdfViewer::edit_annotation(int index) {
+    const std::optional<int> still = _index_after_commit(index);
+    if (!still) return;
+    MarkupRecord& r = annotations[*still];
+    if (r.kind != QLatin1String("text")) {
+        selected = *still;
+        _draw_annotations();
+        return;
+    }
+    const std::optional<QPointF> corner = _canvas_xy(r);
+    if (!corner) return;
+    _editor_index = *still;
+    _draw_annotations();
+
+    auto* entry = new QLineEdit(r.text);
+    _editor = entry;
+    _style_editor();
+    entry->setFixedWidth(std::max(NARROWEST_EDITOR, static_cast<int>(r.width * scale)));
+    new EditorKeys(entry, this);
+    _editor_window = canvas->scene()->addWidget(entry);
+    _editor_window->setPos(*corner);
+    _editor_window->setZValue(1);
+    canvas->setFocus();
+    canvas->scene()->setFocusItem(_editor_window);
+    entry->setFocus();
+    entry->end(false);
+}
+
+// The editor in the edited note's colour and screen font (at least 6 px).
+void PdfViewer::_style_editor() {
+    if (!_editor || !_editor_index || *_editor_index >= static_cast<int>(annotations.size())) return;
+    const MarkupRecord& r = annotations[*_editor_index];
+    _editor->setFont(_font_of(r, 6));
+    _editor->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: %2; border: 1px solid black; }")
+                               .arg(parse_colour_text(r.colour).value_or(Qt::black).name(),
+                                    QString::fromLatin1(EDITOR_BACKGROUND)));
+}
+
+void PdfViewer::commit_editor(bool cancel) {
+    if (!_editor) {
+        _editor_index.reset();
+        return;
+    }
+    const std::optional<int> index = _editor_index;
+    const QString text = _editor->text().trimmed();
+    // Forget the editor first: the focus loss its removal causes must find
+    // no editor to close again.
+    QPointer<QLineEdit> entry = _editor;
+    QGraphicsProxyWidget* window = _editor_window;
+    _editor = nullptr;
+    _editor_index.reset();
+    _editor_window = nullptr;
+    if (window) {
+        window->hide();
+        window->deleteLater();  // the entry may be running this very key press
+    }
+    if (index && *index < static_cast<int>(annotations.size())) {
+        if (cancel || text.isEmpty()) {
+            annotations.erase(annotations.begin() + *index);
+            selected.reset();
+        } else {
+            annotations[*index].text = text;
+            selected = *index;
+            set_status(QStringLiteral(
+                "Drag to move it, pull the side handle to widen, the corner handle for bigger type"));
+        }
+    }
+    _draw_annotations();
+}
+
+void PdfViewer::delete_annotation(int index) {
+    const std::optional<int> still = _index_after_commit(index);
+    if (!still) return;
+    annotations.erase(annotations.begin() + *still);
+    selected.reset();
+    _draw_annotations();
+    set_status(QStringLiteral("Text removed"));
+}
+
+}  // namespace lumbrel

@@ -1,0 +1,258 @@
+// The text style and colour controls: pen, font, size, B, I, U, the text
+// colour chooser and the background colour pop-up. They set the style of
+// new mark-ups and restyle the selected one (and the note being typed).
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/constants.h"
+#include "app/main_window.h"
+#include "app/pdfviewer.h"
+#include "markup/style_display.h"
+
+namespace lumbrel {
+
+namespace {
+
+const char* const FILL_CHOICES[2][6] = {
+    {"#FFF06A", "#FFD24D", "#FFB3B3", "#FF6A6A", "#B7E3B0", "#8FD08A"},
+    {"#BBD5F0", "#7FB1E8", "#D9C2F0", "#000000", "#BFBFBF", "#FFFFFF"}};
+constexpr const char* MORE_FILL_START = "#BBD5F0";
+
+// Closes the background pop-up on a press of the first button anywhere in
+// the main window, leaving the press to do what it does there.
+class FillDismiss : public QObject {
+public:
+    FillDismiss(QWidget* window, PdfViewer* viewer) : QObject(window), window_(window), viewer_(viewer) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && widget->window() == window_) viewer_->_maybe_close_fill();
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    PdfViewer* viewer_;
+};
+
+// Escape inside the pop-up closes it.
+class FillPopupKeys : public QObject {
+public:
+    FillPopupKeys(QWidget* popup, PdfViewer* viewer) : QObject(popup), viewer_(viewer) {
+        popup->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            viewer_->_close_fill_pop();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    PdfViewer* viewer_;
+};
+
+}  // namespace
+
+void PdfViewer::on_pen_change() {
+    bool ok = false;
+    const int value = cbo_pen ? cbo_pen->currentText().trimmed().toInt(&ok) : 0;
+    pen_size = ok ? std::max(1, value) : PEN_DEFAULT;
+}
+
+void PdfViewer::on_font_change() {
+    const QString chosen = cbo_font ? cbo_font->currentText() : QString();
+    font_family = chosen.isEmpty() ? QString::fromLatin1(DEFAULT_FONT) : chosen;
+    _apply_text_style();
+}
+
+void PdfViewer::on_size_change() {
+    if (!cbo_size) return;
+    bool ok = false;
+    const double typed = cbo_size->currentText().trimmed().toDouble(&ok);
+    if (ok && std::isfinite(typed)) {
+        text_size = static_cast<int>(std::clamp(std::trunc(typed), MIN_TEXT_SIZE, MAX_TEXT_SIZE));
+    }
+    cbo_size->setCurrentText(QString::number(text_size));
+    _apply_text_style(true);
+}
+
+void PdfViewer::toggle_bold() {
+    text_bold = !text_bold;
+    _apply_text_style();
+}
+
+void PdfViewer::toggle_italic() {
+    text_italic = !text_italic;
+    _apply_text_style();
+}
+
+void PdfViewer::toggle_underline() {
+    text_underline = !text_underline;
+    _apply_text_style();
+}
+
+void PdfViewer::_apply_text_style(bool size) {
+    for (const std::optional<int>& index : {selected, _editor_index}) {
+        if (!index || *index >= static_cast<int>(annotations.size())) continue;
+        MarkupRecord& r = annotations[*index];
+        if (r.kind != QLatin1String("text")) continue;
+        r.font = font_family;
+        r.bold = text_bold;
+        r.italic = text_italic;
+        r.underline = text_underline;
+        if (size) r.size = text_size;
+    }
+    _style_editor();
+    _refresh_style_buttons();
+    _draw_annotations();
+}
+
+void PdfViewer::pick_colour() {
+    const std::optional<QColor> chosen = services.dialogs->choose_colour(
+        root, QStringLiteral("Line and text colour"), QColor(text_colour));
+    if (!chosen) return;
+    text_colour = chosen->name().toUpper();
+    settings["text_colour"] = text_colour.toStdString();
+    save_settings_now();
+    _paint_swatches();
+    for (const std::optional<int>& index : {selected, _editor_index})
+        if (index && *index < static_cast<int>(annotations.size())) annotations[*index].colour = text_colour;
+    _style_editor();
+    _draw_annotations();
+}
+
+void PdfViewer::open_fill_picker() {
+    if (_fill_pop) {
+        _close_fill_pop();
+        return;
+    }
+    set_status(QStringLiteral("Choose a background colour\u2026"), 4000);
+    auto* popup = new QFrame(root, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    popup->setObjectName(QStringLiteral("fill_popup"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setStyleSheet(QStringLiteral("#fill_popup { background: #ffffff; border: 1px solid #9AA5B4; }"));
+    auto* panel = new QVBoxLayout(popup);
+    panel->setContentsMargins(1, 1, 1, 1);
+    panel->setSpacing(0);
+
+    auto* title = new QLabel(QStringLiteral("Background colour"), popup);
+    title->setStyleSheet(QStringLiteral("color: %1; background: #ffffff; font-family: 'Segoe UI Semibold';"
+                                        " font-size: 9pt; padding: 8px 10px 4px 10px;")
+                             .arg(QString::fromLatin1(NAVY)));
+    panel->addWidget(title);
+
+    auto* grid_host = new QWidget(popup);
+    auto* grid = new QGridLayout(grid_host);
+    grid->setContentsMargins(8, 0, 8, 0);
+    grid->setSpacing(4);
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 6; ++column) {
+            const QString colour = QString::fromLatin1(FILL_CHOICES[row][column]);
+            auto* b = new QPushButton(QStringLiteral("  "), grid_host);
+            b->setObjectName(colour);
+            b->setCursor(Qt::PointingHandCursor);
+            b->setStyleSheet(QStringLiteral("QPushButton, QPushButton:pressed { background: %1;"
+                                            " border: 1px solid #cfcfcf; padding: 5px 8px; }")
+                                 .arg(colour));
+            QObject::connect(b, &QPushButton::clicked, root, [this, colour] { _choose_fill(colour); });
+            grid->addWidget(b, row, column);
+        }
+    }
+    panel->addWidget(grid_host);
+
+    auto* more = new QPushButton(QStringLiteral("More colours\u2026"), popup);
+    more->setObjectName(QStringLiteral("more_colours"));
+    more->setCursor(Qt::PointingHandCursor);
+    more->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: #ffffff; border: none;"
+                                       " text-align: left; font-family: 'Segoe UI'; font-size: 9pt;"
+                                       " margin: 6px 10px 2px 10px; }")
+                            .arg(QString::fromLatin1(NAVY)));
+    QObject::connect(more, &QPushButton::clicked, root, [this] { _more_fill(); });
+    panel->addWidget(more);
+
+    auto* transparent = new QPushButton(QStringLiteral("  Transparent  (no background)"), popup);
+    transparent->setObjectName(QStringLiteral("transparent"));
+    transparent->setIcon(QIcon(QPixmap::fromImage(_checker)));
+    transparent->setCursor(Qt::PointingHandCursor);
+    transparent->setStyleSheet(QStringLiteral(
+        "QPushButton { color: %1; background: #F4F6F8; border: none; text-align: left;"
+        " font-family: 'Segoe UI'; font-size: 9pt; padding: 6px 8px; margin: 4px 8px 8px 8px; }"
+        "QPushButton:pressed { background: #E7EDF3; }")
+                                   .arg(QString::fromLatin1(NAVY)));
+    QObject::connect(transparent, &QPushButton::clicked, root, [this] { _choose_fill(QString()); });
+    panel->addWidget(transparent);
+
+    new FillPopupKeys(popup, this);
+    popup->adjustSize();
+    popup->resize(popup->sizeHint() + QSize(2, 2));
+    if (btn_fill) popup->move(btn_fill->mapToGlobal(QPoint(0, btn_fill->height() + 2)));
+    popup->show();
+    popup->raise();
+    _fill_pop = popup;
+    services.timers->schedule(1, [this] { _arm_fill_dismiss(); });
+}
+
+void PdfViewer::_arm_fill_dismiss() {
+    if (!_fill_pop || _fill_dismiss_id) return;
+    _fill_dismiss_id = new FillDismiss(root, this);
+}
+
+void PdfViewer::_maybe_close_fill() { _close_fill_pop(); }
+
+void PdfViewer::_close_fill_pop() {
+    if (_fill_dismiss_id) {
+        _fill_dismiss_id->deleteLater();
+        qApp->removeEventFilter(_fill_dismiss_id);
+        _fill_dismiss_id = nullptr;
+    }
+    if (_fill_pop) {
+        _fill_pop->close();
+        _fill_pop = nullptr;
+    }
+}
+
+void PdfViewer::_choose_fill(const QString& colour) {
+    _apply_fill(colour);
+    _close_fill_pop();
+}
+
+void PdfViewer::_more_fill() {
+    _close_fill_pop();
+    pick_fill();
+}
+
+void PdfViewer::pick_fill() {
+    const QColor start(fill_colour.isEmpty() ? QString::fromLatin1(MORE_FILL_START) : fill_colour);
+    const std::optional<QColor> chosen =
+        services.dialogs->choose_colour(root, QStringLiteral("Background colour"), start);
+    if (chosen) _apply_fill(chosen->name().toUpper());
+}
+
+void PdfViewer::_apply_fill(const QString& colour) {
+    fill_colour = colour;
+    settings["fill_colour"] = colour.toStdString();
+    save_settings_now();
+    for (const std::optional<int>& index : {selected, _editor_index})
+        if (index && *index < static_cast<int>(annotations.size())) annotations[*index].fill = colour;
+    _paint_swatches();
+    _draw_annotations();
+}
+
+}  // namespace lumbrel

@@ -1,0 +1,8 @@
+list(APPEND LUMBREL_UI_SOURCES
+  src/markup/style_display.cpp
+  src/markup/tools.cpp
+  src/markup/drawing.cpp
+  src/markup/manipulation.cpp
+  src/markup/note_editor.cpp
+  src/markup/style_controls.cpp
+)

@@ -1,0 +1,397 @@
+#include "output/overlay_canvas.h"
+
+#include <hpdf_doc.h>
+#include <hpdf_fontdef.h>
+
+#include <QFile>
+#include <algorithm>
+#include <cmath>
+
+#include "markup/unit_path.h"
+#include "markup/wrap_lines.h"
+
+namespace lumbrel {
+
+namespace {
+
+std::string libharu_failure(HPDF_STATUS code, HPDF_STATUS detail, const char* doing) {
+    return QStringLiteral("The PDF drawing library failed while %1 (error 0x%2, detail %3).")
+        .arg(QString::fromLatin1(doing))
+        .arg(static_cast<unsigned>(code), 4, 16, QLatin1Char('0'))
+        .arg(static_cast<unsigned>(detail))
+        .toStdString();
+}
+
+struct Rgb {
+    double r = 0;
+    double g = 0;
+    double b = 0;
+};
+
+Rgb colour_of(const QString& text, const char* field) {
+    const std::optional<QColor> colour = parse_colour_text(text);
+    if (!colour) {
+        throw ComposeError(
+            QStringLiteral("A mark-up's %1 \"%2\" is not a colour of the form #RRGGBB.")
+                .arg(QString::fromLatin1(field), text)
+                .toStdString());
+    }
+    return {colour->red() / 255.0, colour->green() / 255.0, colour->blue() / 255.0};
+}
+
+void require_number(double value, const char* field) {
+    if (!std::isfinite(value)) {
+        throw ComposeError(QStringLiteral("A mark-up's %1 is not a number.")
+                               .arg(QString::fromLatin1(field))
+                               .toStdString());
+    }
+}
+
+HPDF_REAL real(double value) {
+    return static_cast<HPDF_REAL>(value);
+}
+
+void stroke_style(HPDF_Page page, const Rgb& colour, double width) {
+    HPDF_Page_SetRGBStroke(page, real(colour.r), real(colour.g), real(colour.b));
+    HPDF_Page_SetLineWidth(page, real(width));
+    HPDF_Page_SetLineJoin(page, HPDF_ROUND_JOIN);
+    HPDF_Page_SetLineCap(page, HPDF_ROUND_END);
+}
+
+void fill_colour(HPDF_Page page, const Rgb& colour) {
+    HPDF_Page_SetRGBFill(page, real(colour.r), real(colour.g), real(colour.b));
+}
+
+void draw_ink(HPDF_Page page, const MarkupRecord& record, double left, double top) {
+    require_number(record.line, "line width");
+    for (const QPointF& p : record.points) {
+        require_number(p.x(), "ink point");
+        require_number(p.y(), "ink point");
+    }
+    if (record.points.empty()) return;
+    stroke_style(page, colour_of(record.colour, "colour"), record.line);
+    const QPointF& first = record.points.front();
+    HPDF_Page_MoveTo(page, real(left + first.x()), real(top - first.y()));
+    for (size_t i = 1; i < record.points.size(); ++i) {
+        const QPointF& p = record.points[i];
+        HPDF_Page_LineTo(page, real(left + p.x()), real(top - p.y()));
+    }
+    // A stroke of one point (a tap of the pen) is a dot on the page view;
+    // a path of a lone move-to would paint nothing, a zero-length segment
+    // with round caps paints the dot.
+    if (record.points.size() == 1) {
+        HPDF_Page_LineTo(page, real(left + first.x()), real(top - first.y()));
+    }
+    HPDF_Page_Stroke(page);
+}
+
+void draw_text(OverlayCanvas& canvas, const FontRegistry& fonts, const MarkupRecord& record,
+               double x, double top, const Rgb& colour, const std::optional<Rgb>& fill) {
+    require_number(record.size, "size");
+    require_number(record.width, "width");
+    HPDF_Page page = canvas.page();
+    const double size = record.size;
+    const QString font_name = pdf_font_name(fonts, record.font, record.bold, record.italic);
+    const int face = face_index(record.bold, record.italic);
+    const double leading = 1.2 * size;
+    const QStringList lines = wrap_lines(record.text, size, record.width);
+    const double n = static_cast<double>(lines.size());
+
+    if (fill) {
+        // The background reaches 2 pt beyond the text block on every side.
+        fill_colour(page, *fill);
+        HPDF_Page_Rectangle(page, real(x - 2), real(top - record.y - n * leading - 2),
+                            real(record.width + 4), real(n * leading + 4));
+        HPDF_Page_Fill(page);
+    }
+    fill_colour(page, colour);
+    for (qsizetype r = 0; r < lines.size(); ++r) {
+        const double baseline = top - record.y - size - static_cast<double>(r) * leading;
+        const std::vector<OverlayCanvas::TextRun> runs =
+            canvas.text_runs(lines[r], font_name, face, size);
+        double advance = 0;
+        if (!runs.empty()) {
+            HPDF_Page_BeginText(page);
+            for (const OverlayCanvas::TextRun& run : runs) {
+                HPDF_Page_SetFontAndSize(page, run.font, real(size));
+                HPDF_Page_TextOut(page, real(x + advance), real(baseline), run.bytes.c_str());
+                advance += run.width;
+            }
+            HPDF_Page_EndText(page);
+        }
+        if (record.underline && !lines[r].isEmpty()) {
+            HPDF_Page_SetRGBStroke(page, real(colour.r), real(colour.g), real(colour.b));
+            HPDF_Page_SetLineWidth(page, real(std::max(0.5, 0.06 * size)));
+            HPDF_Page_MoveTo(page, real(x), real(baseline - 1.5));
+            HPDF_Page_LineTo(page, real(x + advance), real(baseline - 1.5));
+            HPDF_Page_Stroke(page);
+        }
+    }
+}
+
+void draw_shape(HPDF_Page page, const MarkupRecord& record, double x, double top, const Rgb& colour,
+                const std::optional<Rgb>& fill) {
+    require_number(record.w, "width");
+    require_number(record.h, "height");
+    const double w = record.w;
+    const double h = record.h;
+    const double y_top = top - record.y;
+    const double y_bottom = y_top - h;
+    if (fill) fill_colour(page, *fill);
+
+    const QString& kind = record.kind;
+    if (kind == QLatin1String("rect")) {
+        HPDF_Page_Rectangle(page, real(x), real(y_bottom), real(w), real(h));
+        fill ? HPDF_Page_FillStroke(page) : HPDF_Page_Stroke(page);
+    } else if (kind == QLatin1String("highlight")) {
+        // Opaque and without an outline: it hides what lies under it.
+        if (fill) {
+            HPDF_Page_Rectangle(page, real(x), real(y_bottom), real(w), real(h));
+            HPDF_Page_Fill(page);
+        }
+    } else if (kind == QLatin1String("ellipse")) {
+        HPDF_Page_Ellipse(page, real(x + w / 2), real(y_bottom + h / 2), real(std::fabs(w) / 2),
+                          real(std::fabs(h) / 2));
+        fill ? HPDF_Page_FillStroke(page) : HPDF_Page_Stroke(page);
+    } else if (kind == QLatin1String("line") || kind == QLatin1String("arrow")) {
+        const double x2 = x + w;
+        const double y2 = y_top - h;
+        HPDF_Page_MoveTo(page, real(x), real(y_top));
+        HPDF_Page_LineTo(page, real(x2), real(y2));
+        HPDF_Page_Stroke(page);
+        if (kind == QLatin1String("arrow")) {
+            const double angle = std::atan2(y2 - y_top, x2 - x);
+            const double s = 9 + 2 * record.line;
+            // The head is filled in the arrow's colour, never the record's fill.
+            fill_colour(page, colour);
+            HPDF_Page_MoveTo(page, real(x2), real(y2));
+            HPDF_Page_LineTo(page, real(x2 - s * std::cos(angle - 0.4)),
+                             real(y2 - s * std::sin(angle - 0.4)));
+            HPDF_Page_LineTo(page, real(x2 - s * std::cos(angle + 0.4)),
+                             real(y2 - s * std::sin(angle + 0.4)));
+            HPDF_Page_ClosePath(page);
+            HPDF_Page_Fill(page);
+        }
+    } else {
+        // Tick, cross, star, and any kind nobody knows: the outline of
+        // unit_path, stroked as open polylines, never filled.
+        const std::vector<QPointF> outline = unit_path(kind);
+        bool any = false;
+        size_t start = 0;
+        while (start < outline.size()) {
+            size_t end = start;
+            while (end < outline.size() && !is_path_break(outline[end])) ++end;
+            if (end - start >= 2) {
+                for (size_t i = start; i < end; ++i) {
+                    const double px = x + outline[i].x() * w;
+                    const double py = y_top - outline[i].y() * h;
+                    i == start ? HPDF_Page_MoveTo(page, real(px), real(py))
+                               : HPDF_Page_LineTo(page, real(px), real(py));
+                }
+                any = true;
+            }
+            start = end + 1;
+        }
+        if (any) HPDF_Page_Stroke(page);
+    }
+}
+
+}  // namespace
+
+bool OverlayCanvas::Font::has(char32_t c) const {
+    return def && c <= 0xFFFF && HPDF_TTFontDef_GetGlyphid(def, static_cast<HPDF_UINT16>(c)) != 0;
+}
+
+OverlayCanvas::OverlayCanvas(const FontRegistry& fonts) : fonts_(fonts) {
+    if (!doc_) throw ComposeError("The PDF drawing library could not be started.");
+    HPDF_SetCompressionMode(doc_.get(), HPDF_COMP_ALL);
+    // TrueType fonts are set in UTF-8, so that any character they have can
+    // be shown.
+    HPDF_UseUTFEncodings(doc_.get());
+    winansi_ = std::make_unique<WinAnsiCharset>(doc_.get());
+    check("starting the overlay");
+}
+
+void OverlayCanvas::begin_page(double width, double height) {
+    page_ = HPDF_AddPage(doc_.get());
+    if (page_) {
+        HPDF_Page_SetWidth(page_, real(width));
+        HPDF_Page_SetHeight(page_, real(height));
+    }
+    check("adding an overlay page");
+}
+
+void OverlayCanvas::check(const char* doing) {
+    if (doc_.error() != 0) {
+        const HPDF_STATUS code = doc_.error();
+        const HPDF_STATUS detail = doc_.error_detail();
+        doc_.clear_error();
+        throw ComposeError(libharu_failure(code, detail, doing));
+    }
+}
+
+QByteArray OverlayCanvas::finish() {
+    HPDF_SaveToStream(doc_.get());
+    check("finishing the overlay");
+    const HPDF_UINT32 size = HPDF_GetStreamSize(doc_.get());
+    QByteArray bytes(static_cast<qsizetype>(size), '\0');
+    HPDF_UINT32 read = size;
+    const HPDF_STATUS status =
+        HPDF_ReadFromStream(doc_.get(), reinterpret_cast<HPDF_BYTE*>(bytes.data()), &read);
+    // Reading up to the end reports the end as an error; it is none.
+    if (status == HPDF_STREAM_EOF) doc_.clear_error();
+    check("reading the overlay");
+    bytes.truncate(static_cast<qsizetype>(read));
+    return bytes;
+}
+
+OverlayCanvas::Font* OverlayCanvas::standard_font(const QString& name) {
+    std::unique_ptr<Font>& slot = standard_[name];
+    if (!slot) {
+        slot = std::make_unique<Font>();
+        slot->standard = true;
+        slot->name = name.toStdString();
+    }
+    return slot.get();
+}
+
+OverlayCanvas::Font* OverlayCanvas::truetype_font(const QString& file) {
+    auto found = truetype_.find(file);
+    if (found != truetype_.end()) return found->second.get();
+    std::unique_ptr<Font>& slot = truetype_[file];
+    const QByteArray path = QFile::encodeName(file);
+    const char* name = HPDF_LoadTTFontFromFile(doc_.get(), path.constData(), HPDF_TRUE);
+    if (!name || doc_.error() != 0) {
+        // A font that was there at start-up and is not now: its characters
+        // go to the next font that has them.
+        doc_.clear_error();
+        return nullptr;
+    }
+    slot = std::make_unique<Font>();
+    slot->name = name;
+    slot->def = HPDF_Doc_FindFontDef(doc_.get(), name);
+    return slot.get();
+}
+
+HPDF_Font OverlayCanvas::font_handle(Font& font) {
+    if (!font.font) {
+        font.font = HPDF_GetFont(doc_.get(), font.name.c_str(),
+                                 font.standard ? "WinAnsiEncoding" : "UTF-8");
+        check("loading a font");
+    }
+    return font.font;
+}
+
+std::vector<OverlayCanvas::Font*> OverlayCanvas::fallbacks(const QString& primary_file, int face) {
+    std::vector<Font*> chain;
+    auto add = [&](const std::vector<TrueTypeFamily>& families) {
+        for (const TrueTypeFamily& family : families) {
+            const QString& file = family.files[static_cast<size_t>(face)];
+            if (file == primary_file) continue;
+            Font* font = truetype_font(file);
+            if (font && std::find(chain.begin(), chain.end(), font) == chain.end()) {
+                chain.push_back(font);
+            }
+        }
+    };
+    add(fonts_.windows_families);
+    add(fonts_.fallback_families);
+    return chain;
+}
+
+std::vector<OverlayCanvas::TextRun> OverlayCanvas::text_runs(const QString& line,
+                                                             const QString& pdf_font_name, int face,
+                                                             double size) {
+    Font* primary = nullptr;
+    QString primary_file;
+    if (const std::optional<QString> file = fonts_.font_file(pdf_font_name)) {
+        primary_file = *file;
+        primary = truetype_font(primary_file);
+    }
+    if (!primary) {
+        // A registered family whose file cannot be loaded any more falls
+        // back to Helvetica in the same style.
+        primary = standard_font(primary_file.isEmpty()
+                                    ? pdf_font_name
+                                    : lumbrel::pdf_font_name(FontRegistry(), QString(),
+                                                             (face & 1) != 0, (face & 2) != 0));
+    }
+
+    std::vector<Font*> chain;
+    bool chain_made = false;
+    auto font_for = [&](char32_t c) -> Font* {
+        if (primary->standard ? winansi_->encode(c).has_value() : primary->has(c)) return primary;
+        if (!chain_made) {
+            chain = fallbacks(primary_file, face);
+            chain_made = true;
+        }
+        for (Font* font : chain) {
+            if (font->has(c)) return font;
+        }
+        // Nobody has a glyph for it. A TrueType font still keeps the
+        // character in the file (shown as a missing-glyph box, found by a
+        // search); only without any TrueType font does it become "?".
+        if (!primary->standard || chain.empty()) return primary;
+        return chain.front();
+    };
+
+    std::vector<TextRun> runs;
+    Font* current = nullptr;
+    std::u32string pending;
+    auto flush = [&]() {
+        if (!current || pending.empty()) return;
+        TextRun run;
+        run.font = font_handle(*current);
+        if (current->standard) {
+            for (const char32_t c : pending) {
+                const std::optional<unsigned char> byte = winansi_->encode(c);
+                run.bytes.push_back(static_cast<char>(byte ? *byte : '?'));
+            }
+        } else {
+            run.bytes = to_utf8(pending);
+        }
+        const HPDF_TextWidth measured =
+            HPDF_Font_TextWidth(run.font, reinterpret_cast<const HPDF_BYTE*>(run.bytes.data()),
+                                static_cast<HPDF_UINT>(run.bytes.size()));
+        check("measuring text");
+        run.width = static_cast<double>(measured.width) * size / 1000.0;
+        runs.push_back(std::move(run));
+        pending.clear();
+    };
+    for (const char32_t c : drawable_characters(line)) {
+        Font* font = font_for(c);
+        if (font != current) {
+            flush();
+            current = font;
+        }
+        pending.push_back(c);
+    }
+    flush();
+    return runs;
+}
+
+void draw_on_pdf(OverlayCanvas& canvas, const MarkupRecord& record, double left, double top) {
+    HPDF_Page page = canvas.page();
+    HPDF_Page_GSave(page);
+    if (record.kind == QLatin1String("ink")) {
+        draw_ink(page, record, left, top);
+    } else {
+        require_number(record.x, "x");
+        require_number(record.y, "y");
+        require_number(record.line, "line width");
+        const double x = left + record.x;
+        const Rgb colour = colour_of(record.colour, "colour");
+        std::optional<Rgb> fill;
+        if (!record.fill.isEmpty()) fill = colour_of(record.fill, "fill");
+        stroke_style(page, colour, record.line);
+        if (record.kind == QLatin1String("text")) {
+            draw_text(canvas, canvas.fonts(), record, x, top, colour, fill);
+        } else {
+            draw_shape(page, record, x, top, colour, fill);
+        }
+    }
+    HPDF_Page_GRestore(page);
+    canvas.check("drawing a mark-up");
+}
+
+}  // namespace lumbrel

@@ -1,0 +1,6 @@
+list(APPEND LUMBREL_CORE_SOURCES
+  src/output/overlay_canvas.h
+  src/output/overlay_canvas.cpp
+  src/output/composer.h
+  src/output/composer.cpp
+)

@@ -1,0 +1,95 @@
+// The program's PDF engine (PdfEngineDocument, PDFium through QtPdf) behind
+// the Qt-free print interface. PdfEngineDocument takes the engine lock for
+// each call itself.
+#include "printing/print_pages.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include "view/pdf_engine.h"
+
+namespace lumbrel {
+
+namespace {
+
+std::string open_failure(int code) {
+    switch (code) {
+    case 3:
+        return "The PDF engine could not open the document: it is not a PDF file or it is "
+               "damaged.";
+    case 4:
+        return "The PDF engine could not open the document: a password is needed or was wrong.";
+    case 5:
+        return "The PDF engine could not open the document: its security scheme is not "
+               "supported.";
+    default:
+        return "The PDF engine could not open the document.";
+    }
+}
+
+class EnginePages : public PrintPages {
+public:
+    explicit EnginePages(std::unique_ptr<PdfEngineDocument> document)
+        : document_(std::move(document)) {}
+
+    int page_count() const override { return document_->page_count(); }
+
+    PagePoints page_size(int index) const override {
+        const QSizeF size =
+            index >= 0 && index < page_count() ? document_->page_size(index) : QSizeF();
+        if (!size.isValid()) {
+            throw PrintError("The PDF engine could not read the size of page " +
+                             std::to_string(index + 1) + ".");
+        }
+        return {size.width(), size.height()};
+    }
+
+    PageBitmap render(int index, int width, int height) const override {
+        const QImage drawn =
+            document_->render(index, QSize(std::max(1, width), std::max(1, height)));
+        if (drawn.isNull() || drawn.format() != QImage::Format_RGB32) {
+            throw PrintError("The PDF engine could not render page " + std::to_string(index + 1) +
+                             ".");
+        }
+        // One pass from the engine's 32-bit pixels to the printer's 24-bit
+        // blue-green-red rows.
+        PageBitmap bitmap = PageBitmap::white(drawn.width(), drawn.height());
+        const std::size_t stride = bitmap.stride();
+        for (int y = 0; y < drawn.height(); ++y) {
+            const auto* in = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+            unsigned char* out = bitmap.pixels.data() + y * stride;
+            for (int x = 0; x < drawn.width(); ++x, out += 3) {
+                out[0] = static_cast<unsigned char>(qBlue(in[x]));
+                out[1] = static_cast<unsigned char>(qGreen(in[x]));
+                out[2] = static_cast<unsigned char>(qRed(in[x]));
+            }
+        }
+        return bitmap;
+    }
+
+private:
+    std::unique_ptr<PdfEngineDocument> document_;
+};
+
+class Engine : public PrintEngine {
+public:
+    std::unique_ptr<PrintPages> open(const char* data, std::size_t size,
+                                     const std::string& password) const override {
+        // The caller keeps the bytes for the document's whole life: no copy.
+        const QByteArray bytes = QByteArray::fromRawData(data, static_cast<qsizetype>(size));
+        PdfEngineDocument::OpenResult opened =
+            PdfEngineDocument::open(bytes, QString::fromStdString(password));
+        if (!opened.document) throw PrintError(open_failure(opened.error_code));
+        return std::make_unique<EnginePages>(std::move(opened.document));
+    }
+};
+
+}  // namespace
+
+const PrintEngine& pdf_print_engine() {
+    static const Engine engine;
+    return engine;
+}
+
+}  // namespace lumbrel

@@ -1,0 +1,18 @@
+# The printing module: the pure placement and the engine's print interface
+# in the core; the Qt layer, the Windows layer's adapter and the print thread
+# with the widgets. printing_gdi.cpp builds everywhere so that it keeps
+# matching the interface; only Windows builds link it, with the Qt-free
+# Windows module (*_win32.cpp), which the tests compile-check with MinGW-w64.
+list(APPEND LUMBREL_CORE_SOURCES
+  src/printing/print_placement.cpp
+  src/printing/print_pages.cpp
+  src/printing/pdf_print_engine.cpp
+)
+list(APPEND LUMBREL_UI_SOURCES
+  src/printing/printing.cpp
+  src/printing/printing_qt.cpp
+  src/printing/printing_gdi.cpp
+)
+if(WIN32)
+  list(APPEND LUMBREL_UI_SOURCES src/printing/printing_win32.cpp)
+endif()

@@ -1,0 +1,564 @@
+// Printing through the Linux layer into PDF files on the print thread,
+// checked with poppler's own readers: pdfinfo for pages, sizes and the job's
+// name, pdftoppm for where each page's colour lands on the paper, pdfimages
+// for the rendering resolution.
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QPageLayout>
+#include <QPointer>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <mutex>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include "pdf_fixtures.h"
+#include "printing/printing.h"
+#include "view/pdf_engine.h"
+
+using namespace lumbrel;
+
+namespace {
+
+const QColor RED(220, 40, 40);
+const QColor GREEN(40, 160, 60);
+const QColor BLUE(40, 60, 200);
+const QColor BLACK(0, 0, 0);
+
+// The paper every scripted dialog sets up: Letter with half-inch margins.
+constexpr double MARGIN = 36;
+
+// A print dialog that answers from a script and records what it offered.
+// Like a person in the real dialog, it also picks the paper.
+class ScriptedPrintDialog : public PrintDialog {
+public:
+    std::deque<std::optional<PrintDialogResult>> answers;  // empty: cancelled
+    std::vector<int> offered;                              // page counts shown
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+
+    std::optional<PrintDialogResult> choose(QWidget*, QPrinter& printer, int page_count) override {
+        offered.push_back(page_count);
+        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), orientation,
+                                          QMarginsF(MARGIN, MARGIN, MARGIN, MARGIN),
+                                          QPageLayout::Point));
+        if (answers.empty()) return std::nullopt;
+        std::optional<PrintDialogResult> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+PrintDialogResult to_file(const QString& file, int first, int last) {
+    PrintDialogResult result;
+    result.first = first;
+    result.last = last;
+    result.output_file = file;
+    return result;
+}
+
+// The real engine, watched: every call is made off the window's thread and
+// finds the engine lock free (the layer never holds it around its own
+// work). Optionally fails to render one page.
+class WatchedEngine : public PrintEngine {
+public:
+    explicit WatchedEngine(int failing_page = -1) : failing_page_(failing_page) {}
+    mutable std::atomic<int> calls{0};
+    mutable std::atomic<int> calls_on_window_thread{0};
+    mutable std::atomic<int> calls_with_lock_held{0};
+    QThread* window_thread = QThread::currentThread();
+
+    std::unique_ptr<PrintPages> open(const char* data, std::size_t size,
+                                     const std::string& password) const override {
+        note();
+        return std::make_unique<Pages>(*this, pdf_print_engine().open(data, size, password));
+    }
+
+private:
+    class Pages : public PrintPages {
+    public:
+        Pages(const WatchedEngine& owner, std::unique_ptr<PrintPages> real)
+            : owner_(owner), real_(std::move(real)) {}
+        int page_count() const override {
+            owner_.note();
+            return real_->page_count();
+        }
+        PagePoints page_size(int index) const override {
+            owner_.note();
+            return real_->page_size(index);
+        }
+        PageBitmap render(int index, int width, int height) const override {
+            owner_.note();
+            if (index == owner_.failing_page_) throw PrintError("The engine ran out of paint.");
+            return real_->render(index, width, height);
+        }
+
+    private:
+        const WatchedEngine& owner_;
+        std::unique_ptr<PrintPages> real_;
+    };
+
+    void note() const {
+        ++calls;
+        if (QThread::currentThread() == window_thread) ++calls_on_window_thread;
+        if (engine_lock().try_lock()) {
+            engine_lock().unlock();
+        } else {
+            ++calls_with_lock_held;
+        }
+    }
+    int failing_page_;
+};
+
+struct JobResult {
+    bool finished = false;
+    PrintOutcome outcome;
+    bool done_on_print_thread = false;
+};
+
+// Runs the job on the print thread and waits for its outcome, posted back
+// to this thread the way the viewer posts it.
+JobResult print_in_background(const Printing& printing, PrintRequest request, PrintJob job) {
+    struct State {
+        JobResult result;
+        QPointer<QEventLoop> loop;
+    };
+    auto state = std::make_shared<State>();
+    QEventLoop loop;
+    state->loop = &loop;
+    // A job that never reports fails the test instead of hanging it.
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    QThread* window_thread = QThread::currentThread();
+    start_print_job(printing, std::move(request), std::move(job),
+                    [state, window_thread](PrintOutcome outcome) {
+                        const bool elsewhere = QThread::currentThread() != window_thread;
+                        QMetaObject::invokeMethod(
+                            qApp,
+                            [state, outcome, elsewhere] {
+                                state->result = {true, outcome, elsewhere};
+                                if (state->loop) state->loop->quit();
+                            },
+                            Qt::QueuedConnection);
+                    });
+    loop.exec();
+    return state->result;
+}
+
+QString run(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) return QString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+struct PdfFacts {
+    int pages = 0;
+    QString title;
+    std::vector<QSizeF> sizes;  // points
+};
+
+PdfFacts pdfinfo(const QString& file) {
+    PdfFacts facts;
+    const QString text =
+        run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                        QStringLiteral("-l"), QStringLiteral("9999"), file});
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("Pages:"))) facts.pages = line.mid(6).trimmed().toInt();
+        if (line.startsWith(QLatin1String("Title:"))) facts.title = line.mid(6).trimmed();
+        static const QRegularExpression size(
+            QStringLiteral("^Page\\s+\\d+ size:\\s+([\\d.]+) x ([\\d.]+) pts"));
+        const QRegularExpressionMatch m = size.match(line);
+        if (m.hasMatch())
+            facts.sizes.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    return facts;
+}
+
+// Page `page` (from 1) as poppler draws it at 72 dpi: one pixel a point.
+QImage page_image(const QString& file, int page) {
+    QTemporaryDir dir;
+    const QString prefix = dir.filePath(QStringLiteral("page"));
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"), QString::number(page),
+         QStringLiteral("-l"), QString::number(page), QStringLiteral("-png"),
+         QStringLiteral("-singlefile"), file, prefix});
+    return QImage(prefix + QStringLiteral(".png"));
+}
+
+// Whether two colours match, give or take what JPEG (the page bitmaps travel
+// as JPEG) and anti-aliasing do to them.
+bool close(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+           std::abs(a.blue() - b.blue()) < 40;
+}
+
+// The bounding box of the pixels close to `colour`, empty when there are none.
+QRect colour_box(const QImage& image, const QColor& colour) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (close(image.pixelColor(x, y), colour)) box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+// Where a point of a page (points, from the page's top-left) lands on the
+// paper when the page is fitted into `printable` (points, from the paper's
+// top-left): turned clockwise when its orientation differs from the area's,
+// shrunk but never enlarged, centred.
+QPointF on_paper(QPointF point, QSizeF page, const QRectF& printable) {
+    const bool turned = (page.width() > page.height()) != (printable.width() > printable.height());
+    if (turned) {
+        point = QPointF(page.height() - point.y(), point.x());
+        page.transpose();
+    }
+    const double factor =
+        std::min({1.0, printable.width() / page.width(), printable.height() / page.height()});
+    const QPointF origin(printable.x() + (printable.width() - page.width() * factor) / 2,
+                         printable.y() + (printable.height() - page.height() * factor) / 2);
+    return origin + point * factor;
+}
+
+QRectF on_paper(const QRectF& rect, QSizeF page, const QRectF& printable) {
+    return QRectF(on_paper(rect.topLeft(), page, printable),
+                  on_paper(rect.bottomRight(), page, printable))
+        .normalized();
+}
+
+// The fixtures fill each page but a 10 % white margin.
+QRectF fill_of(QSizeF page) {
+    return QRectF(0.1 * page.width(), 0.1 * page.height(), 0.8 * page.width(), 0.8 * page.height());
+}
+
+bool near(const QRect& found, const QRectF& expected, double slack = 2.5) {
+    return std::abs(found.left() - expected.left()) <= slack &&
+           std::abs(found.top() - expected.top()) <= slack &&
+           std::abs(found.right() + 1 - expected.right()) <= slack &&
+           std::abs(found.bottom() + 1 - expected.bottom()) <= slack;
+}
+
+QString describe(const QRect& found, const QRectF& expected) {
+    return QStringLiteral("found (%1,%2 %3x%4), expected (%5,%6 %7x%8)")
+        .arg(found.x())
+        .arg(found.y())
+        .arg(found.width())
+        .arg(found.height())
+        .arg(expected.x())
+        .arg(expected.y())
+        .arg(expected.width())
+        .arg(expected.height());
+}
+
+QByteArray pdf_bytes(QPDF& pdf) {
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setStaticID(true);
+    writer.write();
+    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
+                      static_cast<qsizetype>(buffer->getSize()));
+}
+
+// A black 16 pt square in the white margin near each page's top-left corner
+// (a mark already composed into the payload), 8 pt in from both edges.
+const QRectF MARK(8, 8, 16, 16);
+
+QByteArray with_marks(const QByteArray& bytes) {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processMemoryFile("payload", bytes.constData(), static_cast<size_t>(bytes.size()));
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+        const double height = page.getMediaBox().getArrayItem(3).getNumericValue();
+        const std::string square =
+            "0 0 0 rg " + std::to_string(MARK.x()) + " " + std::to_string(height - MARK.bottom()) +
+            " " + std::to_string(MARK.width()) + " " + std::to_string(MARK.height()) + " re f\n";
+        page.addPageContents(pdf.newStream(square), false);
+    }
+    return pdf_bytes(pdf);
+}
+
+// Letter portrait, A4 landscape and a small page, each with its mark.
+const std::vector<QSizeF> MIXED_SIZES{{612, 792}, {842, 595}, {288, 432}};
+
+QByteArray mixed_document() {
+    std::vector<fixtures::PageSpec> pages(3);
+    const QColor colours[] = {RED, GREEN, BLUE};
+    for (int i = 0; i < 3; ++i) {
+        pages[i].width = MIXED_SIZES[i].width();
+        pages[i].height = MIXED_SIZES[i].height();
+        pages[i].fill = colours[i];
+    }
+    return with_marks(fixtures::make_pdf(pages));
+}
+
+QByteArray three_colours() {
+    std::vector<fixtures::PageSpec> pages(3);
+    pages[0].fill = RED;
+    pages[1].fill = GREEN;
+    pages[2].fill = BLUE;
+    return fixtures::make_pdf(pages);
+}
+
+}  // namespace
+
+class PrintingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void prints_mixed_pages_turned_to_the_paper_data() {
+        QTest::addColumn<QPageLayout::Orientation>("orientation");
+        QTest::newRow("portrait paper") << QPageLayout::Portrait;
+        QTest::newRow("landscape paper") << QPageLayout::Landscape;
+    }
+    void prints_mixed_pages_turned_to_the_paper() {
+        QFETCH(QPageLayout::Orientation, orientation);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("mixed.pdf"));
+        auto dialog = std::make_shared<ScriptedPrintDialog>();
+        dialog->orientation = orientation;
+        dialog->answers.push_back(to_file(out, 1, 3));
+        WatchedEngine engine;
+        QtPrinting printing(dialog, engine);
+        printing.setup();
+
+        std::optional<PrintJob> job = printing.choose_printer(nullptr, 3);
+        QVERIFY(job);
+        QCOMPARE(dialog->offered, std::vector<int>{3});
+        QCOMPARE(job->first, 1);
+        QCOMPARE(job->last, 3);
+        const QString long_name = QString(300, QLatin1Char('n'));
+        const JobResult result = print_in_background(
+            printing, {mixed_document(), QString(), long_name}, std::move(*job));
+        QVERIFY(result.finished);
+        QVERIFY2(!result.outcome, qPrintable(result.outcome.value_or(QString())));
+        QVERIFY(result.done_on_print_thread);
+        QVERIFY(engine.calls > 0);
+        QCOMPARE(engine.calls_on_window_thread.load(), 0);
+        QCOMPARE(engine.calls_with_lock_held.load(), 0);
+
+        const bool portrait = orientation == QPageLayout::Portrait;
+        const QSizeF paper = portrait ? QSizeF(612, 792) : QSizeF(792, 612);
+        const QRectF printable(QPointF(MARGIN, MARGIN), paper - QSizeF(2 * MARGIN, 2 * MARGIN));
+        const PdfFacts facts = pdfinfo(out);
+        QCOMPARE(facts.pages, 3);
+        QCOMPARE(facts.title, long_name.left(250));
+        QCOMPARE(facts.sizes, (std::vector<QSizeF>(3, paper)));
+
+        const QColor colours[] = {RED, GREEN, BLUE};
+        for (int i = 0; i < 3; ++i) {
+            const QImage image = page_image(out, i + 1);
+            QCOMPARE(image.size(), paper.toSize());
+            const QSizeF page = MIXED_SIZES[i];
+            const QRect found = colour_box(image, colours[i]);
+            const QRectF expected = on_paper(fill_of(page), page, printable);
+            QVERIFY2(near(found, expected), qPrintable(QStringLiteral("page %1: ").arg(i + 1) +
+                                                       describe(found, expected)));
+            // Turned or not, every page stands the paper's way up.
+            QCOMPARE(found.width() > found.height(), !portrait);
+            // The mark at the page's top-left corner: a page turned clockwise
+            // has it at the paper's top right, an unturned one at its top left.
+            const bool turned = (page.width() > page.height()) == portrait;
+            const QRect mark = colour_box(image, BLACK);
+            const QRectF expected_mark = on_paper(MARK, page, printable);
+            QVERIFY2(near(mark, expected_mark), qPrintable(QStringLiteral("mark %1: ").arg(i + 1) +
+                                                           describe(mark, expected_mark)));
+            QVERIFY(mark.center().y() < paper.height() / 2);
+            QCOMPARE(mark.center().x() > paper.width() / 2, turned);
+        }
+    }
+
+    void an_encrypted_payload_opens_with_its_password_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("with its password") << QStringLiteral("s3cret") << QString();
+        const QString refused = QStringLiteral(
+            "The PDF engine could not open the document: a password is needed or was wrong.");
+        QTest::newRow("without it") << QString() << refused;
+        QTest::newRow("with a wrong one") << QStringLiteral("guess") << refused;
+    }
+    void an_encrypted_payload_opens_with_its_password() {
+        QFETCH(QString, password);
+        QFETCH(QString, failure);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("secret.pdf"));
+        auto dialog = std::make_shared<ScriptedPrintDialog>();
+        dialog->answers.push_back(to_file(out, 1, 1));
+        QtPrinting printing(dialog);
+        std::optional<PrintJob> job = printing.choose_printer(nullptr, 1);
+        QVERIFY(job);
+        // A document without marks sends its stored, still encrypted bytes.
+        const QByteArray stored =
+            fixtures::encrypt(fixtures::make_pages(1), QStringLiteral("s3cret"));
+        const JobResult result = print_in_background(
+            printing, {stored, password, QStringLiteral("secret.pdf")}, std::move(*job));
+        QVERIFY(result.finished);
+        if (failure.isEmpty()) {
+            QVERIFY2(!result.outcome, qPrintable(result.outcome.value_or(QString())));
+            QCOMPARE(pdfinfo(out).pages, 1);
+            const QRectF expected = on_paper(fill_of({612, 792}), {612, 792}, {36, 36, 540, 720});
+            const QRect found = colour_box(page_image(out, 1), RED);
+            QVERIFY2(near(found, expected), qPrintable(describe(found, expected)));
+        } else {
+            QCOMPARE(result.outcome, std::optional<QString>(failure));
+            QVERIFY(!QFile::exists(out));  // nothing was sent
+        }
+    }
+
+    void prints_the_chosen_range_data() {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<int>("page_count");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<int>("job_first");
+        QTest::addColumn<int>("job_last");
+        QTest::addColumn<QList<QColor>>("printed");
+        const QByteArray doc = three_colours();
+        QTest::newRow("all pages")
+            << doc << 3 << 1 << 3 << 1 << 3 << QList<QColor>{RED, GREEN, BLUE};
+        QTest::newRow("pages 2 to 3") << doc << 3 << 2 << 3 << 2 << 3 << QList<QColor>{GREEN, BLUE};
+        QTest::newRow("one page") << doc << 3 << 2 << 2 << 2 << 2 << QList<QColor>{GREEN};
+        QTest::newRow("range beyond the document")
+            << doc << 3 << 0 << 9 << 1 << 3 << QList<QColor>{RED, GREEN, BLUE};
+        QTest::newRow("backwards range prints nothing")
+            << doc << 3 << 3 << 2 << 3 << 2 << QList<QColor>{};
+        // The dialog offers page 1 to 1; the job starts and ends with no page.
+        QTest::newRow("document without pages")
+            << fixtures::make_pdf({}) << 0 << 1 << 1 << 1 << 0 << QList<QColor>{};
+    }
+    void prints_the_chosen_range() {
+        QFETCH(QByteArray, document);
+        QFETCH(int, page_count);
+        QFETCH(int, first);
+        QFETCH(int, last);
+        QFETCH(int, job_first);
+        QFETCH(int, job_last);
+        QFETCH(QList<QColor>, printed);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("range.pdf"));
+        auto dialog = std::make_shared<ScriptedPrintDialog>();
+        dialog->answers.push_back(to_file(out, first, last));
+        QtPrinting printing(dialog);
+        std::optional<PrintJob> job = printing.choose_printer(nullptr, page_count);
+        QVERIFY(job);
+        QCOMPARE(dialog->offered, std::vector<int>{page_count});
+        QCOMPARE(job->first, job_first);
+        QCOMPARE(job->last, job_last);
+
+        const JobResult result = print_in_background(
+            printing, {document, QString(), QStringLiteral("range")}, std::move(*job));
+        QVERIFY(result.finished);
+        QVERIFY2(!result.outcome, qPrintable(result.outcome.value_or(QString())));
+        if (printed.isEmpty()) {
+            QVERIFY(!QFile::exists(out));  // not even a blank sheet
+            return;
+        }
+        QCOMPARE(pdfinfo(out).pages, printed.size());
+        for (int i = 0; i < printed.size(); ++i) {
+            const QImage image = page_image(out, i + 1);
+            QVERIFY2(close(image.pixelColor(306, 396), printed[i]), qPrintable(QString::number(i)));
+        }
+    }
+
+    void a_cancelled_dialog_gives_no_job() {
+        auto dialog = std::make_shared<ScriptedPrintDialog>();
+        QtPrinting printing(dialog);
+        QVERIFY(!printing.choose_printer(nullptr, 5));
+        QCOMPARE(dialog->offered, std::vector<int>{5});
+    }
+
+    void failures_come_back_as_text_data() {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<int>("failing_page");
+        QTest::addColumn<bool>("folder_exists");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("pages_sent");
+        const QByteArray doc = three_colours();
+        QTest::newRow("damaged payload")
+            << QByteArray("%PDF-1.7\nnot really") << -1 << true
+            << QStringLiteral(
+                   "The PDF engine could not open the document: it is not a PDF file or it is "
+                   "damaged.")
+            << 0;
+        QTest::newRow("engine fails on page 2")
+            << doc << 1 << true << QStringLiteral("The engine ran out of paint.") << 1;
+        QTest::newRow("printer refuses the job")
+            << doc << -1 << false << QStringLiteral("The printer refused the job (StartDoc failed)")
+            << 0;
+    }
+    void failures_come_back_as_text() {
+        QFETCH(QByteArray, payload);
+        QFETCH(int, failing_page);
+        QFETCH(bool, folder_exists);
+        QFETCH(QString, failure);
+        QFETCH(int, pages_sent);
+        QTemporaryDir dir;
+        const QString out = folder_exists ? dir.filePath(QStringLiteral("failed.pdf"))
+                                          : dir.filePath(QStringLiteral("gone/failed.pdf"));
+        auto dialog = std::make_shared<ScriptedPrintDialog>();
+        dialog->answers.push_back(to_file(out, 1, 3));
+        WatchedEngine engine(failing_page);
+        QtPrinting printing(dialog, engine);
+        std::optional<PrintJob> job = printing.choose_printer(nullptr, 3);
+        QVERIFY(job);
+        const JobResult result = print_in_background(
+            printing, {payload, QString(), QStringLiteral("failed")}, std::move(*job));
+        QVERIFY(result.finished);
+        QVERIFY(result.done_on_print_thread);
+        QCOMPARE(result.outcome, std::optional<QString>(failure));
+        // The job was ended after the pages already sent.
+        if (pages_sent > 0) {
+            QCOMPARE(pdfinfo(out).pages, pages_sent);
+            QVERIFY(!colour_box(page_image(out, 1), RED).isEmpty());
+        } else {
+            QVERIFY(!QFile::exists(out));
+        }
+        // The next job works (its one page is one the engine can render).
+        const QString again = dir.filePath(QStringLiteral("again.pdf"));
+        dialog->answers.push_back(to_file(again, 1, 1));
+        std::optional<PrintJob> next = printing.choose_printer(nullptr, 3);
+        QVERIFY(next);
+        const JobResult second = print_in_background(
+            printing, {three_colours(), QString(), QStringLiteral("again")}, std::move(*next));
+        QVERIFY2(!second.outcome, qPrintable(second.outcome.value_or(QString())));
+        QCOMPARE(pdfinfo(again).pages, 1);
+    }
+
+    void every_page_into_a_pdf_file_at_300_dpi() {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("all.pdf"));
+        print_to_pdf_file(mixed_document(), QString(), out);
+        const PdfFacts facts = pdfinfo(out);
+        QCOMPARE(facts.pages, 3);
+        QCOMPARE(facts.title, QStringLiteral("all.pdf"));
+        // One bitmap a page, each at 300 dots per inch of paper (the small
+        // page at its actual size, the others shrunk a little to fit).
+        const QStringList rows = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), out})
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                     .mid(2);
+        QCOMPARE(rows.size(), 3);
+        for (const QString& row : rows) {
+            const QStringList cells = row.simplified().split(QLatin1Char(' '));
+            const int x_ppi = cells.at(12).toInt();
+            QVERIFY2(x_ppi >= 299 && x_ppi <= 301, qPrintable(row));
+        }
+        // A payload that cannot be opened throws, and writes nothing.
+        const QString bad = dir.filePath(QStringLiteral("bad.pdf"));
+        QVERIFY_THROWS_EXCEPTION(PrintError, print_to_pdf_file(QByteArray("junk"), QString(), bad));
+        QVERIFY(!QFile::exists(bad));
+    }
+};
+
+QTEST_MAIN(PrintingTest)
+#include "printing_test.moc"

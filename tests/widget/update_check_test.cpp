@@ -1,0 +1,497 @@
+// The update check against web servers on 127.0.0.1 that the tests start
+// themselves (plain HTTP and HTTPS with a certificate made on the spot), and
+// the Linux default-app layer against stand-in programs in a private folder.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkProxy>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <optional>
+
+#include "app/constants.h"
+#include "notices/default_app_xdg.h"
+#include "notices/update_fetch.h"
+
+using namespace lumbrel;
+
+namespace {
+
+constexpr int WAIT_MS = 20000;  // only an upper bound for QTRY_*: nothing waits this long
+
+// A web server on 127.0.0.1. It reads each request's head and answers with
+// `answer`, then closes the connection; with `hold` set it keeps the
+// request waiting until release() (and never answers if not released).
+class LoopbackServer : public QTcpServer {
+public:
+    QByteArray answer;
+    bool hold = false;
+    std::optional<QSslConfiguration> tls;  // HTTPS when set
+
+    int connections = 0;
+    std::vector<QByteArray> request_heads;
+
+    LoopbackServer() { listen(QHostAddress::LocalHost); }
+
+    QString url(const QString& scheme = QStringLiteral("http")) const {
+        return QStringLiteral("%1://127.0.0.1:%2/corvantle-tools/lumbrel")
+            .arg(scheme)
+            .arg(serverPort());
+    }
+
+    void release() {
+        hold = false;
+        for (const QPointer<QTcpSocket>& socket : waiting_) {
+            if (socket && socket->state() == QAbstractSocket::ConnectedState) respond(socket);
+        }
+        waiting_.clear();
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        ++connections;
+        QTcpSocket* socket = nullptr;
+        if (tls) {
+            auto* secure = new QSslSocket(this);
+            secure->setSocketDescriptor(descriptor);
+            secure->setSslConfiguration(*tls);
+            secure->startServerEncryption();
+            socket = secure;
+        } else {
+            socket = new QTcpSocket(this);
+            socket->setSocketDescriptor(descriptor);
+        }
+        auto received = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, received] {
+            *received += socket->readAll();
+            const qsizetype end = received->indexOf("\r\n\r\n");
+            if (end < 0) return;
+            request_heads.push_back(received->left(end));
+            received->clear();
+            if (hold) {
+                waiting_.push_back(socket);
+            } else {
+                respond(socket);
+            }
+        });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+private:
+    void respond(QTcpSocket* socket) {
+        if (answer.isEmpty()) return;  // a server that never answers
+        socket->write(answer);
+        socket->disconnectFromHost();
+    }
+
+    std::vector<QPointer<QTcpSocket>> waiting_;
+};
+
+QByteArray http_answer(const QByteArray& status, const QByteArray& body,
+                       const QByteArray& content_type = "text/html; charset=utf-8") {
+    return "HTTP/1.1 " + status + "\r\nContent-Type: " + content_type +
+           "\r\nContent-Length: " + QByteArray::number(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+QByteArray page_naming(const QByteArray& tag) {
+    const QByteArray head = "<!doctype html><html><head><title>Corvantle Lumbrel</title>\n";
+    const QByteArray meta = "<meta name=\"crv-lumbrel-version\" content=\"" + tag + "\">\n";
+    return head + meta + "</head><body>Download</body></html>\n";
+}
+
+// A header's value in a request head, by case-insensitive name.
+QByteArray header_value(const QByteArray& head, const QByteArray& name) {
+    for (const QByteArray& line : head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower()) {
+            return line.mid(colon + 1).trimmed();
+        }
+    }
+    return {};
+}
+
+struct Outcome {
+    bool arrived = false;
+    int calls = 0;
+    std::optional<QString> tag;
+};
+
+UpdateCallback record_into(Outcome& outcome) {
+    return [&outcome](const std::optional<QString>& tag) {
+        outcome.arrived = true;
+        ++outcome.calls;
+        outcome.tag = tag;
+    };
+}
+
+}  // namespace
+
+using MaybeTag = std::optional<QString>;
+Q_DECLARE_METATYPE(MaybeTag)
+
+class UpdateFetchTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        // Whatever proxy the machine has, the tests talk to 127.0.0.1 only.
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    }
+
+    void the_request_names_this_release_and_bounds_each_wait() {
+        const QNetworkRequest request = update_request(QStringLiteral("https://example.invalid/p"));
+        QCOMPARE(request.url(), QUrl(QStringLiteral("https://example.invalid/p")));
+        QCOMPARE(request.header(QNetworkRequest::UserAgentHeader).toString(),
+                 QStringLiteral("CorvantleLumbrel/v.Crv080820263"));
+        QCOMPARE(request.transferTimeout(), 6000);
+        QCOMPARE(update_request(QStringLiteral("https://example.invalid/p"), 250).transferTimeout(),
+                 250);
+    }
+
+    void the_server_sees_one_get_with_the_user_agent() {
+        LoopbackServer server;
+        server.answer = http_answer("200 OK", page_naming("v.Crv090920261"));
+        QObject window;
+        Outcome outcome;
+        fetch_update_tag(server.url(), &window, record_into(outcome));
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.arrived, WAIT_MS);
+        QCOMPARE(outcome.tag, MaybeTag(QStringLiteral("v.Crv090920261")));
+        QCOMPARE(server.request_heads.size(), size_t(1));
+        const QByteArray head = server.request_heads.front();
+        QVERIFY2(head.startsWith("GET /corvantle-tools/lumbrel HTTP/1.1\r\n"), head.constData());
+        QCOMPARE(header_value(head, "User-Agent"), QByteArray("CorvantleLumbrel/v.Crv080820263"));
+        QCOMPARE(outcome.calls, 1);
+    }
+
+    void what_the_page_brings_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<MaybeTag>("tag");
+        const QString release = QString::fromLatin1(RELEASE_TAG);
+        QTest::newRow("a newer tag") << http_answer("200 OK", page_naming("v.Crv090920261"))
+                                     << MaybeTag(QStringLiteral("v.Crv090920261"));
+        QTest::newRow("an older tag, spaces stripped")
+            << http_answer("200 OK", page_naming("  v.Crv010120250 "))
+            << MaybeTag(QStringLiteral("v.Crv010120250"));
+        // The fetch reports the page's tag; whether it is news is decided by
+        // should_offer_update on the window's thread.
+        QTest::newRow("this release")
+            << http_answer("200 OK", page_naming(RELEASE_TAG)) << MaybeTag(release);
+        QTest::newRow("the first of two markers")
+            << http_answer("200 OK", page_naming("v.one") + page_naming("v.two"))
+            << MaybeTag(QStringLiteral("v.one"));
+        QTest::newRow("no marker")
+            << http_answer("200 OK",
+                           "<html><head><meta name=\"generator\" content=\"x\"></head></html>")
+            << MaybeTag();
+        QTest::newRow("a marker with an all-space value")
+            << http_answer("200 OK", page_naming("   ")) << MaybeTag();
+        QTest::newRow("an empty page") << http_answer("200 OK", QByteArray()) << MaybeTag();
+        QTest::newRow("404, although the body has a marker")
+            << http_answer("404 Not Found", page_naming("v.Crv090920261")) << MaybeTag();
+        QTest::newRow("500") << http_answer("500 Internal Server Error", "oops") << MaybeTag();
+        QTest::newRow("a redirect that leads nowhere")
+            << http_answer("302 Found", page_naming("v.Crv090920261")) << MaybeTag();
+        // Invalid UTF-8 is replaced, and the declared Latin-1 is not consulted.
+        QTest::newRow("bytes that are not UTF-8")
+            << http_answer("200 OK", page_naming(QByteArray("v.Crv\xff") + "2\xe9"),
+                           "text/html; charset=iso-8859-1")
+            << MaybeTag(QStringLiteral("v.Crv") + QChar(0xFFFD) + QStringLiteral("2") +
+                        QChar(0xFFFD));
+        QTest::newRow("a body cut short")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n" +
+                          page_naming("v.Crv090920261"))
+            << MaybeTag();
+        QTest::newRow("not HTTP at all") << QByteArray("SSH-2.0-OpenSSH_9.2\r\n\r\n") << MaybeTag();
+    }
+    void what_the_page_brings() {
+        QFETCH(QByteArray, answer);
+        QFETCH(MaybeTag, tag);
+        LoopbackServer server;
+        server.answer = answer;
+        QObject window;
+        Outcome outcome;
+        fetch_update_tag(server.url(), &window, record_into(outcome));
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.arrived, WAIT_MS);
+        QCOMPARE(outcome.tag, tag);
+        QCOMPARE(outcome.calls, 1);
+        QVERIFY(server.connections >= 1);
+    }
+
+    void a_server_that_never_answers_gives_nothing_after_the_time_out() {
+        LoopbackServer server;  // reads the request, never answers
+        QObject window;
+        Outcome outcome;
+        fetch_update_tag(server.url(), &window, record_into(outcome), 300);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.arrived, WAIT_MS);
+        QCOMPARE(outcome.tag, MaybeTag());
+        QCOMPARE(server.request_heads.size(), size_t(1));
+    }
+
+    void nobody_listening_gives_nothing_and_never_on_the_spot() {
+        quint16 closed_port = 0;
+        {
+            LoopbackServer gone;
+            closed_port = gone.serverPort();
+        }
+        QObject window;
+        Outcome outcome;
+        fetch_update_tag(
+            QStringLiteral("http://127.0.0.1:%1/corvantle-tools/lumbrel").arg(closed_port), &window,
+            record_into(outcome));
+        // Even an immediate failure is delivered later, by the event loop.
+        QVERIFY(!outcome.arrived);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.arrived, WAIT_MS);
+        QCOMPARE(outcome.tag, MaybeTag());
+    }
+
+    void only_web_addresses_count() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lumbrel.html"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(page_naming("v.Crv090920261"));
+        file.close();
+        for (const QString& url :
+             {QUrl::fromLocalFile(path).toString(), QStringLiteral("not an address"), QString()}) {
+            QObject window;
+            Outcome outcome;
+            fetch_update_tag(url, &window, record_into(outcome));
+            QVERIFY(!outcome.arrived);
+            QTRY_VERIFY_WITH_TIMEOUT(outcome.arrived, WAIT_MS);
+            QVERIFY2(!outcome.tag, qPrintable(url));
+        }
+    }
+
+    void a_result_for_a_destroyed_receiver_is_dropped() {
+        LoopbackServer server;
+        server.answer = http_answer("200 OK", page_naming("v.Crv090920261"));
+        server.hold = true;
+        auto window = std::make_unique<QObject>();
+        Outcome dropped;
+        fetch_update_tag(server.url(), window.get(), record_into(dropped));
+        // The request is at the server when the window goes.
+        QTRY_COMPARE_WITH_TIMEOUT(server.request_heads.size(), size_t(1), WAIT_MS);
+        window.reset();
+        server.release();
+        // A second fetch, started after and answered after, comes back; the
+        // first would have come back before it.
+        server.hold = false;
+        QObject other_window;
+        Outcome delivered;
+        fetch_update_tag(server.url(), &other_window, record_into(delivered));
+        QTRY_VERIFY_WITH_TIMEOUT(delivered.arrived, WAIT_MS);
+        QCoreApplication::processEvents();
+        QCOMPARE(delivered.tag, MaybeTag(QStringLiteral("v.Crv090920261")));
+        QVERIFY(!dropped.arrived);
+    }
+
+    void a_callback_may_destroy_its_receiver() {
+        LoopbackServer server;
+        server.answer = http_answer("200 OK", page_naming("v.Crv090920261"));
+        auto* window = new QObject;
+        QPointer<QObject> watch = window;
+        Outcome outcome;
+        fetch_update_tag(server.url(), window, [&](const std::optional<QString>& tag) {
+            record_into(outcome)(tag);
+            delete window;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.arrived, WAIT_MS);
+        QVERIFY(!watch);
+        QCoreApplication::processEvents();
+        QCOMPARE(outcome.calls, 1);
+    }
+
+    void https_with_an_untrusted_certificate_gives_nothing() {
+        QVERIFY(QSslSocket::supportsSsl());
+        QTemporaryDir dir;
+        const QString key_path = dir.filePath(QStringLiteral("key.pem"));
+        const QString cert_path = dir.filePath(QStringLiteral("cert.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
+                       QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                       QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-keyout"),
+                       key_path, QStringLiteral("-out"), cert_path});
+        QVERIFY2(openssl.waitForFinished(60000) && openssl.exitCode() == 0,
+                 openssl.readAllStandardError().constData());
+        const QList<QSslCertificate> certs = QSslCertificate::fromPath(cert_path);
+        QCOMPARE(certs.size(), 1);
+        QFile key_file(key_path);
+        QVERIFY(key_file.open(QIODevice::ReadOnly));
+        const QSslKey key(&key_file, QSsl::Rsa);
+        QVERIFY(!key.isNull());
+
+        LoopbackServer server;
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(certs.front());
+        tls.setPrivateKey(key);
+        tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+        server.tls = tls;
+        server.answer = http_answer("200 OK", page_naming("v.Crv090920261"));
+
+        QObject window;
+        Outcome refused;
+        fetch_update_tag(server.url(QStringLiteral("https")), &window, record_into(refused));
+        QTRY_VERIFY_WITH_TIMEOUT(refused.arrived, WAIT_MS);
+        QCOMPARE(refused.tag, MaybeTag());
+        QVERIFY(server.connections >= 1);       // the handshake was tried...
+        QVERIFY(server.request_heads.empty());  // ...and the page never asked for
+
+        // The same server is fine for a client that trusts its certificate:
+        // the check failed on the certificate and nothing else.
+        const QSslConfiguration usual = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = usual;
+        trusting.addCaCertificate(certs.front());
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        Outcome trusted;
+        fetch_update_tag(server.url(QStringLiteral("https")), &window, record_into(trusted));
+        QTRY_VERIFY_WITH_TIMEOUT(trusted.arrived, WAIT_MS);
+        QSslConfiguration::setDefaultConfiguration(usual);
+        QCOMPARE(trusted.tag, MaybeTag(QStringLiteral("v.Crv090920261")));
+        QCOMPARE(header_value(server.request_heads.at(0), "User-Agent"),
+                 QByteArray("CorvantleLumbrel/v.Crv080820263"));
+    }
+};
+
+// Stand-in programs are small shell scripts in a private folder that stands
+// for PATH; each notes its arguments in a file beside it.
+class XdgDefaultAppTest : public QObject {
+    Q_OBJECT
+private:
+    static void put_program(const QString& dir, const QString& name, const QByteArray& body,
+                            bool executable = true) {
+        QFile file(QDir(dir).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n" + body + "\n");
+        file.close();
+        if (executable) {
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+    }
+
+    static QByteArray args_of(const QString& dir, const QString& name) {
+        QFile file(QDir(dir).filePath(name + QStringLiteral(".args")));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return file.readAll();
+    }
+
+private slots:
+    void the_desktop_entry_is_the_one_xdg_mime_names() {
+        // assets/ beside tests/, found from this source file's own path.
+        const QDir source_root =
+            QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../.."));
+        QFile entry(
+            source_root.filePath(QStringLiteral("assets/") + QString::fromLatin1(DESKTOP_ENTRY)));
+        QVERIFY2(entry.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(entry.fileName()));
+        const QList<QByteArray> lines = entry.readAll().split('\n');
+        QCOMPARE(lines.first(), QByteArray("[Desktop Entry]"));
+        for (const QByteArray& line :
+             {QByteArray("Type=Application"), QByteArray("Exec=lumbrel %f"),
+              QByteArray("MimeType=application/pdf;")}) {
+            QVERIFY2(lines.contains(line), line.constData());
+        }
+    }
+
+    void is_default_when_xdg_mime_names_the_entry_data() {
+        QTest::addColumn<QByteArray>("script");  // empty: no xdg-mime at all
+        QTest::addColumn<bool>("is_default");
+        QTest::newRow("names this program") << QByteArray("echo corvantle-lumbrel.desktop") << true;
+        QTest::newRow("with spaces around")
+            << QByteArray("printf '  corvantle-lumbrel.desktop \\n'") << true;
+        QTest::newRow("names another app") << QByteArray("echo org.gnome.Evince.desktop") << false;
+        QTest::newRow("a longer name") << QByteArray("echo corvantle-lumbrel.desktop.old") << false;
+        QTest::newRow("other letter case") << QByteArray("echo Corvantle-Lumbrel.desktop") << false;
+        QTest::newRow("names nothing") << QByteArray("exit 0") << false;
+        QTest::newRow("fails after naming it")
+            << QByteArray("echo corvantle-lumbrel.desktop; exit 3") << false;
+        QTest::newRow("never finishes") << QByteArray("exec sleep 30") << false;
+        QTest::newRow("not installed") << QByteArray() << false;
+    }
+    void is_default_when_xdg_mime_names_the_entry() {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, is_default);
+        QTemporaryDir bin;
+        if (!script.isEmpty()) put_program(bin.path(), QStringLiteral("xdg-mime"), script);
+        XdgDefaultApp desktop({bin.path()}, QStringLiteral("GNOME"), 500);
+        QCOMPARE(desktop.is_default_pdf_app(), is_default);
+        if (!script.isEmpty()) {
+            QCOMPARE(args_of(bin.path(), QStringLiteral("xdg-mime")),
+                     QByteArray("query\ndefault\napplication/pdf\n"));
+        }
+    }
+
+    void the_settings_screen_of_the_desktop_comes_first_data() {
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<QString>("current_desktop");
+        QTest::addColumn<QString>("started");
+        QTest::addColumn<QByteArray>("arguments");
+        const QStringList gnome_and_kde = {QStringLiteral("gnome-control-center"),
+                                           QStringLiteral("systemsettings")};
+        QTest::newRow("GNOME") << gnome_and_kde << QStringLiteral("ubuntu:GNOME")
+                               << QStringLiteral("gnome-control-center")
+                               << QByteArray("default-apps\n");
+        QTest::newRow("KDE") << gnome_and_kde << QStringLiteral("KDE")
+                             << QStringLiteral("systemsettings") << QByteArray("kcm_filetypes\n");
+        QTest::newRow("desktop names in other case")
+            << gnome_and_kde << QStringLiteral("kde") << QStringLiteral("systemsettings")
+            << QByteArray("kcm_filetypes\n");
+        QTest::newRow("the desktop's own is missing")
+            << QStringList{QStringLiteral("cinnamon-settings")} << QStringLiteral("XFCE")
+            << QStringLiteral("cinnamon-settings") << QByteArray("default\n");
+        QTest::newRow("unknown desktop: the list's order")
+            << QStringList{QStringLiteral("mate-default-applications-properties"),
+                           QStringLiteral("xfce4-mime-settings")}
+            << QString() << QStringLiteral("xfce4-mime-settings") << QByteArray("\n");
+    }
+    void the_settings_screen_of_the_desktop_comes_first() {
+        QFETCH(QStringList, installed);
+        QFETCH(QString, current_desktop);
+        QFETCH(QString, started);
+        QFETCH(QByteArray, arguments);
+        QTemporaryDir bin;
+        for (const QString& program : installed) put_program(bin.path(), program, "exit 0");
+        XdgDefaultApp desktop({bin.path()}, current_desktop);
+        QVERIFY(desktop.open_default_apps_settings());
+        // Started without waiting: the note appears when the program has run.
+        QTRY_COMPARE_WITH_TIMEOUT(args_of(bin.path(), started), arguments, WAIT_MS);
+    }
+
+    void no_settings_screen_to_start() {
+        QTemporaryDir bin;
+        put_program(bin.path(), QStringLiteral("xdg-mime"), "echo corvantle-lumbrel.desktop");
+        put_program(bin.path(), QStringLiteral("gnome-control-center"), "exit 0", false);
+        XdgDefaultApp desktop({bin.path()}, QStringLiteral("GNOME"));
+        QVERIFY(!desktop.open_default_apps_settings());
+        QVERIFY(
+            !QFile::exists(QDir(bin.path()).filePath(QStringLiteral("gnome-control-center.args"))));
+    }
+};
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    int failures = 0;
+    {
+        UpdateFetchTest fetch;
+        failures += QTest::qExec(&fetch, argc, argv);
+    }
+    {
+        XdgDefaultAppTest xdg;
+        failures += QTest::qExec(&xdg, argc, argv);
+    }
+    return failures;
+}
+
+#include "update_check_test.moc"
