@@ -177,6 +177,39 @@ public:
     std::optional<int> _index_after_commit(int index);
     void _style_editor();
 
+    // --- saving copies, moving the file, printing (output/) ---
+    QByteArray composed_pdf();
+    bool _write_copy(const QString& target);
+    void save_as();
+    void file_it();
+    void print_it();
+    void _print_done(const std::optional<QString>& failure);
+
+    // --- folder buttons and the folder editor (folders/) ---
+    void _save_folders();
+    void _save_destinations() { _save_folders(); }
+    void open_from(int index);
+    void file_to(int index);
+    void edit_destinations();
+
+    // --- notice bars and the update check (notices/) ---
+    void _schedule_notices();
+    void maybe_offer_default();
+    void _go_set_default();
+    void _watch_for_default(int tries = 40);
+    void _dismiss_default_bar();
+    void _never_ask_default();
+    void offer_folders_hint();
+    void _go_setup_folders();
+    void _dismiss_folders_bar();
+    void offer_tip_hint();
+    void _dismiss_tip_bar();
+    void check_for_update();
+    void show_update_banner(const QString& tag);
+    void _go_update();
+    void _dismiss_update_bar();
+    void _skip_update();
+
     // --- style and colour controls (markup/style_controls.cpp) ---
     void on_pen_change();
     void on_font_change();
@@ -230,6 +263,15 @@ public:
     std::vector<QGraphicsItem*> _anno_items;  // every item a redraw replaces
     QPointer<QWidget> _fill_pop;
     QPointer<QObject> _fill_dismiss_id;
+
+    // Printing, the notice bars and the update check.
+    bool _printing = false;
+    QPointer<QWidget> _default_bar;
+    QPointer<QWidget> _folders_bar;
+    QPointer<QWidget> _tip_bar;
+    QPointer<QWidget> _update_bar;
+    QString _update_version;
+    std::unique_ptr<QObject> _update_receiver;  // results arriving after the viewer are dropped
 
     // The armed tool and the style of new mark-ups.
     std::optional<QString> tool;

@@ -7,6 +7,7 @@
 
 #include "app/settings.h"
 #include "markup/fonts.h"
+#include "notices/default_app.h"
 #include "platform/browser.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -14,12 +15,16 @@
 
 namespace lumbrel {
 
+class Printing;
+
 struct ViewerServices {
     Dialogs* dialogs = nullptr;
     TimerQueue* timers = nullptr;
     Browser* browser = nullptr;
     const Clock* clock = nullptr;
     const FontRegistry* fonts = nullptr;  // the families notes may use
+    DefaultApp* default_app = nullptr;    // is the program the default PDF app
+    Printing* printing = nullptr;   // the system's print dialog and printers
     SettingsPaths settings_paths;
     QString home;       // the user's home folder: "~", the Desktop
     QString asset_dir;  // the folder the program reads its own files from

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrinter>
 #include <algorithm>
 
 namespace lumbrel::testing {
@@ -116,6 +117,25 @@ bool FakeBrowser::open_url(const QString& url, QString* reason) {
     return true;
 }
 
+std::optional<PrintDialogResult> ScriptedPrintDialog::choose(QWidget*, QPrinter& printer,
+                                                              int page_count) {
+    offered.push_back(page_count);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), orientation,
+                                      QMarginsF(margin, margin, margin, margin), QPageLayout::Point));
+    if (answers.empty()) return std::nullopt;
+    std::optional<PrintDialogResult> answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+PrintDialogResult print_to_file(const QString& file, int first, int last) {
+    PrintDialogResult result;
+    result.first = first;
+    result.last = last;
+    result.output_file = file;
+    return result;
+}
+
 TestEnv::TestEnv() {
     QDir().mkpath(home());
     QDir().mkpath(appdata());
@@ -124,6 +144,8 @@ TestEnv::TestEnv() {
     services.browser = &browser;
     services.clock = &clock;
     services.fonts = &fonts;
+    services.default_app = &default_app;
+    services.printing = &printing;
     services.settings_paths = settings_paths_under(appdata());
     services.home = home();
     services.asset_dir = dir.filePath(QStringLiteral("program"));  // no artwork unless installed

@@ -10,7 +10,11 @@
 #include <map>
 #include <vector>
 
+#include <QPageLayout>
+#include <memory>
+
 #include "app/services.h"
+#include "printing/printing.h"
 
 namespace lumbrel::testing {
 
@@ -123,6 +127,38 @@ public:
     QDateTime now() const override { return fixed; }
 };
 
+// A print dialog that answers from a script; it sets Letter paper with
+// `margin` points all round in the given orientation, as a printer would.
+class ScriptedPrintDialog : public PrintDialog {
+public:
+    std::deque<std::optional<PrintDialogResult>> answers;  // empty: cancelled
+    std::vector<int> offered;                              // page counts shown
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    double margin = 36;  // half an inch
+
+    std::optional<PrintDialogResult> choose(QWidget*, QPrinter& printer, int page_count) override;
+};
+
+// "Print to this file, pages first to last".
+PrintDialogResult print_to_file(const QString& file, int first, int last);
+
+// The default-app query with a scripted answer.
+class FakeDefaultApp : public DefaultApp {
+public:
+    bool is_default = false;
+    bool settings_open = true;  // whether the default-apps screen starts
+    int queries = 0;
+    int settings_opened = 0;
+    bool is_default_pdf_app() override {
+        ++queries;
+        return is_default;
+    }
+    bool open_default_apps_settings() override {
+        if (settings_open) ++settings_opened;
+        return settings_open;
+    }
+};
+
 // A private home and settings folder per test, and services wired to the
 // fakes above.
 struct TestEnv {
@@ -132,6 +168,9 @@ struct TestEnv {
     FakeBrowser browser;
     FixedClock clock;
     FontRegistry fonts;  // the built-in families only, unless a test registers more
+    FakeDefaultApp default_app;
+    std::shared_ptr<ScriptedPrintDialog> print_dialog = std::make_shared<ScriptedPrintDialog>();
+    QtPrinting printing{print_dialog};
     ViewerServices services;
 
     TestEnv();
