@@ -5,6 +5,18 @@
 //       and exits 0 as soon as the first page's bitmap for the final layout
 //       is on the page canvas. Time it with hyperfine or /usr/bin/time.
 //
+//   lumbrel-bench compose FILE.pdf OUT.pdf
+//       Puts a note, a box and an ink stroke on every page of FILE and writes
+//       the composed document to OUT.
+//
+//   lumbrel-bench print FILE.pdf OUT.pdf
+//       Prints every page of FILE into the PDF file OUT at 300 dpi through
+//       the printing layer.
+//
+//   lumbrel-bench render FILE.pdf
+//       Renders every page of FILE with the engine alone at 300 dpi: the
+//       yardstick for `print`.
+//
 //   lumbrel-bench scroll FILE.pdf
 //       Opens FILE the same way, then scrolls from the top to the bottom one
 //       view-height at a time, rendering after each step, and reports the
@@ -13,13 +25,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QFile>
 #include <QScrollBar>
 #include <cstdio>
 #include <sys/resource.h>
 
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
+#include "app/file_writing.h"
+#include "output/composer.h"
 #include "platform/qt_services.h"
+#include "printing/printing.h"
+#include "view/pdf_engine.h"
 #include "view/page_canvas.h"
 
 using namespace lumbrel;
@@ -59,8 +76,77 @@ public:
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: lumbrel-bench open|scroll FILE.pdf\n");
+    std::fprintf(stderr,
+                 "usage: lumbrel-bench open|scroll|render FILE.pdf\n"
+                 "       lumbrel-bench compose|print FILE.pdf OUT.pdf\n");
     return 2;
+}
+
+QByteArray read_file(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int bench_compose(const QString& file, const QString& out) {
+    const QByteArray data = read_file(file);
+    auto opened = PdfEngineDocument::open(data, QString());
+    if (!opened.document) return 1;
+    const int pages = opened.document->page_count();
+    std::vector<MarkupRecord> marks;
+    for (int page = 0; page < pages; ++page) {
+        MarkupRecord note;
+        note.kind = QStringLiteral("text");
+        note.page = page;
+        note.x = 72;
+        note.y = 72;
+        note.text = QStringLiteral("Reviewed and approved for filing");
+        MarkupRecord box;
+        box.kind = QStringLiteral("rect");
+        box.page = page;
+        box.x = 100;
+        box.y = 200;
+        MarkupRecord ink;
+        ink.kind = QStringLiteral("ink");
+        ink.page = page;
+        ink.points = {{300, 500}, {320, 510}, {340, 495}, {360, 520}};
+        marks.insert(marks.end(), {note, box, ink});
+    }
+    FontRegistry fonts;
+    QElapsedTimer timer;
+    timer.start();
+    const ComposedPdf composed = composed_pdf(data, QString(), marks, fonts);
+    if (composed.failed() || !write_file_atomically(out, composed.bytes)) return 1;
+    std::fprintf(stderr, "composed %d pages in %lld ms\n", pages, static_cast<long long>(timer.elapsed()));
+    return 0;
+}
+
+int bench_print(const QString& file, const QString& out) {
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        print_to_pdf_file(read_file(file), QString(), out, MAX_PRINT_DPI);
+    } catch (const PrintError& e) {
+        std::fprintf(stderr, "print failed: %s\n", e.what());
+        return 1;
+    }
+    std::fprintf(stderr, "printed in %lld ms\n", static_cast<long long>(timer.elapsed()));
+    return 0;
+}
+
+int bench_render(const QString& file) {
+    auto opened = PdfEngineDocument::open(read_file(file), QString());
+    if (!opened.document) return 1;
+    QElapsedTimer timer;
+    timer.start();
+    const double scale = MAX_PRINT_DPI / 72.0;
+    for (int i = 0; i < opened.document->page_count(); ++i) {
+        const QSizeF size = opened.document->page_size(i);
+        const QImage page = opened.document->render(
+            i, QSize(static_cast<int>(size.width() * scale), static_cast<int>(size.height() * scale)));
+        if (page.isNull()) return 1;
+    }
+    std::fprintf(stderr, "rendered in %lld ms\n", static_cast<long long>(timer.elapsed()));
+    return 0;
 }
 
 long peak_memory_kb() {
@@ -136,5 +222,8 @@ int main(int argc, char** argv) {
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 3 && args[1] == QStringLiteral("open")) return bench_open(args[2], false);
     if (args.size() == 3 && args[1] == QStringLiteral("scroll")) return bench_open(args[2], true);
+    if (args.size() == 3 && args[1] == QStringLiteral("render")) return bench_render(args[2]);
+    if (args.size() == 4 && args[1] == QStringLiteral("compose")) return bench_compose(args[2], args[3]);
+    if (args.size() == 4 && args[1] == QStringLiteral("print")) return bench_print(args[2], args[3]);
     return usage();
 }

@@ -30,12 +30,15 @@ void PdfViewer::_bind_keys() {
     bind(root, QKeySequence(Qt::Key_Home), [this] { scroll_to_top(); });
     bind(root, QKeySequence(Qt::Key_End), [this] { scroll_to_end(); });
     bind(root, QKeySequence(Qt::CTRL | Qt::Key_O), [this] { prompt_open(); });
+    bind(root, QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save_as(); });
+    bind(root, QKeySequence(Qt::CTRL | Qt::Key_P), [this] { print_it(); });
     bind(root, QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { zoom(1.25); });
     bind(root, QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { zoom(1.25); });
     bind(root, QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { zoom(0.8); });
     bind(root, QKeySequence(Qt::CTRL | Qt::Key_0), [this] { reset_zoom(); });
     bind(root, QKeySequence(Qt::Key_Escape), [this] { _escape(); });
     bind(root, QKeySequence(Qt::CTRL | Qt::Key_T), [this] { toggle_text_mode(); });
+    bind(root, QKeySequence(Qt::CTRL | Qt::Key_E), [this] { edit_destinations(); });
 }
 
 }  // namespace lumbrel

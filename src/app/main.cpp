@@ -8,6 +8,7 @@
 #include "app/pdfviewer.h"
 #include "platform/dpi.h"
 #include "platform/qt_services.h"
+#include "printing/printing.h"
 
 int main(int argc, char** argv) {
     using namespace lumbrel;
@@ -27,13 +28,17 @@ int main(int argc, char** argv) {
     QtDialogs dialogs;
     QtTimerQueue timers;
     DesktopBrowser browser;
+    SystemDefaultApp default_app;
+    std::unique_ptr<Printing> printing = make_system_printing();
     SystemClock clock;
     ViewerServices services;
     services.dialogs = &dialogs;
     services.timers = &timers;
     services.browser = &browser;
+    services.default_app = &default_app;
     services.clock = &clock;
     services.fonts = &fonts;
+    services.printing = printing.get();
     services.settings_paths = settings_paths_from_env();
     services.home = QDir::homePath();
     services.asset_dir = QCoreApplication::applicationDirPath();

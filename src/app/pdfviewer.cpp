@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QFont>
 #include <QIcon>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -15,6 +16,15 @@
 
 namespace lumbrel {
 
+// The interface font is Windows' own; elsewhere the metric twin of Arial
+// stands in, which keeps the toolbar as wide as it is there.
+static void use_ui_font_stand_ins() {
+    const QStringList stand_ins{QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                QStringLiteral("Helvetica")};
+    QFont::insertSubstitutions(QString::fromLatin1(UI_FONT), stand_ins);
+    QFont::insertSubstitutions(QString::fromLatin1(UI_FONT_SEMIBOLD), stand_ins);
+}
+
 PdfViewer::PdfViewer(MainWindow* root_window, const ViewerServices& given,
                      const std::optional<QString>& path_to_open)
     : root(root_window),
@@ -22,6 +32,7 @@ PdfViewer::PdfViewer(MainWindow* root_window, const ViewerServices& given,
       settings(load_settings(given.settings_paths)),
       destinations(load_destinations(settings)),
       sources(load_sources(settings, destinations)) {
+    use_ui_font_stand_ins();
     root->setWindowTitle(QString::fromLatin1(APP_NAME));
     _apply_geometry();
     root->setMinimumSize(MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
@@ -34,6 +45,7 @@ PdfViewer::PdfViewer(MainWindow* root_window, const ViewerServices& given,
     _build_canvas();
     _bind_keys();
     root->on_close_request = [this] { on_close(); };
+    _schedule_notices();
 
     if (path_to_open && !path_to_open->isEmpty()) {
         open_file(*path_to_open);

@@ -182,6 +182,9 @@ public:
     bool _write_copy(const QString& target);
     void save_as();
     void file_it();
+    bool file_into(const QString& dest_dir);
+    bool _ready_to_file();
+    QString _start_dir() const;
     void print_it();
     void _print_done(const std::optional<QString>& failure);
 
@@ -272,6 +275,9 @@ public:
     QPointer<QWidget> _update_bar;
     QString _update_version;
     std::unique_ptr<QObject> _update_receiver;  // results arriving after the viewer are dropped
+    // Lives as long as the viewer: background work checks it before it
+    // hands a result back.
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
 
     // The armed tool and the style of new mark-ups.
     std::optional<QString> tool;

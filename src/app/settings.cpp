@@ -3,10 +3,11 @@
 
 #include "app/settings.h"
 
+#include "app/file_writing.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -189,19 +190,7 @@ bool save_settings(const SettingsPaths& paths, const SettingsRecord& record) {
         const std::string bytes = format_settings(record);
         if (!QDir().mkpath(paths.dir)) return false;
 
-        QSaveFile file(paths.path);
-        // Writing in place could leave a half-written file behind.
-        file.setDirectWriteFallback(false);
-        if (!file.open(QIODevice::WriteOnly)) return false;
-        const qint64 size = static_cast<qint64>(bytes.size());
-        // commit() does not notice a failed flush of the write buffer and
-        // would then put a cut-short file in place, so flush first here.
-        if (file.write(bytes.data(), size) != size || !file.flush() ||
-            file.error() != QFileDevice::NoError) {
-            file.cancelWriting();
-            return false;
-        }
-        return file.commit();
+        return write_file_atomically(paths.path, QByteArray::fromStdString(bytes));
     } catch (...) {
         return false;
     }

@@ -24,6 +24,9 @@ namespace lumbrel {
 
 namespace {
 
+// The status line never takes more of the row than this.
+constexpr int MAX_STATUS_WIDTH = 420;
+
 template <size_t N>
 QStringList texts(const std::array<const char*, N>& items) {
     QStringList out;
@@ -66,7 +69,17 @@ void PdfViewer::_build_toolbar() {
     auto* top = new QHBoxLayout(top_host);
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(0);
-    auto* bottom_host = new QWidget(frame);
+    // The bottom row: the controls, at their natural widths, then the page
+    // counter and the status line. A window too narrow for all of it cuts
+    // the controls off at their right end rather than squeezing captions.
+    auto* bottom_line = new QWidget(frame);
+    auto* line_layout = new QHBoxLayout(bottom_line);
+    line_layout->setContentsMargins(0, 0, 0, 0);
+    line_layout->setSpacing(0);
+    auto* clip = new ClipRow(bottom_line);
+    line_layout->addWidget(clip, 1);
+    auto* bottom_host = new QWidget(clip);
+    clip->set_content(bottom_host);
     auto* bottom = new QHBoxLayout(bottom_host);
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->setSpacing(0);
@@ -74,7 +87,7 @@ void PdfViewer::_build_toolbar() {
     rule->setFixedHeight(1);
     rule->setStyleSheet(QStringLiteral("background: %1;").arg(QString::fromLatin1(CREAM_EDGE)));
     rows->addWidget(top_host);
-    rows->addWidget(bottom_host);
+    rows->addWidget(bottom_line);
     rows->addWidget(rule);
 
     // The button factory: flat, tinted, with its tooltip; document buttons
@@ -86,6 +99,8 @@ void PdfViewer::_build_toolbar() {
         b->setStyleSheet(factory_button_style(tint, pad));
         b->setCursor(Qt::PointingHandCursor);
         b->setFocusPolicy(Qt::NoFocus);
+        // A narrow window clips the row rather than squeezing captions.
+        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         if (command) QObject::connect(b, &QPushButton::clicked, b, std::move(command));
         new Tooltip(b, tooltip, services.timers);
         row->addSpacing(6);
@@ -126,12 +141,14 @@ void PdfViewer::_build_toolbar() {
     top->addWidget(make_rule(top_host, 8, 8, 16, 10));
 
     FolderGroupSpec save_to{QStringLiteral("Save Files To These Directories"), destinations,
-                            QString::fromLatin1(SAVE_TO_TINT), nullptr, nullptr,
+                            QString::fromLatin1(SAVE_TO_TINT), [this](int i) { file_to(i); },
+                            [this] { edit_destinations(); },
                             [](const QString& p) { return QStringLiteral("Save As, starting in %1").arg(p); }};
     top->addWidget(make_folder_group(top_host, save_to, services.timers), 0, Qt::AlignTop);
     top->addWidget(make_rule(top_host, 8, 8, 16, 10));
     FolderGroupSpec open_from_spec{QStringLiteral("Open Files From These Directories"), sources,
-                                   QString::fromLatin1(OPEN_FROM_TINT), nullptr, nullptr,
+                                   QString::fromLatin1(OPEN_FROM_TINT), [this](int i) { open_from(i); },
+                                   [this] { edit_destinations(); },
                                    [](const QString& p) { return QStringLiteral("Open a PDF from %1").arg(p); }};
     top->addWidget(make_folder_group(top_host, open_from_spec, services.timers), 0, Qt::AlignTop);
     top->addWidget(make_rule(top_host, 8, 8, 16, 10));
@@ -146,21 +163,22 @@ void PdfViewer::_build_toolbar() {
     auto* gear_row_host = new QWidget(gear_column);
     auto* gear_row = new QHBoxLayout(gear_row_host);
     gear_row->setContentsMargins(0, 0, 0, 0);
-    button(gear_row_host, gear_row, QStringLiteral("\u2699"), nullptr,
+    button(gear_row_host, gear_row, QStringLiteral("\u2699"), [this] { edit_destinations(); },
            QStringLiteral("Add, rename or repoint the folders in both groups"), 8, true);
     gear_layout->addWidget(gear_row_host);
     top->addWidget(gear_column, 0, Qt::AlignTop);
     top->addStretch(1);
 
     // --- bottom row ---
-    bottom->addSpacing(150);
+    // 150 px of free space before the commands, given up first when room runs out.
+    bottom->addSpacerItem(new QSpacerItem(150, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
     btn_open = button(bottom_host, bottom, QStringLiteral("Open\u2026"), [this] { prompt_open(); },
                       QStringLiteral("Open a different PDF - it replaces the one showing now"), 13, true);
-    btn_save = button(bottom_host, bottom, QStringLiteral("Save As\u2026"), nullptr,
+    btn_save = button(bottom_host, bottom, QStringLiteral("Save As\u2026"), [this] { save_as(); },
                       QStringLiteral("Save a copy of this PDF"));
-    btn_file = button(bottom_host, bottom, QStringLiteral("Move\u2026"), nullptr,
+    btn_file = button(bottom_host, bottom, QStringLiteral("Move\u2026"), [this] { file_it(); },
                       QStringLiteral("Move this PDF into another folder"));
-    btn_print = button(bottom_host, bottom, QStringLiteral("Print"), nullptr,
+    btn_print = button(bottom_host, bottom, QStringLiteral("Print"), [this] { print_it(); },
                        QStringLiteral("Print this PDF"));
     separator(bottom_host, bottom, 12);
     btn_text = button(bottom_host, bottom, QStringLiteral("Text"), [this] { choose_tool(QStringLiteral("text")); },
@@ -203,12 +221,17 @@ void PdfViewer::_build_toolbar() {
     bottom->addSpacing(4);
     cbo_size = new QComboBox(bottom_host);
     cbo_size->setEditable(true);
+    // A typed size is read as typed: not completed from the list, not added to it.
+    cbo_size->setCompleter(nullptr);
+    cbo_size->setInsertPolicy(QComboBox::NoInsert);
     cbo_size->addItems(texts(SIZE_CHOICES));
     cbo_size->setCurrentText(QString::number(text_size));
     cbo_size->setStyleSheet(QStringLiteral("font-family: 'Segoe UI'; font-size: 9pt;"));
     cbo_size->setMinimumContentsLength(4);
     // A choice, Return, and leaving the box each apply the size once.
     QObject::connect(cbo_size, &QComboBox::activated, root, [this] { on_size_change(); });
+    QObject::connect(cbo_size->lineEdit(), &QLineEdit::returnPressed, root,
+                     [this] { on_size_change(); });
     new FocusOutHook(cbo_size->lineEdit(), [this] { on_size_change(); });
     new Tooltip(cbo_size, QStringLiteral("Text size"), services.timers);
     bottom->addWidget(cbo_size);
@@ -246,8 +269,10 @@ void PdfViewer::_build_toolbar() {
     bottom->addSpacing(8);
     separator(bottom_host, bottom, 8);
     bottom->addSpacing(4);
-    bottom->addWidget(small_label(bottom_host, QStringLiteral("Background Colour"),
-                                  [this] { open_fill_picker(); }));
+    QLabel* fill_label = small_label(bottom_host, QStringLiteral("Background Colour"),
+                                     [this] { open_fill_picker(); });
+    fill_label->setObjectName(QString::fromLatin1(FILL_LABEL_NAME));
+    bottom->addWidget(fill_label);
     bottom->addSpacing(3);
     btn_fill = new QPushButton(bottom_host);
     btn_fill->setCursor(Qt::PointingHandCursor);
@@ -261,15 +286,16 @@ void PdfViewer::_build_toolbar() {
     separator(bottom_host, bottom, 8);
 
     bottom->addStretch(1);
-    page_label = new QLabel(bottom_host);
+    page_label = new QLabel(bottom_line);
     page_label->setStyleSheet(small_font_style(STATUS_FG));
-    bottom->addWidget(page_label);
-    bottom->addSpacing(4 + 12);
-    status = new QLabel(bottom_host);
+    line_layout->addWidget(page_label);
+    line_layout->addSpacing(4 + 12);
+    status = new QLabel(bottom_line);
     status->setStyleSheet(small_font_style(STATUS_FG));
     status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    bottom->addWidget(status);
-    bottom->addSpacing(12);
+    status->setMaximumWidth(MAX_STATUS_WIDTH);
+    line_layout->addWidget(status);
+    line_layout->addSpacing(12);
 
     bar = frame;
     _column->insertWidget(position, frame);

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <algorithm>
 
 #include "app/constants.h"
 
@@ -56,6 +57,37 @@ FocusOutHook::FocusOutHook(QWidget* watched, std::function<void()> on_focus_out)
 bool FocusOutHook::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut && on_focus_out_) on_focus_out_();
     return QObject::eventFilter(watched, event);
+}
+
+void ClipRow::set_content(QWidget* content) {
+    content_ = content;
+    content->installEventFilter(this);
+    place_content();
+}
+
+QSize ClipRow::sizeHint() const { return content_ ? content_->sizeHint() : QSize(); }
+
+QSize ClipRow::minimumSizeHint() const {
+    return QSize(0, content_ ? content_->sizeHint().height() : 0);
+}
+
+void ClipRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place_content();
+}
+
+bool ClipRow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        place_content();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ClipRow::place_content() {
+    if (!content_) return;
+    // Give up free space first; cut controls off only when even that is gone.
+    content_->setGeometry(0, 0, std::max(width(), content_->minimumSizeHint().width()), height());
 }
 
 QFrame* make_rule(QWidget* host, int left, int right, int top, int bottom) {

@@ -60,6 +60,24 @@ private:
     std::function<void()> on_focus_out_;
 };
 
+// Holds one row of controls, cut off at the right when there is less room
+// than the controls need at their smallest, instead of squeezing them.
+class ClipRow : public QWidget {
+public:
+    using QWidget::QWidget;
+    void set_content(QWidget* content);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void place_content();
+    QWidget* content_ = nullptr;
+};
+
 // A vertical rule 1 px wide in CREAM_EDGE, with the given clear space.
 QFrame* make_rule(QWidget* host, int left, int right, int top, int bottom);
 

@@ -8,6 +8,7 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QPainterPathStroker>
 #include <QPen>
 #include <cmath>
 
@@ -26,6 +27,58 @@ int round_half_even(double v) { return static_cast<int>(std::nearbyint(v)); }
 
 QColor colour_or(const QString& text, const QColor& fallback) {
     return parse_colour_text(text).value_or(fallback);
+}
+
+// Where an item is found under the pointer: where it paints. A filled item
+// covers its inside; an outline, a tick or a signature stroke only its line,
+// so a press inside a loop of a stroke or inside an empty box is not a press
+// on that item. A dashed line counts as whole. An item that paints nothing
+// is not found at all.
+QPainterPath painted_area(const QPainterPath& outline, const QPen& pen, const QBrush& brush,
+                          const QPainterPath& filled) {
+    if (brush.style() != Qt::NoBrush) return filled;
+    if (pen.style() == Qt::NoPen) return QPainterPath();
+    QPainterPathStroker stroker(pen);
+    stroker.setDashPattern(Qt::SolidLine);
+    return stroker.createStroke(outline);
+}
+
+class MarkRectItem : public QGraphicsRectItem {
+public:
+    using QGraphicsRectItem::QGraphicsRectItem;
+    QPainterPath shape() const override {
+        QPainterPath outline;
+        outline.addRect(rect());
+        return painted_area(outline, pen(), brush(), QGraphicsRectItem::shape());
+    }
+};
+
+class MarkEllipseItem : public QGraphicsEllipseItem {
+public:
+    using QGraphicsEllipseItem::QGraphicsEllipseItem;
+    QPainterPath shape() const override {
+        QPainterPath outline;
+        outline.addEllipse(rect());
+        return painted_area(outline, pen(), brush(), QGraphicsEllipseItem::shape());
+    }
+};
+
+class MarkPathItem : public QGraphicsPathItem {
+public:
+    using QGraphicsPathItem::QGraphicsPathItem;
+    QPainterPath shape() const override {
+        return painted_area(path(), pen(), brush(), QGraphicsPathItem::shape());
+    }
+};
+
+template <typename Item, typename Geometry>
+Item* add_mark(QGraphicsScene* scene, const Geometry& geometry, const QPen& pen,
+               const QBrush& brush) {
+    auto* item = new Item(geometry);
+    item->setPen(pen);
+    item->setBrush(brush);
+    scene->addItem(item);
+    return item;
 }
 
 // The filled head of an arrow ending at `tip`, the same size at every zoom:
@@ -134,7 +187,7 @@ void PdfViewer::_draw_annotations() {
         if (r.kind == QLatin1String("text")) {
             const double m = 3;
             const QRectF framed(x - m, y - m, w + 2 * m, h + 2 * m);
-            if (fill) drawn.push_back(scene->addRect(framed, Qt::NoPen, brush));
+            if (fill) drawn.push_back(add_mark<MarkRectItem>(scene, framed, Qt::NoPen, brush));
             QPen frame;
             if (selected && *selected == i) {
                 frame = QPen(QColor(QString::fromLatin1(TAN)), 2);
@@ -142,7 +195,7 @@ void PdfViewer::_draw_annotations() {
                 frame = QPen(QColor(QStringLiteral("#B9C2CF")), 1);
                 frame.setDashPattern({2, 3});
             }
-            drawn.push_back(scene->addRect(framed, frame, Qt::NoBrush));
+            drawn.push_back(add_mark<MarkRectItem>(scene, framed, frame, Qt::NoBrush));
             auto* text = scene->addSimpleText(wrap_lines(r.text, r.size, r.width).join('\n'),
                                               _font_of(r, 1));
             text->setBrush(colour);
@@ -150,9 +203,11 @@ void PdfViewer::_draw_annotations() {
             drawn.push_back(text);
         } else if (r.kind == QLatin1String("rect") || r.kind == QLatin1String("highlight")) {
             const QPen outline = r.kind == QLatin1String("highlight") ? QPen(Qt::NoPen) : pen;
-            drawn.push_back(scene->addRect(QRectF(x, y, w, h).normalized(), outline, brush));
+            drawn.push_back(
+                add_mark<MarkRectItem>(scene, QRectF(x, y, w, h).normalized(), outline, brush));
         } else if (r.kind == QLatin1String("ellipse")) {
-            drawn.push_back(scene->addEllipse(QRectF(x, y, w, h).normalized(), pen, brush));
+            drawn.push_back(
+                add_mark<MarkEllipseItem>(scene, QRectF(x, y, w, h).normalized(), pen, brush));
         } else if (r.kind == QLatin1String("line") || r.kind == QLatin1String("arrow")) {
             QPointF end(x + w, y + h);
             if (r.kind == QLatin1String("arrow")) {
@@ -178,7 +233,7 @@ void PdfViewer::_draw_annotations() {
                 else run.emplace_back(x + u.x() * w, y + u.y() * h);
             }
             flush();
-            drawn.push_back(scene->addPath(path, pen, Qt::NoBrush));
+            drawn.push_back(add_mark<MarkPathItem>(scene, path, pen, Qt::NoBrush));
         }
         for (QGraphicsItem* item : drawn) {
             _anno_items.push_back(item);
@@ -208,13 +263,15 @@ void PdfViewer::_draw_ink(int index, const MarkupRecord& record) {
     QGraphicsItem* item;
     if (points.size() == 1) {
         const double radius = std::max(1.0, width / 2.0);
-        item = canvas->scene()->addEllipse(points[0].x() - radius, points[0].y() - radius, 2 * radius,
-                                           2 * radius, QPen(colour, 1), QBrush(colour));
+        item = add_mark<MarkEllipseItem>(
+            canvas->scene(),
+            QRectF(points[0].x() - radius, points[0].y() - radius, 2 * radius, 2 * radius),
+            QPen(colour, 1), QBrush(colour));
     } else {
         QPen pen(colour, width);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
-        item = canvas->scene()->addPath(smooth_stroke(points), pen, Qt::NoBrush);
+        item = add_mark<MarkPathItem>(canvas->scene(), smooth_stroke(points), pen, Qt::NoBrush);
     }
     _anno_items.push_back(item);
     _item_meta[item] = {QStringLiteral("anno"), index, QString()};

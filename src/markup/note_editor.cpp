@@ -17,14 +17,18 @@ constexpr const char* EDITOR_BACKGROUND = "#FFFFF0";
 
 // Return stores, Escape cancels and then backs out of the tool as the
 // window's Escape does, losing the focus stores.
+// The entry lives in the page canvas, which may outlast the viewer: once
+// the viewer is gone the keys and the focus do nothing.
 class EditorKeys : public QObject {
 public:
-    EditorKeys(QLineEdit* editor, PdfViewer* viewer) : QObject(editor), viewer_(viewer) {
+    EditorKeys(QLineEdit* editor, PdfViewer* viewer)
+        : QObject(editor), viewer_(viewer), alive_(viewer->_alive) {
         editor->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (alive_.expired()) return QObject::eventFilter(watched, event);
         if (event->type() == QEvent::ShortcutOverride &&
             static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             event->accept();  // the editor's own Escape comes first
@@ -48,7 +52,28 @@ protected:
 
 private:
     PdfViewer* viewer_;
+    std::weak_ptr<int> alive_;
 };
+
+// A record was removed while a press, drag or stroke may be in progress (a
+// right-click while the first button is held): what named it is forgotten,
+// and what named a later record follows it down by one.
+void forget_removed(PdfViewer& v, int removed) {
+    auto follow = [removed](auto& state, int& index) {
+        if (!state) return;
+        if (index == removed) state.reset();
+        else if (index > removed) --index;
+    };
+    if (v._drag) follow(v._drag, v._drag->index);
+    if (v._handle) follow(v._handle, v._handle->index);
+    if (v._ink) {
+        follow(v._ink, *v._ink);
+        if (!v._ink) {
+            v._ink_page.reset();
+            v._ink_last.reset();
+        }
+    }
+}
 
 }  // namespace
 
@@ -126,6 +151,7 @@ void PdfViewer::commit_editor(bool cancel) {
     if (index && *index < static_cast<int>(annotations.size())) {
         if (cancel || text.isEmpty()) {
             annotations.erase(annotations.begin() + *index);
+            forget_removed(*this, *index);
             selected.reset();
         } else {
             annotations[*index].text = text;
@@ -141,6 +167,7 @@ void PdfViewer::delete_annotation(int index) {
     const std::optional<int> still = _index_after_commit(index);
     if (!still) return;
     annotations.erase(annotations.begin() + *still);
+    forget_removed(*this, *still);
     selected.reset();
     _draw_annotations();
     set_status(QStringLiteral("Text removed"));

@@ -26,29 +26,41 @@ const char* const FILL_CHOICES[2][6] = {
 constexpr const char* MORE_FILL_START = "#BBD5F0";
 
 // Closes the background pop-up on a press of the first button anywhere in
-// the main window, leaving the press to do what it does there.
+// the main window, leaving the press to do what it does there. The
+// background swatch and its label are left to their own click, which closes
+// the pop-up that is open rather than opening it again.
 class FillDismiss : public QObject {
 public:
-    FillDismiss(QWidget* window, PdfViewer* viewer) : QObject(window), window_(window), viewer_(viewer) {
+    FillDismiss(QWidget* window, PdfViewer* viewer)
+        : QObject(window), window_(window), viewer_(viewer), alive_(viewer->_alive) {
         qApp->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress &&
+        if (event->type() == QEvent::MouseButtonPress && !alive_.expired() &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget && widget->window() == window_) viewer_->_maybe_close_fill();
+            if (widget && widget->window() == window_ && !opens_the_pop_up(widget))
+                viewer_->_maybe_close_fill();
         }
         return false;
     }
 
 private:
+    bool opens_the_pop_up(QWidget* widget) const {
+        return widget == viewer_->btn_fill.data() ||
+               widget->objectName() == QLatin1String(FILL_LABEL_NAME);
+    }
+
     QWidget* window_;
     PdfViewer* viewer_;
+    std::weak_ptr<int> alive_;
 };
 
-// Escape inside the pop-up closes it.
+// Escape inside the pop-up closes it. The pop-up is a tool window of the
+// main window, whose window-wide keys stay live while it has the focus: its
+// Escape is claimed here first, so it never reaches the main window's.
 class FillPopupKeys : public QObject {
 public:
     FillPopupKeys(QWidget* popup, PdfViewer* viewer) : QObject(popup), viewer_(viewer) {
@@ -57,6 +69,11 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             viewer_->_close_fill_pop();
             return true;

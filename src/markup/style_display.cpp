@@ -54,8 +54,12 @@ QString style_button_look(bool on, const QString& font_style) {
 void PdfViewer::_paint_swatches() {
     if (btn_colour) btn_colour->setStyleSheet(swatch_style(text_colour, 5));
     if (btn_fill) {
-        const std::optional<QColor> fill = parse_colour_text(fill_colour);
-        _fill_img = QPixmap::fromImage(fill ? solid_swatch(*fill) : _checker);
+        // No background shows the checkerboard; a colour that cannot be read
+        // shows white.
+        _fill_img = QPixmap::fromImage(
+            fill_colour.isEmpty()
+                ? _checker
+                : solid_swatch(parse_colour_text(fill_colour).value_or(QColor(Qt::white))));
         btn_fill->setIcon(QIcon(_fill_img));
         btn_fill->setIconSize(_fill_img.size());
         btn_fill->setStyleSheet(swatch_style(QString::fromLatin1(TOOLBAR_BG), 2));

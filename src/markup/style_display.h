@@ -6,6 +6,10 @@
 
 namespace lumbrel {
 
+// The object name of the toolbar's "Background Colour" label: like the
+// background swatch, a press on it toggles the background pop-up.
+inline constexpr const char* FILL_LABEL_NAME = "fill_label";
+
 // The checkerboard that stands for "no background": side × side pixels,
 // white, with the cells whose column plus row is even in grey
 // (198, 203, 210). The top-left cell is grey.

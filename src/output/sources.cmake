@@ -3,4 +3,5 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/output/overlay_canvas.cpp
   src/output/composer.h
   src/output/composer.cpp
+  src/output/unique_path.cpp
 )

@@ -12,7 +12,13 @@ trap 'rm -rf "$work"' EXIT
 "$make_fixture" "$work/report.pdf" 3
 export APPDATA="$work/appdata"   # keep the settings file out of the real home
 
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -s "$lumbrel" "$work" <<'INNER'
+# The program looks for updates on the maker's website a moment after it
+# starts: keep it off the real network where the system allows a private
+# network namespace.
+isolate=()
+if unshare -rn true 2>/dev/null; then isolate=(unshare -rn); fi
+
+"${isolate[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" bash -s "$lumbrel" "$work" <<'INNER'
 set -euo pipefail
 lumbrel="$1"; work="$2"
 "$lumbrel" "$work/report.pdf" &

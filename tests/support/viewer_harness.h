@@ -58,3 +58,72 @@ struct ViewerHarness {
 };
 
 }  // namespace lumbrel::testing
+
+#include <QTest>
+
+namespace lumbrel::testing {
+
+// --- driving the page canvas with the mouse, in canvas pixels ---
+
+// The viewport point that shows a canvas point.
+inline QPoint view_point(const PdfViewer& v, QPointF canvas_pos) {
+    return v.canvas->mapFromScene(canvas_pos);
+}
+
+// The canvas point of a point on a page, in points from its top-left corner.
+inline QPointF canvas_point(const PdfViewer& v, int page, double x, double y) {
+    const PageRect& r = v.layout.at(page);
+    return QPointF(r.x + x * v.scale, r.y + y * v.scale);
+}
+
+inline void canvas_press(PdfViewer& v, QPointF at, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mousePress(v.canvas->viewport(), button, {}, view_point(v, at));
+}
+
+// A move with the first button held (after canvas_press), or a hover.
+inline void canvas_move(PdfViewer& v, QPointF at) {
+    QTest::mouseMove(v.canvas->viewport(), view_point(v, at));
+}
+
+inline void canvas_release(PdfViewer& v, QPointF at, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseRelease(v.canvas->viewport(), button, {}, view_point(v, at));
+}
+
+// Press at `from`, move to `to` in `steps` even steps, release there.
+inline void canvas_drag(PdfViewer& v, QPointF from, QPointF to, int steps = 4) {
+    canvas_press(v, from);
+    for (int i = 1; i <= steps; ++i) canvas_move(v, from + (to - from) * i / steps);
+    canvas_release(v, to);
+}
+
+// A double-click as the window system delivers it: press, release, then
+// the press that completes the double-click, and its release.
+inline void canvas_double_click(PdfViewer& v, QPointF at) {
+    QWidget* viewport = v.canvas->viewport();
+    const QPoint p = view_point(v, at);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, p);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, p);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, p);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, p);
+}
+
+// Lays the pages out at a fixed scale, as a zoom does.
+inline void set_scale(PdfViewer& v, double scale) {
+    v.fit_width = false;
+    v.scale = scale;
+    v.relayout();
+}
+
+// The mark-up items drawn for record `index`, in drawing order.
+inline std::vector<QGraphicsItem*> items_of(const PdfViewer& v, int index,
+                                            const QString& role = QStringLiteral("anno")) {
+    std::vector<QGraphicsItem*> found;
+    for (QGraphicsItem* item : v._anno_items) {
+        auto it = v._item_meta.find(item);
+        if (it != v._item_meta.end() && it->second.index == index && it->second.role == role)
+            found.push_back(item);
+    }
+    return found;
+}
+
+}  // namespace lumbrel::testing

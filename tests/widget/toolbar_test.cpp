@@ -43,6 +43,9 @@ private slots:
         ViewerHarness h;
         h.start();
         PdfViewer& v = *h.viewer;
+        // A window wide enough for the whole row.
+        h.window->resize(1900, 850);
+        QCoreApplication::processEvents();
         struct Control {
             QWidget* widget;
             const char* caption;
@@ -90,6 +93,21 @@ private slots:
         QCOMPARE(v.cbo_size->count(), 15);
         // The status line sits at the far right.
         QVERIFY(v.status->mapTo(h.window.get(), QPoint()).x() + v.status->width() > h.window->width() - 40);
+    }
+
+    void a_narrow_window_cuts_the_row_off_instead_of_squeezing_it() {
+        ViewerHarness h;
+        h.start();
+        PdfViewer& v = *h.viewer;
+        for (int width : {1100, 700}) {
+            h.window->resize(width, 850);
+            QCoreApplication::processEvents();
+            for (QPushButton* b : {v.btn_open.data(), v.btn_save.data(), v.btn_text.data(), v.btn_shape.data()})
+                QCOMPARE(b->width(), b->sizeHint().width());
+            // The page counter and the status line stay at the right end.
+            QVERIFY(v.status->mapTo(h.window.get(), QPoint()).x() + v.status->width() <= width);
+            QVERIFY(v.page_label->mapTo(h.window.get(), QPoint()).x() >= 0);
+        }
     }
 
     void the_top_row_wordmark_groups_and_gear() {

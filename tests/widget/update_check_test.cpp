@@ -23,104 +23,14 @@
 #include "app/constants.h"
 #include "notices/default_app_xdg.h"
 #include "notices/update_fetch.h"
+#include "loopback_server.h"
 
 using namespace lumbrel;
+using namespace lumbrel::testing;
 
 namespace {
 
 constexpr int WAIT_MS = 20000;  // only an upper bound for QTRY_*: nothing waits this long
-
-// A web server on 127.0.0.1. It reads each request's head and answers with
-// `answer`, then closes the connection; with `hold` set it keeps the
-// request waiting until release() (and never answers if not released).
-class LoopbackServer : public QTcpServer {
-public:
-    QByteArray answer;
-    bool hold = false;
-    std::optional<QSslConfiguration> tls;  // HTTPS when set
-
-    int connections = 0;
-    std::vector<QByteArray> request_heads;
-
-    LoopbackServer() { listen(QHostAddress::LocalHost); }
-
-    QString url(const QString& scheme = QStringLiteral("http")) const {
-        return QStringLiteral("%1://127.0.0.1:%2/corvantle-tools/lumbrel")
-            .arg(scheme)
-            .arg(serverPort());
-    }
-
-    void release() {
-        hold = false;
-        for (const QPointer<QTcpSocket>& socket : waiting_) {
-            if (socket && socket->state() == QAbstractSocket::ConnectedState) respond(socket);
-        }
-        waiting_.clear();
-    }
-
-protected:
-    void incomingConnection(qintptr descriptor) override {
-        ++connections;
-        QTcpSocket* socket = nullptr;
-        if (tls) {
-            auto* secure = new QSslSocket(this);
-            secure->setSocketDescriptor(descriptor);
-            secure->setSslConfiguration(*tls);
-            secure->startServerEncryption();
-            socket = secure;
-        } else {
-            socket = new QTcpSocket(this);
-            socket->setSocketDescriptor(descriptor);
-        }
-        auto received = std::make_shared<QByteArray>();
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket, received] {
-            *received += socket->readAll();
-            const qsizetype end = received->indexOf("\r\n\r\n");
-            if (end < 0) return;
-            request_heads.push_back(received->left(end));
-            received->clear();
-            if (hold) {
-                waiting_.push_back(socket);
-            } else {
-                respond(socket);
-            }
-        });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    }
-
-private:
-    void respond(QTcpSocket* socket) {
-        if (answer.isEmpty()) return;  // a server that never answers
-        socket->write(answer);
-        socket->disconnectFromHost();
-    }
-
-    std::vector<QPointer<QTcpSocket>> waiting_;
-};
-
-QByteArray http_answer(const QByteArray& status, const QByteArray& body,
-                       const QByteArray& content_type = "text/html; charset=utf-8") {
-    return "HTTP/1.1 " + status + "\r\nContent-Type: " + content_type +
-           "\r\nContent-Length: " + QByteArray::number(body.size()) +
-           "\r\nConnection: close\r\n\r\n" + body;
-}
-
-QByteArray page_naming(const QByteArray& tag) {
-    const QByteArray head = "<!doctype html><html><head><title>Corvantle Lumbrel</title>\n";
-    const QByteArray meta = "<meta name=\"crv-lumbrel-version\" content=\"" + tag + "\">\n";
-    return head + meta + "</head><body>Download</body></html>\n";
-}
-
-// A header's value in a request head, by case-insensitive name.
-QByteArray header_value(const QByteArray& head, const QByteArray& name) {
-    for (const QByteArray& line : head.split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower()) {
-            return line.mid(colon + 1).trimmed();
-        }
-    }
-    return {};
-}
 
 struct Outcome {
     bool arrived = false;
@@ -314,32 +224,12 @@ private slots:
 
     void https_with_an_untrusted_certificate_gives_nothing() {
         QVERIFY(QSslSocket::supportsSsl());
-        QTemporaryDir dir;
-        const QString key_path = dir.filePath(QStringLiteral("key.pem"));
-        const QString cert_path = dir.filePath(QStringLiteral("cert.pem"));
-        QProcess openssl;
-        openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
-                       QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                       QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-keyout"),
-                       key_path, QStringLiteral("-out"), cert_path});
-        QVERIFY2(openssl.waitForFinished(60000) && openssl.exitCode() == 0,
-                 openssl.readAllStandardError().constData());
-        const QList<QSslCertificate> certs = QSslCertificate::fromPath(cert_path);
-        QCOMPARE(certs.size(), 1);
-        QFile key_file(key_path);
-        QVERIFY(key_file.open(QIODevice::ReadOnly));
-        const QSslKey key(&key_file, QSsl::Rsa);
-        QVERIFY(!key.isNull());
+        const SelfSigned made = make_self_signed();
+        QVERIFY2(made.problem.isEmpty(), qPrintable(made.problem));
+        const QList<QSslCertificate> certs = {made.certificate};
 
         LoopbackServer server;
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setLocalCertificate(certs.front());
-        tls.setPrivateKey(key);
-        tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-        server.tls = tls;
+        server.tls = made.server_configuration();
         server.answer = http_answer("200 OK", page_naming("v.Crv090920261"));
 
         QObject window;

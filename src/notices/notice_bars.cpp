@@ -1,0 +1,134 @@
+// The notice bars under the toolbar: the offer to become the default PDF
+// app, with its watch for the change, and the two first-run hints. None of
+// them blocks anything; the program works the same without them.
+#include <QApplication>
+#include <QPushButton>
+#include <QWidget>
+
+#include "app/main_window.h"
+#include "app/pdfviewer.h"
+#include "notices/notice_bar.h"
+#include "notices/notices.h"
+
+namespace lumbrel {
+
+void PdfViewer::_schedule_notices() {
+    // The viewer's own QObject: the update check's results and the focus
+    // hook are tied to it, so nothing reaches a viewer that has gone.
+    if (!_update_receiver) _update_receiver = std::make_unique<QObject>();
+
+    services.timers->schedule(DEFAULT_OFFER_DELAY_MS, [this] { maybe_offer_default(); });
+    services.timers->schedule(FOLDERS_HINT_DELAY_MS, [this] { offer_folders_hint(); });
+    services.timers->schedule(TIP_HINT_DELAY_MS, [this] { offer_tip_hint(); });
+    services.timers->schedule(UPDATE_CHECK_DELAY_MS, [this] { check_for_update(); });
+
+    // The keyboard focus arriving anywhere in the main window, in particular
+    // when the user comes back from another program, runs one more test of
+    // the default app, without further polling.
+    QObject::connect(qApp, &QApplication::focusChanged, _update_receiver.get(),
+                     [this](QWidget*, QWidget* now) {
+                         if (now && (now == root || root->isAncestorOf(now))) _watch_for_default(0);
+                     });
+}
+
+// --- the default-app offer ---
+
+void PdfViewer::maybe_offer_default() {
+    if (setting_is_set(settings, "never_ask_default")) return;
+    if (_default_bar) return;
+    // Without a way to ask or to open the settings screen there is nothing
+    // to offer.
+    if (!services.default_app || services.default_app->is_default_pdf_app()) return;
+
+    auto* offer = new NoticeBar(root, DEFAULT_BAR_LOOK,
+                                QStringLiteral("Open PDFs with Corvantle every time?"),
+                                QStringLiteral("Windows only lets you set this yourself - this "
+                                               "opens the right screen."));
+    offer->add_button(
+        QStringLiteral("Set As Default"), [this] { _go_set_default(); }, true);
+    offer->add_button(QStringLiteral("Not Now"), [this] { _dismiss_default_bar(); });
+    offer->add_button(QStringLiteral("Don't Ask Again"), [this] { _never_ask_default(); });
+    _default_bar = offer;
+    insert_notice_bar(_column, canvas_wrap, offer);
+}
+
+void PdfViewer::_go_set_default() {
+    if (!services.default_app) return;
+    // When no settings screen could be opened the click ends here: no
+    // status, no watch, and the bar stays.
+    if (!services.default_app->open_default_apps_settings()) return;
+    set_status(QStringLiteral("In Settings: find .pdf, then choose Corvantle"),
+               SET_DEFAULT_STATUS_MS);
+    _watch_for_default(DEFAULT_WATCH_TRIES);
+}
+
+// Every chain tests the bar first, so several chains may run side by side
+// and only the first to see the change acts on it.
+void PdfViewer::_watch_for_default(int tries) {
+    if (!_default_bar || !services.default_app) return;
+    if (services.default_app->is_default_pdf_app()) {
+        _dismiss_default_bar();
+        set_status(QStringLiteral("Corvantle is now your default PDF app"));
+        return;
+    }
+    if (tries > 0)
+        services.timers->schedule(DEFAULT_WATCH_INTERVAL_MS,
+                                  [this, tries] { _watch_for_default(tries - 1); });
+}
+
+void PdfViewer::_dismiss_default_bar() {
+    remove_notice_bar(_column, _default_bar);
+}
+
+void PdfViewer::_never_ask_default() {
+    settings["never_ask_default"] = true;
+    save_settings_now();
+    _dismiss_default_bar();
+}
+
+// --- the first-run hints ---
+
+void PdfViewer::offer_folders_hint() {
+    if (setting_is_set(settings, "folders_hint_done") || _folders_bar) return;
+    auto* hint =
+        new NoticeBar(root, FOLDERS_BAR_LOOK, QStringLiteral("Set up your favourite folders"),
+                      QStringLiteral("Pin the folders you use most, then save to or "
+                                     "open from them in one click."));
+    hint->add_button(
+        QStringLiteral("Set Up Folders"), [this] { _go_setup_folders(); }, true);
+    hint->add_button(QStringLiteral("Got it"), [this] { _dismiss_folders_bar(); });
+    _folders_bar = hint;
+    insert_notice_bar(_column, canvas_wrap, hint);
+}
+
+void PdfViewer::_go_setup_folders() {
+    // Dismissed for good first: the hint stays gone even when the editor is
+    // then cancelled.
+    _dismiss_folders_bar();
+    edit_destinations();
+}
+
+void PdfViewer::_dismiss_folders_bar() {
+    settings["folders_hint_done"] = true;
+    save_settings_now();
+    remove_notice_bar(_column, _folders_bar);
+}
+
+void PdfViewer::offer_tip_hint() {
+    if (setting_is_set(settings, "tip_hint_done") || _tip_bar) return;
+    auto* tip = new NoticeBar(root, TIP_BAR_LOOK, QStringLiteral("\U0001F4A1  Tip:"),
+                              QStringLiteral("Drag the Desktop icon onto your taskbar for quick, "
+                                             "one-click access."),
+                              TIP_HEADLINE_RIGHT);
+    tip->add_button(QStringLiteral("Got it"), [this] { _dismiss_tip_bar(); });
+    _tip_bar = tip;
+    insert_notice_bar(_column, canvas_wrap, tip);
+}
+
+void PdfViewer::_dismiss_tip_bar() {
+    settings["tip_hint_done"] = true;
+    save_settings_now();
+    remove_notice_bar(_column, _tip_bar);
+}
+
+}  // namespace lumbrel

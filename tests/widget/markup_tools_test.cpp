@@ -1,0 +1,981 @@
+// The mark-up tools and how mark-ups look on the page view: arming and
+// disarming tools from the toolbar, the shape menu and the keys; converting
+// between canvas pixels and page points; the items drawn for every kind of
+// record, their handles, cursors and per-item mouse actions.
+#include <QApplication>
+#include <QGraphicsEllipseItem>
+#include <QGraphicsLineItem>
+#include <QGraphicsPathItem>
+#include <QGraphicsPolygonItem>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsRectItem>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <cmath>
+
+#include "app/constants.h"
+#include "markup/unit_path.h"
+#include "markup/wrap_lines.h"
+#include "pdf_fixtures.h"
+#include "viewer_harness.h"
+
+using namespace lumbrel;
+using namespace lumbrel::testing;
+
+namespace {
+
+const QString INK_STATUS =
+    QStringLiteral("Draw your signature on the page (press and drag). It uses the Text Colour.");
+const QString PLACE_STATUS = QStringLiteral("Click on the page where it should go");
+const QColor LIT = QColor(QStringLiteral("#F0DFC2"));
+const QColor UNLIT = QColor(QStringLiteral("#ffffff"));
+
+QString shape_status(const char* label) {
+    return QStringLiteral("%1: click the page to place it, then drag the corner to size it")
+        .arg(QString::fromLatin1(label));
+}
+
+// The colour a button shows just inside its border.
+QColor background_of(QPushButton* b) {
+    return b->grab().toImage().pixelColor(3, 3);
+}
+
+MarkupRecord shape(const char* kind, int page, double x, double y, double w = 150, double h = 90) {
+    MarkupRecord r;
+    r.kind = QString::fromLatin1(kind);
+    r.page = page;
+    r.x = x;
+    r.y = y;
+    r.w = w;
+    r.h = h;
+    r.colour = QStringLiteral("#1020C0");
+    return r;
+}
+
+MarkupRecord note(int page, double x, double y, const QString& text, double size = 10) {
+    MarkupRecord r;
+    r.page = page;
+    r.x = x;
+    r.y = y;
+    r.text = text;
+    r.size = size;
+    r.colour = QStringLiteral("#203040");
+    return r;
+}
+
+MarkupRecord ink(int page, std::vector<QPointF> points, double line = 1) {
+    MarkupRecord r;
+    r.kind = QStringLiteral("ink");
+    r.page = page;
+    r.points = std::move(points);
+    r.line = line;
+    r.colour = QStringLiteral("#0000FF");
+    return r;
+}
+
+template <typename T>
+std::vector<T*> items_of_type(const PdfViewer& v, int index) {
+    std::vector<T*> found;
+    for (QGraphicsItem* item : items_of(v, index))
+        if (auto* typed = dynamic_cast<T*>(item)) found.push_back(typed);
+    return found;
+}
+
+// The runs of a path of straight segments, each as its list of points.
+std::vector<std::vector<QPointF>> runs_of(const QPainterPath& path) {
+    std::vector<std::vector<QPointF>> runs;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) runs.emplace_back();
+        runs.back().emplace_back(e.x, e.y);
+    }
+    return runs;
+}
+
+bool near(QPointF a, QPointF b, double tolerance = 1e-6) {
+    return std::abs(a.x() - b.x()) <= tolerance && std::abs(a.y() - b.y()) <= tolerance;
+}
+
+// What the page canvas shows around a canvas point.
+QImage rendered(const PdfViewer& v, const QRectF& canvas_rect) {
+    QImage image(canvas_rect.size().toSize(), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    v.canvas->scene()->render(&painter, QRectF(QPointF(), canvas_rect.size()), canvas_rect);
+    return image;
+}
+
+void activate(ViewerHarness& h) {
+    h.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+}
+
+}  // namespace
+
+class MarkupToolsTest : public QObject {
+    Q_OBJECT
+  private:
+    // A document of `pages` letter pages in a page canvas 1000 pixels wide.
+    void start_doc(ViewerHarness& h, int pages = 2) {
+        h.start(h.env.put_file(QStringLiteral("doc.pdf"), fixtures::make_pages(pages)));
+        h.set_canvas_width(1000, 900);
+        QVERIFY(h.viewer->doc);
+    }
+
+    QMenu* open_shape_menu(ViewerHarness& h) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::mouseClick(h.viewer->btn_shape, Qt::LeftButton);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
+
+    // Runs one user step on the tools: a toolbar button, a shape menu
+    // entry ("menu:Box"), Ctrl+T or Escape.
+    void act(ViewerHarness& h, const QString& step) {
+        PdfViewer& v = *h.viewer;
+        if (step == QLatin1String("Text")) {
+            QTest::mouseClick(v.btn_text, Qt::LeftButton);
+        } else if (step == QLatin1String("Date")) {
+            QTest::mouseClick(v.btn_date, Qt::LeftButton);
+        } else if (step == QLatin1String("Sign")) {
+            QTest::mouseClick(v.btn_sign, Qt::LeftButton);
+        } else if (step == QLatin1String("Ctrl+T")) {
+            QTest::keyClick(h.window.get(), Qt::Key_T, Qt::ControlModifier);
+        } else if (step == QLatin1String("Escape")) {
+            QTest::keyClick(h.window.get(), Qt::Key_Escape);
+        } else if (step.startsWith(QLatin1String("menu:"))) {
+            QMenu* menu = open_shape_menu(h);
+            QVERIFY(menu);
+            QAction* entry = nullptr;
+            for (QAction* a : menu->actions())
+                if (a->text() == step.mid(5)) entry = a;
+            QVERIFY2(entry, qPrintable(step));
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+            QVERIFY(!QApplication::activePopupWidget());
+        } else {
+            QFAIL(qPrintable(step));
+        }
+    }
+
+    // The whole visible tool state for the armed tool `key` (none: "").
+    void check_tool_state(ViewerHarness& h, const QString& key, const QString& status) {
+        PdfViewer& v = *h.viewer;
+        QCOMPARE(v.tool.value_or(QString()), key);
+        QCOMPARE(v.text_mode, !key.isEmpty());
+        QCOMPARE(v.status->text(), status);
+        QCOMPARE(v.canvas->viewport()->cursor().shape(),
+                 key.isEmpty() ? Qt::ArrowCursor : Qt::CrossCursor);
+        const bool shape_kind = is_shape_kind(key);
+        const std::pair<QPushButton*, bool> buttons[] = {{v.btn_text, key == QLatin1String("text")},
+                                                         {v.btn_date, key == QLatin1String("date")},
+                                                         {v.btn_sign, key == QLatin1String("ink")},
+                                                         {v.btn_shape, shape_kind}};
+        for (const auto& [button, lit] : buttons)
+            QVERIFY2(background_of(button) == (lit ? LIT : UNLIT), qPrintable(button->text()));
+    }
+
+  private slots:
+    // --- tool selection ---
+
+    void choosing_tools_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("Text") << QStringList{"Text"} << "text" << PLACE_STATUS;
+        QTest::newRow("Text, then Text again") << QStringList{"Text", "Text"} << ""
+                                               << "";
+        QTest::newRow("Date") << QStringList{"Date"} << "date" << PLACE_STATUS;
+        QTest::newRow("Sign") << QStringList{"Sign"} << "ink" << INK_STATUS;
+        QTest::newRow("Sign, then Date") << QStringList{"Sign", "Date"} << "date" << PLACE_STATUS;
+        QTest::newRow("Box") << QStringList{"menu:Box"} << "rect" << shape_status("Box");
+        QTest::newRow("Box, then Circle")
+            << QStringList{"menu:Box", "menu:Circle"} << "ellipse" << shape_status("Circle");
+        QTest::newRow("Box, then Box") << QStringList{"menu:Box", "menu:Box"} << ""
+                                       << "";
+        QTest::newRow("Box, then Ctrl+T")
+            << QStringList{"menu:Box", "Ctrl+T"} << "text" << PLACE_STATUS;
+        QTest::newRow("Box, then Escape") << QStringList{"menu:Box", "Escape"} << ""
+                                          << "";
+        QTest::newRow("Ctrl+T") << QStringList{"Ctrl+T"} << "text" << PLACE_STATUS;
+        QTest::newRow("Ctrl+T twice") << QStringList{"Ctrl+T", "Ctrl+T"} << ""
+                                      << "";
+        QTest::newRow("Text, then Ctrl+T") << QStringList{"Text", "Ctrl+T"} << ""
+                                           << "";
+        QTest::newRow("Escape with no tool") << QStringList{"Escape"} << ""
+                                             << "";
+        QTest::newRow("Highlighter, then Sign")
+            << QStringList{"menu:Highlighter", "Sign"} << "ink" << INK_STATUS;
+    }
+
+    void choosing_tools() {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, tool);
+        QFETCH(QString, status);
+        ViewerHarness h;
+        start_doc(h);
+        activate(h);
+        check_tool_state(h, QString(), QString());
+        for (const QString& step : steps) act(h, step);
+        check_tool_state(h, tool, status);
+    }
+
+    void the_shape_menu_lists_the_shapes_under_its_button() {
+        ViewerHarness h;
+        start_doc(h);
+        PdfViewer& v = *h.viewer;
+        const char* labels[] = {"Box",  "Circle", "Line", "Arrow",
+                                "Tick", "Cross",  "Star", "Highlighter"};
+        const char* kinds[] = {"rect",  "ellipse", "line", "arrow",
+                               "check", "cross",   "star", "highlight"};
+        for (int i = 0; i < 8; ++i) {
+            QMenu* menu = open_shape_menu(h);
+            QVERIFY(menu);
+            // One menu at a time: a menu that went away is gone for good.
+            QCOMPARE(h.window->findChildren<QMenu*>(QStringLiteral("shape_menu")),
+                     QList<QMenu*>{menu});
+            QStringList entries;
+            for (QAction* a : menu->actions()) entries << a->text();
+            QCOMPARE(entries, (QStringList{"Box", "Circle", "Line", "Arrow", "Tick", "Cross",
+                                           "Star", "Highlighter"}));
+            QVERIFY(!menu->isTearOffEnabled());
+            QCOMPARE(menu->pos(), v.btn_shape->mapToGlobal(QPoint(0, v.btn_shape->height())));
+            // White, with the entry under the pointer on the light tan.
+            menu->setActiveAction(menu->actions()[1]);
+            const QImage look = menu->grab().toImage();
+            const QRect first = menu->actionGeometry(menu->actions()[0]);
+            const QRect second = menu->actionGeometry(menu->actions()[1]);
+            QCOMPARE(look.pixelColor(first.right() - 3, first.center().y()), QColor(Qt::white));
+            QCOMPARE(look.pixelColor(second.right() - 3, second.center().y()),
+                     QColor(QStringLiteral("#F4E9D8")));
+            QTest::mouseClick(menu, Qt::LeftButton, {},
+                              menu->actionGeometry(menu->actions()[i]).center());
+            QCOMPARE(v.tool.value_or(QString()), QString::fromLatin1(kinds[i]));
+            QCOMPARE(v.status->text(), shape_status(labels[i]));
+            QCOMPARE(background_of(v.btn_shape), LIT);
+        }
+        // The last one chosen again disarms it.
+        QMenu* menu = open_shape_menu(h);
+        QTest::mouseClick(menu, Qt::LeftButton, {},
+                          menu->actionGeometry(menu->actions()[7]).center());
+        check_tool_state(h, QString(), QString());
+        // A click outside the menu just closes it.
+        menu = open_shape_menu(h);
+        QVERIFY(menu);
+        menu->close();
+        QVERIFY(!QApplication::activePopupWidget());
+        QVERIFY(!v.tool);
+    }
+
+    void without_a_document_no_tool_can_be_armed() {
+        ViewerHarness h;
+        h.start();
+        activate(h);
+        PdfViewer& v = *h.viewer;
+        QVERIFY(!v.doc);
+        QVERIFY(!v.btn_text->isEnabled());
+        v.choose_tool(QStringLiteral("text"));
+        QTest::keyClick(h.window.get(), Qt::Key_T, Qt::ControlModifier);
+        v.show_shape_menu();
+        QVERIFY(!QApplication::activePopupWidget());
+        QTest::keyClick(h.window.get(), Qt::Key_Escape);
+        QVERIFY(!v.tool);
+        QVERIFY(!v.text_mode);
+        QCOMPARE(v.status->text(), QString());
+    }
+
+    void opening_a_document_disarms_the_tool() {
+        ViewerHarness h;
+        start_doc(h);
+        PdfViewer& v = *h.viewer;
+        v.choose_tool(QStringLiteral("rect"));
+        v.annotations.push_back(shape("rect", 0, 10, 10));
+        v.selected = 0;
+        v._draw_annotations();
+        v.open_file(h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(1)));
+        check_tool_state(h, QString(), QString());
+        QVERIFY(v.annotations.empty());
+        QVERIFY(!v.selected);
+        QVERIFY(v._item_meta.empty());
+    }
+
+    void choosing_a_tool_leaves_the_selection_and_placing_keeps_the_tool() {
+        ViewerHarness h;
+        start_doc(h);
+        PdfViewer& v = *h.viewer;
+        v.annotations.push_back(shape("star", 0, 10, 10));
+        v.selected = 0;
+        v.choose_tool(QStringLiteral("ellipse"));
+        QCOMPARE(v.selected, std::optional<int>(0));
+        canvas_press(v, canvas_point(v, 0, 300, 300));
+        canvas_release(v, canvas_point(v, 0, 300, 300));
+        QCOMPARE(v.annotations.size(), size_t(2));
+        QCOMPARE(v.tool, std::optional<QString>(QStringLiteral("ellipse")));
+        QCOMPARE(v.canvas->viewport()->cursor().shape(), Qt::CrossCursor);
+    }
+
+    void escape_while_typing_a_new_note_removes_it_and_disarms() {
+        ViewerHarness h;
+        start_doc(h);
+        activate(h);
+        PdfViewer& v = *h.viewer;
+        act(h, QStringLiteral("Text"));
+        canvas_press(v, canvas_point(v, 0, 100, 100));
+        canvas_release(v, canvas_point(v, 0, 100, 100));
+        QVERIFY(v._editor);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("half typed"));
+        QCOMPARE(v._editor->text(), QStringLiteral("half typed"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!v._editor);
+        QVERIFY(v.annotations.empty());
+        check_tool_state(h, QString(), QString());
+    }
+
+    void choosing_a_tool_while_typing_keeps_the_typed_note() {
+        ViewerHarness h;
+        start_doc(h);
+        activate(h);
+        PdfViewer& v = *h.viewer;
+        act(h, QStringLiteral("Text"));
+        canvas_press(v, canvas_point(v, 0, 100, 100));
+        canvas_release(v, canvas_point(v, 0, 100, 100));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Signed here"));
+        act(h, QStringLiteral("Sign"));
+        QVERIFY(!v._editor);
+        QCOMPARE(v.annotations.size(), size_t(1));
+        QCOMPARE(v.annotations[0].text, QStringLiteral("Signed here"));
+        QCOMPARE(v.selected, std::optional<int>(0));
+        check_tool_state(h, QStringLiteral("ink"), INK_STATUS);
+    }
+
+    // --- canvas pixels and page points ---
+
+    void page_at_finds_the_page_under_a_canvas_point() {
+        ViewerHarness h;
+        start_doc(h, 3);
+        PdfViewer& v = *h.viewer;
+        set_scale(v, 2);
+        const PageRect p0 = v.layout[0], p1 = v.layout[1];
+        QCOMPARE(p0.width, 1224);
+        struct Case {
+            const char* what;
+            QPointF at;
+            std::optional<PagePoint> expected;
+        };
+        const Case cases[] = {
+            {"inside the first page", QPointF(p0.x + 100, p0.y + 50), PagePoint{0, 50, 25}},
+            {"its top-left corner", QPointF(p0.x, p0.y), PagePoint{0, 0, 0}},
+            {"its bottom-right corner", QPointF(p0.x + p0.width, p0.y + p0.height),
+             PagePoint{0, 612, 792}},
+            {"a fraction of a point", QPointF(p0.x + 3, p0.y + 1), PagePoint{0, 1.5, 0.5}},
+            {"the gap between pages", QPointF(p0.x + 100, p0.y + p0.height + 1), std::nullopt},
+            {"left of the column", QPointF(p0.x - 1, p0.y + 50), std::nullopt},
+            {"beside the page", QPointF(p0.x + p0.width + 1, p0.y + 50), std::nullopt},
+            {"the second page", QPointF(p1.x + 20, p1.y + 2), PagePoint{1, 10, 1}},
+        };
+        for (const Case& c : cases) {
+            const std::optional<PagePoint> got = v._page_at(c.at.x(), c.at.y());
+            QVERIFY2(got.has_value() == c.expected.has_value(), c.what);
+            if (!got) continue;
+            QVERIFY2(got->page == c.expected->page, c.what);
+            QVERIFY2(got->x == c.expected->x && got->y == c.expected->y, c.what);
+        }
+    }
+
+    void canvas_points_and_boxes_of_records() {
+        ViewerHarness h;
+        start_doc(h, 2);
+        PdfViewer& v = *h.viewer;
+        set_scale(v, 1.5);
+        const PageRect p1 = v.layout[1];
+        // The corner on the record's own page, even when it lies over another.
+        MarkupRecord r = shape("rect", 1, 10, 20, 150, 90);
+        QCOMPARE(*v._canvas_xy(r), QPointF(p1.x + 15, p1.y + 30));
+        r.y = -100;
+        QCOMPARE(*v._canvas_xy(r), QPointF(p1.x + 15, p1.y - 150));
+        struct Case {
+            const char* what;
+            MarkupRecord record;
+            std::optional<QRectF> box;
+        };
+        MarkupRecord three_lines = note(1, 10, 20, QStringLiteral("one\ntwo\nthree"), 10);
+        MarkupRecord empty = note(1, 10, 20, QString(), 10);
+        MarkupRecord tiny = note(1, 10, 20, QStringLiteral("tiny"), 0.5);
+        MarkupRecord narrow = three_lines;
+        narrow.width = 100;
+        const Case cases[] = {
+            {"a note of three lines at size 10", three_lines,
+             QRectF(p1.x + 15, p1.y + 30, 360, 54)},
+            {"an empty note counts one line", empty, QRectF(p1.x + 15, p1.y + 30, 360, 18)},
+            {"a line is at least 1 px high", tiny, QRectF(p1.x + 15, p1.y + 30, 360, 1.2)},
+            {"the note's own width", narrow, QRectF(p1.x + 15, p1.y + 30, 150, 54)},
+            {"a shape", shape("ellipse", 1, 10, 20, 150, 90),
+             QRectF(p1.x + 15, p1.y + 30, 225, 135)},
+            {"a level line", shape("line", 1, 10, 20, 150, 0),
+             QRectF(p1.x + 15, p1.y + 30, 225, 0)},
+            {"an arrow pointing back", shape("arrow", 1, 10, 20, -20, -40),
+             QRectF(p1.x + 15, p1.y + 30, -30, -60)},
+            {"a page without layout", shape("rect", 7, 10, 20), std::nullopt},
+            {"an ink stroke", ink(1, {{10, 20}}), std::nullopt},
+        };
+        for (const Case& c : cases) {
+            const std::optional<QRectF> box = v._note_box(c.record);
+            QVERIFY2(box.has_value() == c.box.has_value(), c.what);
+            if (box) QVERIFY2(*box == *c.box, c.what);
+        }
+        QVERIFY(!v._canvas_xy(shape("rect", 2, 0, 0)));
+        QVERIFY(!v._canvas_xy(shape("rect", -1, 0, 0)));
+    }
+
+    void screen_fonts() {
+        ViewerHarness h;
+        start_doc(h, 1);
+        PdfViewer& v = *h.viewer;
+        struct Case {
+            const char* what;
+            double size;
+            double scale;
+            int smallest;
+            int pixels;
+        };
+        const Case cases[] = {
+            {"size 10 at 1.5", 10, 1.5, 1, 15},
+            {"0.75 rounds up to 1", 5, 0.15, 1, 1},
+            {"half to even, down", 5, 0.5, 1, 2},
+            {"half to even, up", 7, 0.5, 1, 4},
+            {"smallest 6 for the editor", 8, 0.5, 6, 6},
+            {"above the smallest", 8, 1.25, 6, 10},
+            {"a fraction from the size handle", 12.5, 1, 1, 12},
+        };
+        for (const Case& c : cases) {
+            v.scale = c.scale;
+            MarkupRecord r = note(0, 0, 0, QStringLiteral("x"), c.size);
+            QVERIFY2(v._font_of(r, c.smallest).pixelSize() == c.pixels, c.what);
+        }
+        // Family: the record's, else the toolbar's, else Helvetica.
+        MarkupRecord r = note(0, 0, 0, QStringLiteral("x"));
+        r.font = QStringLiteral("Courier");
+        QCOMPARE(v._font_of(r).family(), QStringLiteral("Courier"));
+        QCOMPARE(v._font_of(r).styleHint(), QFont::TypeWriter);
+        r.font.clear();
+        v.font_family = QStringLiteral("Times");
+        QCOMPARE(v._font_of(r).family(), QStringLiteral("Times"));
+        QCOMPARE(v._font_of(r).styleHint(), QFont::Serif);
+        v.font_family.clear();
+        QCOMPARE(v._font_of(r).family(), QStringLiteral("Helvetica"));
+        QCOMPARE(v._font_of(r).styleHint(), QFont::SansSerif);
+        QVERIFY(!v._font_of(r).bold() && !v._font_of(r).italic() && !v._font_of(r).underline());
+        r.bold = r.underline = true;
+        QVERIFY(v._font_of(r).bold() && !v._font_of(r).italic() && v._font_of(r).underline());
+    }
+
+    // --- drawing ---
+
+    void shapes_are_drawn_at_their_boxes() {
+        ViewerHarness h;
+        start_doc(h, 1);
+        PdfViewer& v = *h.viewer;
+        set_scale(v, 1);
+        const double L = v.layout[0].x, T = v.layout[0].y;
+        const QColor colour(QStringLiteral("#1020C0")), fill(QStringLiteral("#00FF00"));
+        const char* kinds[] = {"rect", "ellipse", "highlight", "line", "check", "cross", "star"};
+        for (const char* kind : kinds) {
+            MarkupRecord r = shape(kind, 0, 100, 50, 150, 90);
+            r.fill = QStringLiteral("#00ff00");
+            v.annotations.push_back(r);
+        }
+        v._draw_annotations();
+        const QRectF box(L + 100, T + 50, 150, 90);
+        for (int i = 0; i < 7; ++i) {
+            const QString kind = v.annotations[i].kind;
+            const std::vector<QGraphicsItem*> items = items_of(v, i);
+            QVERIFY2(items.size() == 1, qPrintable(kind));
+            auto* shape_item = dynamic_cast<QAbstractGraphicsShapeItem*>(items[0]);
+            auto* line_item = dynamic_cast<QGraphicsLineItem*>(items[0]);
+            const QPen pen = shape_item ? shape_item->pen() : line_item->pen();
+            if (kind == QLatin1String("highlight")) {
+                QCOMPARE(pen.style(), Qt::NoPen);
+            } else {
+                QCOMPARE(pen.width(), 2);
+                QCOMPARE(pen.color(), colour);
+            }
+            if (kind == QLatin1String("rect") || kind == QLatin1String("highlight")) {
+                QCOMPARE(dynamic_cast<QGraphicsRectItem*>(items[0])->rect(), box);
+                QCOMPARE(shape_item->brush().color(), fill);
+            } else if (kind == QLatin1String("ellipse")) {
+                QCOMPARE(dynamic_cast<QGraphicsEllipseItem*>(items[0])->rect(), box);
+                QCOMPARE(shape_item->brush().color(), fill);
+            } else if (kind == QLatin1String("line")) {
+                QCOMPARE(line_item->line(), QLineF(box.topLeft(), box.bottomRight()));
+            } else {
+                // The outline from the unit box, run by run, with round ends.
+                auto* path = dynamic_cast<QGraphicsPathItem*>(items[0]);
+                QVERIFY(path);
+                QCOMPARE(path->brush().style(), Qt::NoBrush);
+                QCOMPARE(pen.capStyle(), Qt::RoundCap);
+                QCOMPARE(pen.joinStyle(), Qt::RoundJoin);
+                std::vector<std::vector<QPointF>> expected(1);
+                for (const QPointF& u : unit_path(kind)) {
+                    if (is_path_break(u))
+                        expected.emplace_back();
+                    else
+                        expected.back().emplace_back(box.x() + u.x() * 150, box.y() + u.y() * 90);
+                }
+                const auto runs = runs_of(path->path());
+                QCOMPARE(runs.size(), expected.size());
+                for (size_t k = 0; k < runs.size(); ++k) {
+                    QCOMPARE(runs[k].size(), expected[k].size());
+                    for (size_t j = 0; j < runs[k].size(); ++j)
+                        QVERIFY(near(runs[k][j], expected[k][j]));
+                }
+            }
+        }
+        // Fills hide the page under them: no blending with the red page.
+        MarkupRecord filled_box = shape("rect", 0, 200, 300, 100, 60);
+        filled_box.fill = QStringLiteral("#00FF00");
+        MarkupRecord circle = shape("ellipse", 0, 200, 400, 100, 60);
+        circle.fill = QStringLiteral("#BBD5F0");
+        MarkupRecord bar = shape("highlight", 0, 350, 300, 100, 22);
+        bar.fill = QStringLiteral("#FFF06A");
+        v.annotations = {filled_box, circle, bar};
+        v._draw_annotations();
+        QCOMPARE(rendered(v, QRectF(L + 300, T + 400, 120, 120)).pixelColor(0, 0),
+                 QColor(220, 40, 40));
+        for (const MarkupRecord& r : v.annotations) {
+            const QPointF centre = v._note_box(r)->center();
+            QVERIFY2(rendered(v, QRectF(centre, QSizeF(1, 1))).pixelColor(0, 0) == QColor(r.fill),
+                     qPrintable(r.kind));
+        }
+    }
+
+    void arrowheads_keep_their_size_at_every_zoom() {
+        ViewerHarness h;
+        start_doc(h, 1);
+        PdfViewer& v = *h.viewer;
+        for (double scale : {1.0, 2.0, 0.5}) {
+            set_scale(v, scale);
+            v.annotations = {shape("arrow", 0, 20, 30, 100, 0), shape("arrow", 0, 20, 30, 30, 40)};
+            v._draw_annotations();
+            const int stroke = std::max(1, static_cast<int>(std::nearbyint(1.5 * scale)));
+            for (int i = 0; i < 2; ++i) {
+                const MarkupRecord& r = v.annotations[i];
+                const QPointF start = canvas_point(v, 0, r.x, r.y);
+                const QPointF tip = canvas_point(v, 0, r.x + r.w, r.y + r.h);
+                const QPointF along = (tip - start) / std::hypot(r.w * scale, r.h * scale);
+                const QPointF across(-along.y(), along.x());
+                const auto lines = items_of_type<QGraphicsLineItem>(v, i);
+                const auto heads = items_of_type<QGraphicsPolygonItem>(v, i);
+                QCOMPARE(lines.size(), size_t(1));
+                QCOMPARE(heads.size(), size_t(1));
+                QCOMPARE(lines[0]->pen().width(), stroke);
+                QVERIFY(near(lines[0]->line().p1(), start));
+                // The shaft runs along the line up to the head.
+                const QPointF shaft_end = lines[0]->line().p2();
+                const double back = QPointF::dotProduct(tip - shaft_end, along);
+                QVERIFY(back >= 0 && back <= 14 + 1e-9);
+                QVERIFY(std::abs(QPointF::dotProduct(tip - shaft_end, across)) < 1e-9);
+                // Tip, neck 14 px back, trailing corners 16 px back and 5 px
+                // out from the line's edge.
+                const QPolygonF head = heads[0]->polygon();
+                const double out = 5 + stroke / 2.0;
+                const QPointF expected[] = {tip, tip - along * 14, tip - along * 16 + across * out,
+                                            tip - along * 16 - across * out};
+                QCOMPARE(head.size(), 4);
+                for (const QPointF& corner : expected) {
+                    bool found = false;
+                    for (const QPointF& p : head) found = found || near(p, corner, 1e-6);
+                    QVERIFY2(found, qPrintable(QStringLiteral("scale %1").arg(scale)));
+                }
+                QCOMPARE(heads[0]->brush().color(), QColor(QStringLiteral("#1020C0")));
+            }
+        }
+    }
+
+    void stroke_widths_follow_the_zoom() {
+        ViewerHarness h;
+        start_doc(h, 1);
+        PdfViewer& v = *h.viewer;
+        struct Case {
+            const char* what;
+            double line;
+            double scale;
+            int width;
+        };
+        const Case cases[] = {
+            {"1.5 at scale 1", 1.5, 1, 2},    {"1.5 at scale 0.5 (0.75)", 1.5, 0.5, 1},
+            {"a product of 2.5", 1.25, 2, 2}, {"a product of 3.5", 1.75, 2, 4},
+            {"never below 1", 0.2, 0.5, 1},   {"pen 4 at scale 2", 4, 2, 8},
+        };
+        for (const Case& c : cases) {
+            set_scale(v, c.scale);
+            MarkupRecord box = shape("rect", 0, 10, 10);
+            box.line = c.line;
+            v.annotations = {box, ink(0, {{10, 10}, {40, 40}}, c.line)};
+            v._draw_annotations();
+            const auto rects = items_of_type<QGraphicsRectItem>(v, 0);
+            const auto strokes = items_of_type<QGraphicsPathItem>(v, 1);
+            QVERIFY2(rects.size() == 1 && rects[0]->pen().width() == c.width, c.what);
+            QVERIFY2(strokes.size() == 1 && strokes[0]->pen().width() == c.width, c.what);
+        }
+    }
+
+    void notes_show_their_frames_fills_and_text() {
+        ViewerHarness h;
+        start_doc(h, 1);
+        PdfViewer& v = *h.viewer;
+        set_scale(v, 1.5);
+        MarkupRecord plain = note(0, 20, 40, QStringLiteral("one\ntwo\nthree"), 10);
+        MarkupRecord filled = note(0, 20, 200, QStringLiteral("Filled"), 10);
+        filled.fill = QStringLiteral("#FFD24D");
+        filled.bold = true;
+        v.annotations = {plain, filled, note(0, 20, 300, QString())};
+        v.selected = 1;
+        v._draw_annotations();
+
+        // Unselected: a dashed frame, 1 px, "#B9C2CF", 3 px outside the box.
+        const QRectF box0 = *v._note_box(v.annotations[0]);
+        QCOMPARE(box0.height(), 54.0);
+        const auto rects0 = items_of_type<QGraphicsRectItem>(v, 0);
+        QCOMPARE(rects0.size(), size_t(1));
+        QCOMPARE(rects0[0]->rect(), box0.adjusted(-3, -3, 3, 3));
+        QCOMPARE(rects0[0]->pen().color(), QColor(QStringLiteral("#B9C2CF")));
+        QCOMPARE(rects0[0]->pen().width(), 1);
+        QCOMPARE(rects0[0]->pen().dashPattern(), (QList<qreal>{2, 3}));
+        QCOMPARE(rects0[0]->brush().style(), Qt::NoBrush);
+        const auto texts0 = items_of_type<QGraphicsSimpleTextItem>(v, 0);
+        QCOMPARE(texts0.size(), size_t(1));
+        QCOMPARE(texts0[0]->text(), QStringLiteral("one\ntwo\nthree"));
+        QCOMPARE(texts0[0]->pos(), box0.topLeft());
+        QCOMPARE(texts0[0]->font().pixelSize(), 15);
+        QCOMPARE(texts0[0]->brush().color(), QColor(QStringLiteral("#203040")));
+
+        // Selected and filled: the fill first, then a solid 2 px TAN frame.
+        const QRectF box1 = *v._note_box(v.annotations[1]);
+        const auto rects1 = items_of_type<QGraphicsRectItem>(v, 1);
+        QCOMPARE(rects1.size(), size_t(2));
+        QCOMPARE(rects1[0]->rect(), box1.adjusted(-3, -3, 3, 3));
+        QCOMPARE(rects1[0]->pen().style(), Qt::NoPen);
+        QCOMPARE(rects1[0]->brush().color(), QColor(QStringLiteral("#FFD24D")));
+        QCOMPARE(rects1[1]->rect(), box1.adjusted(-3, -3, 3, 3));
+        QCOMPARE(rects1[1]->pen().color(), QColor(QString::fromLatin1(TAN)));
+        QCOMPARE(rects1[1]->pen().width(), 2);
+        QCOMPARE(rects1[1]->pen().style(), Qt::SolidLine);
+        QVERIFY(items_of_type<QGraphicsSimpleTextItem>(v, 1)[0]->font().bold());
+        // A fill is opaque: just inside the frame's margin the page is hidden.
+        QCOMPARE(rendered(v, QRectF(box1.right() + 1, box1.top(), 2, 2)).pixelColor(0, 0),
+                 QColor(QStringLiteral("#FFD24D")));
+
+        // An empty note is not drawn at all.
+        QVERIFY(items_of(v, 2).empty());
+        // The text lies on top of its frame and of the page.
+        const QList<QGraphicsItem*> under_text = v.canvas->scene()->items(
+            texts0[0]->sceneBoundingRect().center(), Qt::IntersectsItemShape, Qt::DescendingOrder);
+        QCOMPARE(under_text.front(), texts0[0]);
+        QVERIFY(under_text.contains(v.items[0].second));
+    }
+
+    void the_note_being_edited_and_records_off_the_layout_are_not_drawn() {
+        ViewerHarness h;
+        start_doc(h, 1);
+        PdfViewer& v = *h.viewer;
+        v.annotations = {note(0, 20, 40, QStringLiteral("shown")),
+                         note(0, 20, 100, QStringLiteral("edited")), shape("rect", 3, 20, 20),
+                         ink(4, {{1, 1}, {5, 5}})};
+        v.edit_annotation(1);
+        QCOMPARE(v._editor_index, std::optional<int>(1));
+        QVERIFY(!items_of(v, 0).empty());
+        QVERIFY(items_of(v, 1).empty());
+        QVERIFY(items_of(v, 2).empty());
+        QVERIFY(items_of(v, 3).empty());
+        QCOMPARE(h.canvas_texts(), QStringList{QStringLiteral("shown")});
+        // Every mark-up item stands for a record, and a redraw replaces them all.
+        for (QGraphicsItem* item : v._anno_items) {
+            QVERIFY(v._item_meta.count(item));
+            QCOMPARE(v._item_meta.at(item).role, QStringLiteral("anno"));
+            QCOMPARE(v._item_meta.at(item).handle, QString());
+        }
+        const size_t count = v._anno_items.size();
+        v._draw_annotations();
+        v._draw_annotations();
+        QCOMPARE(v._anno_items.size(), count);
+        QCOMPARE(v._item_meta.size(), count);
+    }
+
+    void handles_of_the_selected_record() {
+        ViewerHarness h;
+        start_doc(h, 1);
+        PdfViewer& v = *h.viewer;
+        set_scale(v, 2);
+        struct Case {
+            const char* kind;
+            std::vector<std::pair<QString, QPointF>> handles;  // kind and centre, from the box
+        };
+        // (fx, fy) picks a point of the box: x + fx * w, y + fy * h; the
+        // note's handles stand 3 px off its box.
+        const Case cases[] = {
+            {"text", {{"width", {1, 0.5}}, {"size", {1, 1}}}},
+            {"rect", {{"box", {1, 1}}, {"wide", {1, 0}}}},
+            {"ellipse", {{"box", {1, 1}}, {"wide", {1, 0}}}},
+            {"highlight", {{"box", {1, 1}}, {"wide", {1, 0}}}},
+            {"check", {{"box", {1, 1}}, {"wide", {1, 0}}}},
+            {"cross", {{"box", {1, 1}}, {"wide", {1, 0}}}},
+            {"star", {{"box", {1, 1}}, {"wide", {1, 0}}}},
+            {"line", {{"box", {1, 1}}}},
+            {"arrow", {{"box", {1, 1}}}},
+        };
+        for (const Case& c : cases) {
+            MarkupRecord r = QLatin1String(c.kind) == QLatin1String("text")
+                                 ? note(0, 30, 40, QStringLiteral("Hello"))
+                                 : shape(c.kind, 0, 30, 40, 100, 60);
+            v.annotations = {r, shape("rect", 0, 300, 300)};
+            v.selected = 0;
+            v._draw_annotations();
+            const QRectF box = *v._note_box(r);
+            const double off = r.kind == QLatin1String("text") ? 3 : 0;
+            const std::vector<QGraphicsItem*> handles = items_of(v, 0, QStringLiteral("handle"));
+            QVERIFY2(handles.size() == c.handles.size(), c.kind);
+            for (size_t k = 0; k < handles.size(); ++k) {
+                const auto [kind, at] = c.handles[k];
+                const QPointF centre(box.x() + at.x() * box.width() + off,
+                                     box.y() + at.y() * box.height() + (at.y() == 1 ? off : 0));
+                auto* square = dynamic_cast<QGraphicsRectItem*>(handles[k]);
+                QVERIFY(square);
+                QCOMPARE(v._item_meta.at(square).handle, kind);
+                QVERIFY2(square->rect() == QRectF(centre.x() - 3.5, centre.y() - 3.5, 7, 7),
+                         c.kind);
+                QCOMPARE(square->brush().color(), QColor(QString::fromLatin1(TAN)));
+                QCOMPARE(square->pen().color(), QColor(Qt::white));
+                // Above the record's own items.
+                const QList<QGraphicsItem*> at_centre =
+                    v.canvas->scene()->items(centre, Qt::IntersectsItemShape, Qt::DescendingOrder);
+                QCOMPARE(at_centre.front(), square);
+            }
+            QVERIFY(items_of(v, 1, QStringLiteral("handle")).empty());
+        }
+        // Ink strokes have no handles.
+        v.annotations = {ink(0, {{10, 10}, {50, 50}})};
+        v.selected = 0;
+        v._draw_annotations();
+        QVERIFY(items_of(v, 0, QStringLiteral("handle")).empty());
+    }
+
+    void ink_strokes_are_one_smooth_curve() {
+        ViewerHarness h;
+        start_doc(h, 1);
+        PdfViewer& v = *h.viewer;
+        set_scale(v, 2);
+        auto canvas = [&](QPointF p) { return canvas_point(v, 0, p.x(), p.y()); };
+        // A quadratic piece as the cubic the path holds.
+        auto quad = [](QPointF from, QPointF control, QPointF to) {
+            return std::vector<QPointF>{from + (control - from) * 2 / 3,
+                                        to + (control - to) * 2 / 3, to};
+        };
+        const std::vector<QPointF> two{{10, 10}, {40, 30}};
+        const std::vector<QPointF> three{{10, 10}, {40, 30}, {70, 10}};
+        const std::vector<QPointF> five{{10, 10}, {40, 30}, {70, 10}, {90, 50}, {100, 20}};
+        v.annotations = {ink(0, two, 2), ink(0, three, 2), ink(0, five, 2), ink(0, {{50, 60}}, 1),
+                         ink(0, {{80, 60}}, 4)};
+        v._draw_annotations();
+
+        auto path_of = [&](int i) {
+            const auto paths = items_of_type<QGraphicsPathItem>(v, i);
+            return paths.size() == 1 ? paths[0] : nullptr;
+        };
+        // Two points: a straight line.
+        QGraphicsPathItem* line = path_of(0);
+        QVERIFY(line);
+        QCOMPARE(line->path().elementCount(), 2);
+        QVERIFY(near(line->path().elementAt(0), canvas(two[0])));
+        QVERIFY(near(line->path().elementAt(1), canvas(two[1])));
+        QCOMPARE(line->pen().width(), 4);
+        QCOMPARE(line->pen().color(), QColor(QStringLiteral("#0000FF")));
+        QCOMPARE(line->pen().capStyle(), Qt::RoundCap);
+        QCOMPARE(line->pen().joinStyle(), Qt::RoundJoin);
+        // Three points: one quadratic piece from the first to the last.
+        std::vector<QPointF> expected{canvas(three[0])};
+        for (const QPointF& p : quad(canvas(three[0]), canvas(three[1]), canvas(three[2])))
+            expected.push_back(p);
+        QGraphicsPathItem* curve = path_of(1);
+        QCOMPARE(curve->path().elementCount(), int(expected.size()));
+        for (int k = 0; k < curve->path().elementCount(); ++k)
+            QVERIFY(near(curve->path().elementAt(k), expected[k]));
+        // Five points: three pieces meeting at the midpoints between the
+        // inner points.
+        std::vector<QPointF> c;
+        for (const QPointF& p : five) c.push_back(canvas(p));
+        const QPointF m1 = (c[1] + c[2]) / 2, m2 = (c[2] + c[3]) / 2;
+        expected = {c[0]};
+        for (const auto& piece : {quad(c[0], c[1], m1), quad(m1, c[2], m2), quad(m2, c[3], c[4])})
+            for (const QPointF& p : piece) expected.push_back(p);
+        curve = path_of(2);
+        QCOMPARE(curve->path().elementCount(), int(expected.size()));
+        for (int k = 0; k < curve->path().elementCount(); ++k)
+            QVERIFY(near(curve->path().elementAt(k), expected[k]));
+        // One point: a filled disc of radius max(1, width / 2).
+        for (int i : {3, 4}) {
+            const auto discs = items_of_type<QGraphicsEllipseItem>(v, i);
+            QCOMPARE(discs.size(), size_t(1));
+            const double width = std::max(1.0, std::nearbyint(v.annotations[i].line * 2));
+            const double radius = std::max(1.0, width / 2);
+            const QPointF centre = canvas(v.annotations[i].points[0]);
+            QCOMPARE(discs[0]->rect(),
+                     QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius));
+            QCOMPARE(discs[0]->brush().color(), QColor(QStringLiteral("#0000FF")));
+            QCOMPARE(discs[0]->pen().color(), QColor(QStringLiteral("#0000FF")));
+        }
+        // At pen 1 and scale 1 the disc is 2 px across.
+        set_scale(v, 1);
+        QCOMPARE(items_of_type<QGraphicsEllipseItem>(v, 3)[0]->rect().size(), QSizeF(2, 2));
+    }
+
+    // --- the pointer over mark-ups ---
+
+    void cursors_over_mark_ups() {
+        ViewerHarness h;
+        start_doc(h, 1);
+        PdfViewer& v = *h.viewer;
+        set_scale(v, 1);
+        v.annotations = {shape("rect", 0, 40, 40, 100, 60), ink(0, {{300, 100}, {400, 100}}, 4),
+                         note(0, 40, 200, QStringLiteral("A note"))};
+        v.selected = 0;
+        v._draw_annotations();
+        QWidget* viewport = v.canvas->viewport();
+        struct Case {
+            const char* what;
+            QPointF at;
+            Qt::CursorShape no_tool;
+        };
+        const Case cases[] = {
+            {"the box's outline", canvas_point(v, 0, 40, 70), Qt::SizeAllCursor},
+            {"the note's text", canvas_point(v, 0, 45, 204), Qt::SizeAllCursor},
+            {"the stroke", canvas_point(v, 0, 350, 100), Qt::PointingHandCursor},
+            {"the corner handle", canvas_point(v, 0, 140, 100), Qt::SizeFDiagCursor},
+            {"the top-right handle", canvas_point(v, 0, 140, 40), Qt::SizeHorCursor},
+            {"empty page", canvas_point(v, 0, 500, 500), Qt::ArrowCursor},
+        };
+        for (const bool armed : {false, true}) {
+            if (armed) v.choose_tool(QStringLiteral("rect"));
+            for (const Case& c : cases) {
+                canvas_move(v, c.at);
+                const Qt::CursorShape expected =
+                    armed && c.no_tool == Qt::ArrowCursor ? Qt::CrossCursor : c.no_tool;
+                QVERIFY2(viewport->cursor().shape() == expected, c.what);
+            }
+        }
+        // The note's handles.
+        v.selected = 2;
+        v._draw_annotations();
+        const QRectF box = *v._note_box(v.annotations[2]);
+        canvas_move(v, QPointF(box.right() + 3, box.center().y()));
+        QCOMPARE(viewport->cursor().shape(), Qt::SizeHorCursor);
+        canvas_move(v, QPointF(box.right() + 3, box.bottom() + 3));
+        QCOMPARE(viewport->cursor().shape(), Qt::SizeFDiagCursor);
+    }
+
+    void right_click_deletes_and_double_click_edits() {
+        ViewerHarness h;
+        start_doc(h, 1);
+        PdfViewer& v = *h.viewer;
+        set_scale(v, 1);
+        v.annotations = {note(0, 40, 40, QStringLiteral("First")),
+                         shape("ellipse", 0, 40, 100, 100, 60), ink(0, {{300, 100}, {400, 100}}, 4),
+                         note(0, 40, 300, QStringLiteral("Last"))};
+        v.selected = 1;
+        v._draw_annotations();
+        // A right-click on a handle does nothing.
+        canvas_press(v, canvas_point(v, 0, 140, 160), Qt::RightButton);
+        canvas_release(v, canvas_point(v, 0, 140, 160), Qt::RightButton);
+        QCOMPARE(v.annotations.size(), size_t(4));
+        // Nor on empty page space, nor inside a box but off its items.
+        canvas_press(v, canvas_point(v, 0, 500, 600), Qt::RightButton);
+        canvas_press(v, canvas_point(v, 0, 42, 102), Qt::RightButton);
+        QCOMPARE(v.annotations.size(), size_t(4));
+        // On the stroke: it goes.
+        canvas_press(v, canvas_point(v, 0, 350, 100), Qt::RightButton);
+        QCOMPARE(v.annotations.size(), size_t(3));
+        QCOMPARE(v.annotations[2].text, QStringLiteral("Last"));
+        QCOMPARE(v.status->text(), QStringLiteral("Text removed"));
+        QVERIFY(!v.selected);
+        // On a note's text.
+        canvas_press(v, canvas_point(v, 0, 45, 44), Qt::RightButton);
+        QCOMPARE(v.annotations.size(), size_t(2));
+        QCOMPARE(v.annotations[0].kind, QStringLiteral("ellipse"));
+
+        // A double-click on the circle selects it; on the note it opens the editor.
+        canvas_double_click(v, canvas_point(v, 0, 40, 130));
+        QCOMPARE(v.selected, std::optional<int>(0));
+        QVERIFY(!v._editor);
+        canvas_double_click(v, canvas_point(v, 0, 45, 304));
+        QVERIFY(v._editor);
+        QCOMPARE(v._editor_index, std::optional<int>(1));
+        QCOMPARE(v._editor->text(), QStringLiteral("Last"));
+        QVERIFY(!v._drag);
+    }
+
+    void items_are_found_where_they_paint() {
+        ViewerHarness h;
+        start_doc(h, 1);
+        PdfViewer& v = *h.viewer;
+        set_scale(v, 1);
+        MarkupRecord filled = shape("rect", 0, 300, 40, 100, 60);
+        filled.fill = QStringLiteral("#FFD24D");
+        MarkupRecord hidden = shape("highlight", 0, 300, 300, 100, 22);
+        v.annotations = {shape("rect", 0, 40, 40, 100, 60),
+                         filled,
+                         shape("star", 0, 40, 200, 100, 100),
+                         ink(0, {{300, 200}, {300, 260}, {360, 260}, {360, 200}}, 4),
+                         hidden,
+                         note(0, 40, 400, QStringLiteral("Hi"))};
+        v._draw_annotations();
+        struct Case {
+            const char* what;
+            QPointF at;
+            std::optional<int> found;
+        };
+        const Case cases[] = {
+            {"an empty box's outline", {40, 70}, 0},
+            {"inside an empty box", {90, 70}, std::nullopt},
+            {"inside a filled box", {350, 70}, 1},
+            {"a star's line", {90, 200}, 2},
+            {"inside a star", {90, 250}, std::nullopt},
+            {"a stroke's line", {300, 220}, 3},
+            {"inside the bend of a stroke", {330, 220}, std::nullopt},
+            {"an invisible highlighter", {350, 311}, std::nullopt},
+            {"a note's text", {42, 405}, 5},
+            {"a gap of a note's dashed frame", {40, 397}, 5},
+            {"a note's box off its text", {200, 405}, std::nullopt},
+        };
+        for (const Case& c : cases) {
+            const std::optional<ItemMeta> meta =
+                v._meta_under(view_point(v, canvas_point(v, 0, c.at.x(), c.at.y())));
+            QVERIFY2((meta ? std::optional<int>(meta->index) : std::nullopt) == c.found, c.what);
+        }
+        // A right-click inside the empty box leaves it; on its outline it goes.
+        canvas_press(v, canvas_point(v, 0, 90, 70), Qt::RightButton);
+        QCOMPARE(v.annotations.size(), size_t(6));
+        canvas_press(v, canvas_point(v, 0, 40, 70), Qt::RightButton);
+        QCOMPARE(v.annotations.size(), size_t(5));
+        // A press off the items but within a box still finds the record.
+        QCOMPARE(
+            v._annotation_at(canvas_point(v, 0, 200, 405).x(), canvas_point(v, 0, 200, 405).y()),
+            std::optional<int>(4));
+    }
+
+    void a_double_click_on_a_stroke_is_two_presses() {
+        ViewerHarness h;
+        start_doc(h, 1);
+        PdfViewer& v = *h.viewer;
+        set_scale(v, 1);
+        v.annotations = {ink(0, {{300, 100}, {400, 100}}, 4)};
+        v._draw_annotations();
+        canvas_double_click(v, canvas_point(v, 0, 350, 100));
+        QVERIFY(!v._editor);
+        QCOMPARE(v.selected, std::optional<int>(0));
+        QCOMPARE(v.status->text(), QStringLiteral("Text moved"));
+        QCOMPARE(v.annotations[0].points, (std::vector<QPointF>{{300, 100}, {400, 100}}));
+    }
+};
+
+QTEST_MAIN(MarkupToolsTest)
+#include "markup_tools_test.moc"

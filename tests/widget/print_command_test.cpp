@@ -1,0 +1,126 @@
+// The print command: the dialog offered, the job on its own thread, the
+// statuses, one job at a time, failures, and what reaches the paper.
+#include <QDir>
+#include <QLabel>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include "pdf_fixtures.h"
+#include "viewer_harness.h"
+
+using namespace lumbrel;
+using namespace lumbrel::testing;
+
+namespace {
+
+QString run(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+int page_count_of(const QString& pdf) {
+    for (const QString& line : run(QStringLiteral("pdfinfo"), {pdf}).split('\n'))
+        if (line.startsWith(QStringLiteral("Pages:"))) return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+// Lets the job's outcome come back: events, then the timer queue.
+bool job_finished(ViewerHarness& h) {
+    QCoreApplication::processEvents();
+    h.env.timers.advance(0);
+    return !h.viewer->_printing;
+}
+
+}  // namespace
+
+class PrintCommandTest : public QObject {
+    Q_OBJECT
+private slots:
+    void a_marked_document_prints_with_its_marks() {
+        ViewerHarness h;
+        h.start(h.env.put_file(QStringLiteral("report.pdf"), fixtures::make_pages(3)));
+        MarkupRecord note;
+        note.kind = QStringLiteral("text");
+        note.page = 1;
+        note.x = 100;
+        note.y = 100;
+        note.text = QStringLiteral("Approved");
+        h.viewer->annotations = {note};
+        const QString out = QDir(h.env.home()).filePath(QStringLiteral("printed.pdf"));
+        h.env.print_dialog->answers.push_back(print_to_file(out, 2, 3));
+        QTest::keyClick(h.window.get(), Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(h.env.print_dialog->offered, std::vector<int>{3});
+        QVERIFY(h.viewer->_printing);
+        QCOMPARE(h.viewer->status->text(), QStringLiteral("Printing\u2026"));
+        QVERIFY(!h.viewer->btn_print->isEnabled());
+        // A second Ctrl+P while the job runs does nothing.
+        h.viewer->print_it();
+        QCOMPARE(h.env.print_dialog->offered.size(), size_t(1));
+        QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
+        QCOMPARE(h.viewer->status->text(), QStringLiteral("Sent to printer"));
+        QVERIFY(h.viewer->btn_print->isEnabled());
+        QCOMPARE(page_count_of(out), 2);
+        // The page printed as a picture; the mark's ink is on the first sheet.
+        const QString png = QDir(h.env.home()).filePath(QStringLiteral("sheet"));
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-f"),
+                                         QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                         QStringLiteral("-png"), QStringLiteral("-singlefile"), out, png});
+        QImage sheet(png + QStringLiteral(".png"));
+        QVERIFY(!sheet.isNull());
+        int dark = 0;
+        for (int y = 0; y < sheet.height(); ++y)
+            for (int x = 0; x < sheet.width(); ++x)
+                if (qGray(sheet.pixel(x, y)) < 60) ++dark;
+        QVERIFY2(dark > 0, "the note's text is on the printed page");
+    }
+
+    void a_password_protected_document_without_marks_prints() {
+        ViewerHarness h;
+        h.env.dialogs.password_answers.push_back(QStringLiteral("secret"));
+        h.start(h.env.put_file(QStringLiteral("locked.pdf"),
+                               fixtures::encrypt(fixtures::make_pages(2), QStringLiteral("secret"))));
+        QVERIFY(h.viewer->doc);
+        const QString out = QDir(h.env.home()).filePath(QStringLiteral("printed.pdf"));
+        h.env.print_dialog->answers.push_back(print_to_file(out, 1, 2));
+        h.viewer->print_it();
+        QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
+        QCOMPARE(h.viewer->status->text(), QStringLiteral("Sent to printer"));
+        QCOMPARE(page_count_of(out), 2);
+    }
+
+    void cancelled_and_failed_jobs() {
+        ViewerHarness h;
+        h.start(h.env.put_file(QStringLiteral("report.pdf"), fixtures::make_pages(1)));
+        h.viewer->print_it();  // the dialog is cancelled
+        QVERIFY(!h.viewer->_printing);
+        QCOMPARE(h.viewer->status->text(), QString());
+        // A job that cannot write its output fails and Print works again.
+        h.env.print_dialog->answers.push_back(
+            print_to_file(QDir(h.env.home()).filePath(QStringLiteral("no/such/folder/out.pdf")), 1, 1));
+        h.viewer->print_it();
+        QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
+        QCOMPARE(h.env.dialogs.messages.size(), size_t(1));
+        QVERIFY(h.env.dialogs.messages[0].text.startsWith(QStringLiteral("Could not print.\n\n")));
+        QCOMPARE(h.viewer->status->text(), QString());
+        QVERIFY(h.viewer->btn_print->isEnabled());
+        const QString out = QDir(h.env.home()).filePath(QStringLiteral("second.pdf"));
+        h.env.print_dialog->answers.push_back(print_to_file(out, 1, 1));
+        h.viewer->print_it();
+        QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
+        QCOMPARE(page_count_of(out), 1);
+    }
+
+    void nothing_without_a_document() {
+        ViewerHarness h;
+        h.start();
+        QTest::keyClick(h.window.get(), Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(h.env.print_dialog->offered.empty());
+    }
+};
+
+QTEST_MAIN(PrintCommandTest)
+#include "print_command_test.moc"
