@@ -1,5 +1,6 @@
 #include "app/file_writing.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 namespace lumbrel {
@@ -24,6 +25,14 @@ bool write_file_atomically(const QString& target, const QByteArray& bytes, QStri
         return false;
     }
     return true;
+}
+
+std::filesystem::path to_fs_path(const QString& path) {
+#ifdef _WIN32
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
 }
 
 }  // namespace lumbrel

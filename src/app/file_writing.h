@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <filesystem>
 
 namespace lumbrel {
 
@@ -11,5 +12,9 @@ namespace lumbrel {
 // existing target whole. False, with the reason in `error`, on failure.
 bool write_file_atomically(const QString& target, const QByteArray& bytes,
                            QString* error = nullptr);
+
+// The path as the standard library's file-system functions take it, in the
+// platform's own encoding.
+std::filesystem::path to_fs_path(const QString& path);
 
 }  // namespace lumbrel

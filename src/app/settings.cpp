@@ -33,14 +33,6 @@ QString join_path(const QString& base, const QString& tail) {
     return QDir::toNativeSeparators(QDir::cleanPath(base + QLatin1Char('/') + tail));
 }
 
-std::filesystem::path to_fs_path(const QString& path) {
-#ifdef _WIN32
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
 // Strict UTF-8: no overlong forms, no encoded surrogates, nothing past
 // U+10FFFF.
 bool is_valid_utf8(const std::string& bytes) {

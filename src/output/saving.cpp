@@ -19,14 +19,6 @@ namespace lumbrel {
 
 namespace {
 
-std::filesystem::path fs_path(const QString& path) {
-#ifdef _WIN32
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
 bool has_marks(const std::vector<MarkupRecord>& annotations) {
     return std::any_of(annotations.begin(), annotations.end(), counts_as_mark);
 }
@@ -48,7 +40,7 @@ bool same_folder(const QString& a, const QString& b) {
 // old file removed.
 bool move_file(const QString& from, const QString& to, QString* error) {
     std::error_code ec;
-    std::filesystem::rename(fs_path(from), fs_path(to), ec);
+    std::filesystem::rename(to_fs_path(from), to_fs_path(to), ec);
     if (!ec) return true;
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly)) {

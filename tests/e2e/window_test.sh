@@ -18,23 +18,11 @@ export APPDATA="$work/appdata"   # keep the settings file out of the real home
 isolate=()
 if unshare -rn true 2>/dev/null; then isolate=(unshare -rn); fi
 
-"${isolate[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" bash -s "$lumbrel" "$work" <<'INNER'
+"${isolate[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" bash -s "$lumbrel" "$work" "$(dirname "$0")/common.sh" <<'INNER'
 set -euo pipefail
 lumbrel="$1"; work="$2"
-"$lumbrel" "$work/report.pdf" &
-pid=$!
-trap 'kill $pid 2>/dev/null || true' EXIT
-title="report.pdf — Corvantle Lumbrel"
-win=""
-for _ in $(seq 1 100); do
-  win=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n 1 || true)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
-if [ -z "$win" ]; then
-  echo "FAIL: no window titled '$title'"; exit 1
-fi
-echo "window $win: $(xdotool getwindowname "$win")"
+source "$3"
+start_and_find_window "$lumbrel" "$work/report.pdf" "report.pdf — Corvantle Lumbrel"
 # Give the page view a moment to lay out at its real width and render.
 sleep 1.5
 import -window root "$work/shot.png"

@@ -29,6 +29,8 @@
 #include "printing/printing.h"
 #include "view/pdf_engine.h"
 
+#include "fake_services.h"
+
 using namespace lumbrel;
 
 namespace {
@@ -41,33 +43,8 @@ const QColor BLACK(0, 0, 0);
 // The paper every scripted dialog sets up: Letter with half-inch margins.
 constexpr double MARGIN = 36;
 
-// A print dialog that answers from a script and records what it offered.
-// Like a person in the real dialog, it also picks the paper.
-class ScriptedPrintDialog : public PrintDialog {
-public:
-    std::deque<std::optional<PrintDialogResult>> answers;  // empty: cancelled
-    std::vector<int> offered;                              // page counts shown
-    QPageLayout::Orientation orientation = QPageLayout::Portrait;
-
-    std::optional<PrintDialogResult> choose(QWidget*, QPrinter& printer, int page_count) override {
-        offered.push_back(page_count);
-        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), orientation,
-                                          QMarginsF(MARGIN, MARGIN, MARGIN, MARGIN),
-                                          QPageLayout::Point));
-        if (answers.empty()) return std::nullopt;
-        std::optional<PrintDialogResult> answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-};
-
-PrintDialogResult to_file(const QString& file, int first, int last) {
-    PrintDialogResult result;
-    result.first = first;
-    result.last = last;
-    result.output_file = file;
-    return result;
-}
+using testing::print_to_file;
+using testing::ScriptedPrintDialog;
 
 // The real engine, watched: every call is made off the window's thread and
 // finds the engine lock free (the layer never holds it around its own
@@ -328,7 +305,7 @@ private slots:
         const QString out = dir.filePath(QStringLiteral("mixed.pdf"));
         auto dialog = std::make_shared<ScriptedPrintDialog>();
         dialog->orientation = orientation;
-        dialog->answers.push_back(to_file(out, 1, 3));
+        dialog->answers.push_back(print_to_file(out, 1, 3));
         WatchedEngine engine;
         QtPrinting printing(dialog, engine);
         printing.setup();
@@ -394,7 +371,7 @@ private slots:
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("secret.pdf"));
         auto dialog = std::make_shared<ScriptedPrintDialog>();
-        dialog->answers.push_back(to_file(out, 1, 1));
+        dialog->answers.push_back(print_to_file(out, 1, 1));
         QtPrinting printing(dialog);
         std::optional<PrintJob> job = printing.choose_printer(nullptr, 1);
         QVERIFY(job);
@@ -448,7 +425,7 @@ private slots:
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("range.pdf"));
         auto dialog = std::make_shared<ScriptedPrintDialog>();
-        dialog->answers.push_back(to_file(out, first, last));
+        dialog->answers.push_back(print_to_file(out, first, last));
         QtPrinting printing(dialog);
         std::optional<PrintJob> job = printing.choose_printer(nullptr, page_count);
         QVERIFY(job);
@@ -507,7 +484,7 @@ private slots:
         const QString out = folder_exists ? dir.filePath(QStringLiteral("failed.pdf"))
                                           : dir.filePath(QStringLiteral("gone/failed.pdf"));
         auto dialog = std::make_shared<ScriptedPrintDialog>();
-        dialog->answers.push_back(to_file(out, 1, 3));
+        dialog->answers.push_back(print_to_file(out, 1, 3));
         WatchedEngine engine(failing_page);
         QtPrinting printing(dialog, engine);
         std::optional<PrintJob> job = printing.choose_printer(nullptr, 3);
@@ -526,7 +503,7 @@ private slots:
         }
         // The next job works (its one page is one the engine can render).
         const QString again = dir.filePath(QStringLiteral("again.pdf"));
-        dialog->answers.push_back(to_file(again, 1, 1));
+        dialog->answers.push_back(print_to_file(again, 1, 1));
         std::optional<PrintJob> next = printing.choose_printer(nullptr, 3);
         QVERIFY(next);
         const JobResult second = print_in_background(
