@@ -61,7 +61,6 @@ bool FocusOutHook::eventFilter(QObject* watched, QEvent* event) {
 
 void ClipRow::set_content(QWidget* content) {
     content_ = content;
-    content->installEventFilter(this);
     place_content();
 }
 
@@ -76,12 +75,9 @@ void ClipRow::resizeEvent(QResizeEvent* event) {
     place_content();
 }
 
-bool ClipRow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == content_ && event->type() == QEvent::LayoutRequest) {
-        updateGeometry();
-        place_content();
-    }
-    return QWidget::eventFilter(watched, event);
+void ClipRow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    place_content();  // the controls are all in place by now
 }
 
 void ClipRow::place_content() {

@@ -110,6 +110,18 @@ private slots:
         }
     }
 
+    void showing_a_long_document_settles() {
+        // The toolbar's row must reach a resting layout: an endless chain of
+        // layout requests would hang here (and spin the processor in use).
+        ViewerHarness h;
+        h.start(h.env.put_file(QStringLiteral("long.pdf"), fixtures::make_pages(1000)), false);
+        h.window->show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(h.viewer->page_label->text(), QStringLiteral("Page 1 of 1000"));
+        QVERIFY(h.viewer->images.count(0));
+    }
+
     void the_top_row_wordmark_groups_and_gear() {
         ViewerHarness h;
         h.start();
