@@ -23,7 +23,7 @@ struct PageSpec {
                                         // leaving a 10 % white margin
 };
 
-// A PDF with one page per spec.
+// A PDF with one page for each entry of `pages`.
 QByteArray make_pdf(const std::vector<PageSpec>& pages);
 
 // `count` plain letter-size pages.
