@@ -234,6 +234,8 @@ void PdfViewer::_build_toolbar() {
                      [this] { on_size_change(); });
     new FocusOutHook(cbo_size->lineEdit(), [this] { on_size_change(); });
     new Tooltip(cbo_size, QStringLiteral("Text size"), services.timers);
+    for (QWidget* box : std::initializer_list<QWidget*>{cbo_pen, cbo_font, cbo_size, cbo_size->lineEdit()})
+        new KeepArrowKeys(box);
     bottom->addWidget(cbo_size);
     bottom->addSpacing(6);
 

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
 
@@ -56,6 +57,18 @@ FocusOutHook::FocusOutHook(QWidget* watched, std::function<void()> on_focus_out)
 
 bool FocusOutHook::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut && on_focus_out_) on_focus_out_();
+    return QObject::eventFilter(watched, event);
+}
+
+KeepArrowKeys::KeepArrowKeys(QWidget* watched) : QObject(watched) {
+    watched->installEventFilter(this);
+}
+
+bool KeepArrowKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) event->accept();
+    }
     return QObject::eventFilter(watched, event);
 }
 

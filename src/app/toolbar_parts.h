@@ -60,6 +60,16 @@ private:
     std::function<void()> on_focus_out_;
 };
 
+// Lets a drop-down list keep Up and Down for choosing, ahead of the
+// window-wide keys that scroll the pages.
+class KeepArrowKeys : public QObject {
+public:
+    explicit KeepArrowKeys(QWidget* watched);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 // Holds one row of controls, cut off at the right when there is less room
 // than the controls need at their smallest, instead of squeezing them.
 class ClipRow : public QWidget {

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/assets.h"
@@ -120,6 +121,23 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(h.viewer->page_label->text(), QStringLiteral("Page 1 of 1000"));
         QVERIFY(h.viewer->images.count(0));
+    }
+
+    void arrow_keys_choose_in_the_drop_down_lists() {
+        ViewerHarness h;
+        h.start(h.env.put_file(QStringLiteral("doc.pdf"), fixtures::make_pages(3)));
+        PdfViewer& v = *h.viewer;
+        h.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+        v.cbo_pen->setFocus();
+        QTest::keyClick(v.cbo_pen, Qt::Key_Down);
+        QCOMPARE(v.cbo_pen->currentText(), QStringLiteral("2"));
+        QCOMPARE(v.pen_size, 2);
+        QCOMPARE(v.vbar->value(), 0);
+        // Elsewhere the same keys scroll the pages.
+        v.canvas->setFocus();
+        QTest::keyClick(v.canvas, Qt::Key_Down);
+        QVERIFY(v.vbar->value() > 0);
     }
 
     void the_top_row_wordmark_groups_and_gear() {
