@@ -61,8 +61,7 @@ void PdfViewer::file_to(int index) {
 
     if (!is_existing_folder(destinations[index].path)) {
         QString start = setting_text(settings, "last_file_dir");
-        if (start.isEmpty() && path) start = QFileInfo(*path).absolutePath();
-        if (start.isEmpty()) start = services.home;
+        if (start.isEmpty()) start = _start_dir();
         const std::optional<QString> chosen = services.dialogs->choose_folder(
             root,
             folder_chooser_title(FolderButtonKind::save_to, destinations[index].label,
