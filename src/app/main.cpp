@@ -2,6 +2,7 @@
 // open dialog, and runs until the main window closes.
 #include <QApplication>
 #include <QDir>
+#include <cstdlib>
 
 #include "app/constants.h"
 #include "app/main_window.h"
@@ -48,5 +49,9 @@ int main(int argc, char** argv) {
     MainWindow window;
     PdfViewer viewer(&window, services, path);
     window.show();
-    return app.exec();
+    const int code = app.exec();
+    // Closing the window ends the program even while a print job runs: the
+    // job is cut off here rather than left racing the program's own exit.
+    if (viewer._printing) std::_Exit(code);
+    return code;
 }
