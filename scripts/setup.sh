@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-pdf-dev libqt6svg6
   libqpdf-dev qpdf libhpdf-dev nlohmann-json3-dev
   libgtest-dev
-  xvfb xauth xdotool imagemagick x11-utils
+  xvfb xauth xdotool imagemagick x11-utils openssl
   g++-mingw-w64-x86-64-posix
   mupdf-tools poppler-utils
   fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito
