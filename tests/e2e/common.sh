@@ -1,4 +1,10 @@
-# Shared by the end-to-end scripts; sourced inside the Xvfb session.
+# Shared by the end-to-end scripts.
+
+# The program looks for a new release a moment after it starts: `isolate`
+# runs a command in a private network namespace with nothing but loopback,
+# where the system allows one, so that check stays off the real network.
+isolate=()
+if unshare -rn true 2>/dev/null; then isolate=(unshare -rn); fi
 
 # Starts the program on FILE and waits for its window titled TITLE; sets
 # `pid` and `win`, and kills the program when the script exits.

@@ -16,12 +16,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/appdata"
 export APPDATA="$work/appdata"   # an empty settings folder: a first start
 
-# The program looks for a new release 1.2 s after it starts. A private
-# network namespace with nothing but loopback keeps that check (and
-# anything else) off the real network; where namespaces are not allowed,
-# the check simply finds no network and stays silent.
-isolate=()
-if unshare -rn true 2>/dev/null; then isolate=(unshare -rn); fi
+source "$(dirname "$0")/common.sh"
 
 "${isolate[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" bash -s "$lumbrel" "$work" "$(dirname "$0")/common.sh" <<'INNER'
 set -euo pipefail

@@ -12,11 +12,7 @@ trap 'rm -rf "$work"' EXIT
 "$make_fixture" "$work/report.pdf" 3
 export APPDATA="$work/appdata"   # keep the settings file out of the real home
 
-# The program looks for updates on the maker's website a moment after it
-# starts: keep it off the real network where the system allows a private
-# network namespace.
-isolate=()
-if unshare -rn true 2>/dev/null; then isolate=(unshare -rn); fi
+source "$(dirname "$0")/common.sh"
 
 "${isolate[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" bash -s "$lumbrel" "$work" "$(dirname "$0")/common.sh" <<'INNER'
 set -euo pipefail

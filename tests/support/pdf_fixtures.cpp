@@ -43,7 +43,15 @@ std::string colour_text(const QColor& colour) {
            num_text(colour.blueF());
 }
 
-QByteArray write_to_memory(QPDF& pdf) {
+
+QPDFObjectHandle helvetica(QPDF& pdf) {
+    return pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+}
+
+}  // namespace
+
+QByteArray pdf_bytes(QPDF& pdf) {
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
     writer.setStaticID(true);
@@ -52,13 +60,6 @@ QByteArray write_to_memory(QPDF& pdf) {
     return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
                       static_cast<qsizetype>(buffer->getSize()));
 }
-
-QPDFObjectHandle helvetica(QPDF& pdf) {
-    return pdf.makeIndirectObject(QPDFObjectHandle::parse(
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
-}
-
-}  // namespace
 
 QByteArray make_pdf(const std::vector<PageSpec>& pages) {
     QPDF pdf;
@@ -91,7 +92,7 @@ QByteArray make_pdf(const std::vector<PageSpec>& pages) {
         page.replaceKey("/Contents", pdf.newStream(content));
         doc.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
     }
-    return write_to_memory(pdf);
+    return pdf_bytes(pdf);
 }
 
 QByteArray make_pages(int count) {
@@ -168,7 +169,7 @@ QByteArray make_form_pdf(bool with_appearance, bool need_appearances) {
     pdf.getRoot().replaceKey("/AcroForm", pdf.makeIndirectObject(acroform));
 
     QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
-    return write_to_memory(pdf);
+    return pdf_bytes(pdf);
 }
 
 bool write_file(const QString& path, const QByteArray& bytes) {

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+class QPDF;
+
 namespace lumbrel::fixtures {
 
 struct PageSpec {
@@ -38,6 +40,9 @@ QByteArray encrypt(const QByteArray& pdf, const QString& user_password,
 // `with_appearance` the widget carries an appearance stream showing the value;
 // with `need_appearances` the form sets /NeedAppearances true.
 QByteArray make_form_pdf(bool with_appearance, bool need_appearances);
+
+// The document as written by QPDF, with a fixed ID so the bytes repeat.
+QByteArray pdf_bytes(QPDF& pdf);
 
 // Writes bytes to a file; returns false on failure.
 bool write_file(const QString& path, const QByteArray& bytes);

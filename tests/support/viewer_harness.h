@@ -126,4 +126,39 @@ inline std::vector<QGraphicsItem*> items_of(const PdfViewer& v, int index,
     return found;
 }
 
+// Mark-up records with only what a test sets; everything else keeps the
+// record's own starting values.
+inline MarkupRecord shape_record(const char* kind, int page, double x, double y, double w = 150,
+                                 double h = 90) {
+    MarkupRecord r;
+    r.kind = QString::fromLatin1(kind);
+    r.page = page;
+    r.x = x;
+    r.y = y;
+    r.w = w;
+    r.h = h;
+    return r;
+}
+
+inline MarkupRecord note_record(int page, double x, double y, const QString& text,
+                                double size = 10) {
+    MarkupRecord r;
+    r.page = page;
+    r.x = x;
+    r.y = y;
+    r.text = text;
+    r.size = size;
+    return r;
+}
+
+inline MarkupRecord ink_record(int page, std::vector<QPointF> points, double line = 1) {
+    MarkupRecord r;
+    r.kind = QStringLiteral("ink");
+    r.page = page;
+    r.points = std::move(points);
+    r.line = line;
+    return r;
+}
+
 }  // namespace lumbrel::testing
+

@@ -359,12 +359,7 @@ TEST(ComposerPages, KeepsPagesAndAnnotationsButNoDocumentParts) {
         doc.pdf.getRoot().replaceKey("/Outlines", outline);
         doc.pdf.getTrailer().replaceKey(
             "/Info", doc.pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Title (Secret) >>")));
-        QPDFWriter writer(doc.pdf);
-        writer.setOutputMemory();
-        writer.write();
-        std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-        source = QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
-                            static_cast<qsizetype>(buffer->getSize()));
+        source = fixtures::pdf_bytes(doc.pdf);
     }
     const QByteArray out = composed(source, {note(0, 72, 72, QStringLiteral("Checked"))});
     expect_clean(out);

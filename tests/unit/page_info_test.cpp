@@ -99,13 +99,7 @@ QByteArray make_raw_pdf(const RawTree& tree) {
     }
     pages.replaceKey("/Kids", kids);
     pages.replaceKey("/Count", QPDFObjectHandle::newInteger(kids.getArrayNItems()));
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.setStaticID(true);
-    writer.write();
-    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
-                      static_cast<qsizetype>(buffer->getSize()));
+    return fixtures::pdf_bytes(pdf);
 }
 
 PageSpec page(double w, double h, int rotate = 0) {

@@ -36,36 +36,6 @@ const QString DATE_PLACED =
     QStringLiteral("Date added - drag to move it, double-click to change it");
 const QColor LIT = QColor(QStringLiteral("#F0DFC2"));
 
-MarkupRecord shape(const char* kind, int page, double x, double y, double w = 150, double h = 90) {
-    MarkupRecord r;
-    r.kind = QString::fromLatin1(kind);
-    r.page = page;
-    r.x = x;
-    r.y = y;
-    r.w = w;
-    r.h = h;
-    return r;
-}
-
-MarkupRecord note(int page, double x, double y, const QString& text, double size = 10) {
-    MarkupRecord r;
-    r.page = page;
-    r.x = x;
-    r.y = y;
-    r.text = text;
-    r.size = size;
-    return r;
-}
-
-MarkupRecord ink(int page, std::vector<QPointF> points) {
-    MarkupRecord r;
-    r.kind = QStringLiteral("ink");
-    r.page = page;
-    r.points = std::move(points);
-    r.line = 3;
-    return r;
-}
-
 QColor background_of(QWidget* w) {
     return w->grab().toImage().pixelColor(3, 3);
 }
@@ -167,14 +137,14 @@ class MarkupEditingTest : public QObject {
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
         v.annotations = {
-            note(0, 100, 100, QStringLiteral("Hello")),  // 0: box 240 x 12
-            shape("line", 0, 100, 300, 150, 0),          // 1: level line
-            shape("arrow", 0, 400, 400, -100, -50),      // 2: points back
-            shape("rect", 0, 100, 500, 100, 100),        // 3
-            shape("rect", 0, 150, 550, 100, 100),        // 4: over 3
-            ink(0, {{400, 600}, {500, 650}}),            // 5: no box
-            shape("rect", 5, 400, 600, 100, 100),        // 6: no layout
-            shape("highlight", 0, 350, 700, 100, 2),     // 7: thin
+            note_record(0, 100, 100, QStringLiteral("Hello")),  // 0: box 240 x 12
+            shape_record("line", 0, 100, 300, 150, 0),          // 1: level line
+            shape_record("arrow", 0, 400, 400, -100, -50),      // 2: points back
+            shape_record("rect", 0, 100, 500, 100, 100),        // 3
+            shape_record("rect", 0, 150, 550, 100, 100),        // 4: over 3
+            ink_record(0, {{400, 600}, {500, 650}}, 3),            // 5: no box
+            shape_record("rect", 5, 400, 600, 100, 100),        // 6: no layout
+            shape_record("highlight", 0, 350, 700, 100, 2),     // 7: thin
         };
         v._draw_annotations();
         auto at = [&](double x, double y) {
@@ -225,8 +195,8 @@ class MarkupEditingTest : public QObject {
             ViewerHarness h;
             start_doc(h, 1, 1);
             PdfViewer& v = *h.viewer;
-            v.annotations = {shape("ellipse", 0, 100, 100, 100, 60),
-                             note(0, 300, 100, QStringLiteral("Note"))};
+            v.annotations = {shape_record("ellipse", 0, 100, 100, 100, 60),
+                             note_record(0, 300, 100, QStringLiteral("Note"))};
             v._draw_annotations();
             v.choose_tool(QString::fromLatin1(tool));
             // Within 4 px of the circle's box, off the circle itself.
@@ -254,7 +224,7 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 3, 1);
         PdfViewer& v = *h.viewer;
-        v.annotations = {shape("rect", 0, 100, 100)};
+        v.annotations = {shape_record("rect", 0, 100, 100)};
         v.selected = 0;
         v._draw_annotations();
         QVERIFY(!items_of(v, 0, QStringLiteral("handle")).empty());
@@ -445,7 +415,7 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 2);
         PdfViewer& v = *h.viewer;
-        v.annotations = {ink(0, {{100, 100}, {150, 100}, {200, 100}})};
+        v.annotations = {ink_record(0, {{100, 100}, {150, 100}, {200, 100}}, 3)};
         v._draw_annotations();
         // Moving a stroke shifts all its points.
         canvas_drag(v, canvas_point(v, 0, 150, 100), canvas_point(v, 0, 160, 120));
@@ -466,7 +436,7 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.annotations = {shape("rect", 0, 100, 100), shape("ellipse", 0, 300, 300)};
+        v.annotations = {shape_record("rect", 0, 100, 100), shape_record("ellipse", 0, 300, 300)};
         v._draw_annotations();
         const QPointF edge = canvas_point(v, 0, 300, 345);  // the circle's leftmost point
         canvas_press(v, edge);
@@ -501,7 +471,7 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 2, 2);
         PdfViewer& v = *h.viewer;
-        v.annotations = {shape("rect", 0, 100, 100), note(0, 100, 300, QStringLiteral("Note"))};
+        v.annotations = {shape_record("rect", 0, 100, 100), note_record(0, 100, 300, QStringLiteral("Note"))};
         v._draw_annotations();
         const QPointF edge = canvas_point(v, 0, 100, 150);
         canvas_press(v, edge);
@@ -550,7 +520,7 @@ class MarkupEditingTest : public QObject {
             {"inside its page", 0, {20, 300}, {30, 30}, {50, 330}, false},
         };
         for (const Case& c : cases) {
-            v.annotations = {note(c.page, c.from.x(), c.from.y(), QStringLiteral("Moved"))};
+            v.annotations = {note_record(c.page, c.from.x(), c.from.y(), QStringLiteral("Moved"))};
             v.selected.reset();
             v._draw_annotations();
             const QPointF grip = canvas_point(v, c.page, c.from.x() + 5, c.from.y() + 5);
@@ -590,7 +560,7 @@ class MarkupEditingTest : public QObject {
             {"100 points left stops at 5", "size", -100, 240, 5},
         };
         for (const Case& c : cases) {
-            v.annotations = {note(0, 50, 50, QStringLiteral("Resize me"), 10)};
+            v.annotations = {note_record(0, 50, 50, QStringLiteral("Resize me"), 10)};
             v.selected = 0;
             v._draw_annotations();
             const QPointF grip = handle_centre(v, QString::fromLatin1(c.handle));
@@ -613,7 +583,7 @@ class MarkupEditingTest : public QObject {
                                            .arg(std::nearbyint(c.size)));
         }
         // Halves round to the even neighbour in the message.
-        v.annotations = {note(0, 50, 50, QStringLiteral("Resize me"), 12.5)};
+        v.annotations = {note_record(0, 50, 50, QStringLiteral("Resize me"), 12.5)};
         v.annotations[0].width = 250.4;
         v.selected = 0;
         v._draw_annotations();
@@ -645,7 +615,7 @@ class MarkupEditingTest : public QObject {
             {"a highlighter's corner", "highlight", "box", 22, {0, -30}, 150, 8},
         };
         for (const Case& c : cases) {
-            v.annotations = {shape(c.kind, 0, 100, 100, 150, c.start_h)};
+            v.annotations = {shape_record(c.kind, 0, 100, 100, 150, c.start_h)};
             v.selected = 0;
             v._draw_annotations();
             const QPointF grip = handle_centre(v, QString::fromLatin1(c.handle));
@@ -658,7 +628,7 @@ class MarkupEditingTest : public QObject {
             QCOMPARE(QPointF(r.x, r.y), QPointF(100, 100));
             QCOMPARE(v.status->text(), QStringLiteral("%1 x %2 pt").arg(c.w).arg(c.h));
         }
-        v.annotations = {shape("rect", 0, 100, 100, 10.5, 11.5)};
+        v.annotations = {shape_record("rect", 0, 100, 100, 10.5, 11.5)};
         v.selected = 0;
         v._draw_annotations();
         click(v, handle_centre(v, QStringLiteral("box")));
@@ -735,9 +705,9 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.annotations = {note(0, 40, 40, QStringLiteral("First")),
-                         note(0, 40, 200, QStringLiteral("Second")),
-                         note(0, 40, 400, QStringLiteral("Third"))};
+        v.annotations = {note_record(0, 40, 40, QStringLiteral("First")),
+                         note_record(0, 40, 200, QStringLiteral("Second")),
+                         note_record(0, 40, 400, QStringLiteral("Third"))};
         v._draw_annotations();
         // Double-click, change, Return.
         canvas_double_click(v, canvas_point(v, 0, 45, 204));
@@ -854,9 +824,9 @@ class MarkupEditingTest : public QObject {
             ViewerHarness h;
             start_doc(h, 1, 1);
             PdfViewer& v = *h.viewer;
-            v.annotations = {note(0, 40, 40, QStringLiteral("A")),
-                             note(0, 40, 200, QStringLiteral("B")),
-                             note(0, 40, 400, QStringLiteral("C")), shape("rect", 0, 400, 600)};
+            v.annotations = {note_record(0, 40, 40, QStringLiteral("A")),
+                             note_record(0, 40, 200, QStringLiteral("B")),
+                             note_record(0, 40, 400, QStringLiteral("C")), shape_record("rect", 0, 400, 600)};
             v._draw_annotations();
             v.edit_annotation(1);
             v._editor->clear();
@@ -893,7 +863,7 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.annotations = {note(0, 40, 40, QStringLiteral("Sized"), 20), shape("rect", 0, 40, 200)};
+        v.annotations = {note_record(0, 40, 40, QStringLiteral("Sized"), 20), shape_record("rect", 0, 40, 200)};
         v.annotations[1].size = 30;
         v.selected = 0;
         v._draw_annotations();
@@ -918,7 +888,7 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.annotations = {note(0, 40, 40, QStringLiteral("Grown"), 10)};
+        v.annotations = {note_record(0, 40, 40, QStringLiteral("Grown"), 10)};
         v.selected = 0;
         v._draw_annotations();
         canvas_drag(v, handle_centre(v, QStringLiteral("size")),
@@ -1008,7 +978,7 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.annotations = {shape("rect", 0, 40, 40)};
+        v.annotations = {shape_record("rect", 0, 40, 40)};
         v.selected = 0;
         v._draw_annotations();
         // Cancelled: nothing changes.
@@ -1069,7 +1039,7 @@ class MarkupEditingTest : public QObject {
         QVERIFY(!buttons[13]->icon().isNull());
 
         // A colour with nothing selected: only later mark-ups take it.
-        v.annotations = {shape("rect", 0, 40, 40)};
+        v.annotations = {shape_record("rect", 0, 40, 40)};
         v._draw_annotations();
         QTest::mouseClick(buttons[7], Qt::LeftButton);
         QVERIFY(!fill_popup());

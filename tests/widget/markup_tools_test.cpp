@@ -43,35 +43,21 @@ QColor background_of(QPushButton* b) {
     return b->grab().toImage().pixelColor(3, 3);
 }
 
+// The records of these tests carry colours of their own, told apart on screen.
 MarkupRecord shape(const char* kind, int page, double x, double y, double w = 150, double h = 90) {
-    MarkupRecord r;
-    r.kind = QString::fromLatin1(kind);
-    r.page = page;
-    r.x = x;
-    r.y = y;
-    r.w = w;
-    r.h = h;
+    MarkupRecord r = shape_record(kind, page, x, y, w, h);
     r.colour = QStringLiteral("#1020C0");
     return r;
 }
 
 MarkupRecord note(int page, double x, double y, const QString& text, double size = 10) {
-    MarkupRecord r;
-    r.page = page;
-    r.x = x;
-    r.y = y;
-    r.text = text;
-    r.size = size;
+    MarkupRecord r = note_record(page, x, y, text, size);
     r.colour = QStringLiteral("#203040");
     return r;
 }
 
 MarkupRecord ink(int page, std::vector<QPointF> points, double line = 1) {
-    MarkupRecord r;
-    r.kind = QStringLiteral("ink");
-    r.page = page;
-    r.points = std::move(points);
-    r.line = line;
+    MarkupRecord r = ink_record(page, std::move(points), line);
     r.colour = QStringLiteral("#0000FF");
     return r;
 }

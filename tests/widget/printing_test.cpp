@@ -239,16 +239,6 @@ QString describe(const QRect& found, const QRectF& expected) {
         .arg(expected.height());
 }
 
-QByteArray pdf_bytes(QPDF& pdf) {
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.setStaticID(true);
-    writer.write();
-    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
-                      static_cast<qsizetype>(buffer->getSize()));
-}
-
 // A black 16 pt square in the white margin near each page's top-left corner
 // (a mark already composed into the payload), 8 pt in from both edges.
 const QRectF MARK(8, 8, 16, 16);
@@ -264,7 +254,7 @@ QByteArray with_marks(const QByteArray& bytes) {
             " " + std::to_string(MARK.width()) + " " + std::to_string(MARK.height()) + " re f\n";
         page.addPageContents(pdf.newStream(square), false);
     }
-    return pdf_bytes(pdf);
+    return fixtures::pdf_bytes(pdf);
 }
 
 // Letter portrait, A4 landscape and a small page, each with its mark.
