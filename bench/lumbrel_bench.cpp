@@ -66,6 +66,9 @@ public:
     Answer ask_yes_no_cancel(QWidget*, const QString&, const QString&) override {
         return Answer::Cancel;
     }
+    SaveChoice ask_save_changes(QWidget*, const QString&, const QString&) override {
+        return SaveChoice::Discard;
+    }
     bool ask_ok_cancel(QWidget*, const QString&, const QString&) override { return false; }
     void warning(QWidget*, const QString&, const QString& text) override {
         std::fprintf(stderr, "warning: %s\n", qPrintable(text));

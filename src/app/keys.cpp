@@ -39,6 +39,10 @@ void PdfViewer::_bind_keys() {
     bind(root, QKeySequence(Qt::Key_Escape), [this] { _escape(); });
     bind(root, QKeySequence(Qt::CTRL | Qt::Key_T), [this] { toggle_text_mode(); });
     bind(root, QKeySequence(Qt::CTRL | Qt::Key_E), [this] { edit_destinations(); });
+    bind(root, QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undo(); });
+    bind(root, QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redo(); });
+    bind(root, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redo(); });
+    bind(root, QKeySequence(Qt::Key_Delete), [this] { delete_selected(); });
 }
 
 }  // namespace lumbrel

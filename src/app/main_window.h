@@ -1,6 +1,6 @@
 #pragma once
 // The main window itself: a plain top-level widget that hands its close
-// request to the viewer.
+// request and the files dropped on it to the viewer.
 
 #include <QWidget>
 #include <functional>
@@ -12,11 +12,16 @@ class MainWindow : public QWidget {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
 
-    // Called on the window system's close request, before the window closes.
-    std::function<void()> on_close_request;
+    // Called on the window system's close request; false keeps the window
+    // open.
+    std::function<bool()> on_close_request;
+    // Called with the first local file of a drop.
+    std::function<void(const QString&)> on_file_dropped;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 };
 
 }  // namespace lumbrel

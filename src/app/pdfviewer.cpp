@@ -44,7 +44,11 @@ PdfViewer::PdfViewer(MainWindow* root_window, const ViewerServices& given,
     _build_toolbar();
     _build_canvas();
     _bind_keys();
-    root->on_close_request = [this] { on_close(); };
+    root->on_close_request = [this] { return on_close(); };
+    root->on_file_dropped = [this](const QString& file) { open_file(file); };
+    QObject::connect(&markups, &MarkupModel::history_changed, root, [this] { _set_title(); });
+    QObject::connect(&markups, &MarkupModel::removed, root,
+                     [this](int index) { _forget_removed(index); });
     _schedule_notices();
 
     if (path_to_open && !path_to_open->isEmpty()) {
@@ -57,6 +61,7 @@ PdfViewer::PdfViewer(MainWindow* root_window, const ViewerServices& given,
 PdfViewer::~PdfViewer() {
     services.timers->cancel_all();
     root->on_close_request = nullptr;
+    root->on_file_dropped = nullptr;
 }
 
 void PdfViewer::_apply_geometry() {
@@ -90,16 +95,19 @@ void PdfViewer::_set_icon() {
 }
 
 void PdfViewer::_set_title() {
+    // A bullet before the name while the document has unsaved changes.
     if (doc && path)
-        root->setWindowTitle(
-            QStringLiteral("%1 \u2014 %2").arg(file_name_of(*path), QString::fromLatin1(APP_NAME)));
+        root->setWindowTitle(QStringLiteral("%1%2 \u2014 %3")
+                                 .arg(_document_changed() ? QStringLiteral("\u2022 ") : QString(),
+                                      file_name_of(*path), QString::fromLatin1(APP_NAME)));
     else
         root->setWindowTitle(QString::fromLatin1(APP_NAME));
 }
 
 void PdfViewer::save_settings_now() { save_settings(services.settings_paths, settings); }
 
-void PdfViewer::on_close() {
+bool PdfViewer::on_close() {
+    if (!_may_discard_changes(QStringLiteral("closing"))) return false;
     // A maximized window stores its maximized size and position, so the next
     // start shows a normal window that large.
     const QPoint pos = root->pos();
@@ -107,6 +115,7 @@ void PdfViewer::on_close() {
     settings["geometry"] =
         format_geometry(size.width(), size.height(), pos.x(), pos.y()).toStdString();
     save_settings_now();
+    return true;
 }
 
 }  // namespace lumbrel

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSizeF>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "app/settings.h"
 #include "folders/folder_lists.h"
 #include "markup/constants.h"
+#include "markup/markup_model.h"
 #include "markup/markup_record.h"
 #include "view/page_layout.h"
 #include "view/page_info.h"
@@ -96,7 +98,15 @@ public:
     // --- start-up, settings, status, title (app/) ---
     void set_status(const QString& text, int hold_ms = DEFAULT_STATUS_HOLD_MS);
     void save_settings_now();
-    void on_close();
+    // The window asks to close: false keeps it open (the user kept their
+    // unsaved changes).
+    bool on_close();
+    // Whether the mark-ups differ from what was last saved and would be
+    // lost by closing the document.
+    bool _document_changed() const;
+    // Before the document on show goes: when it has unsaved changes, asks
+    // whether to save them. True when the caller may go on.
+    bool _may_discard_changes(const QString& doing);
     void _apply_geometry();
     void _set_icon();
     void _bind_keys();
@@ -174,13 +184,17 @@ public:
     void edit_annotation(int index);
     void commit_editor(bool cancel = false);
     void delete_annotation(int index);
+    void delete_selected();
+    void undo();
+    void redo();
+    void _forget_removed(int index);
     std::optional<int> _index_after_commit(int index);
     void _style_editor();
 
     // --- saving copies, moving the file, printing (output/) ---
     QByteArray composed_pdf();
     bool _write_copy(const QString& target);
-    void save_as();
+    bool save_as();
     void file_it();
     bool file_into(const QString& dest_dir);
     bool _ready_to_file();
@@ -230,6 +244,7 @@ public:
     void _close_fill_pop();
     void pick_fill();
     void _apply_fill(const QString& colour);
+    void _restyle_marked(const std::function<void(MarkupRecord&)>& change, const QString& what);
 
     // --- state: plain fields, in the order the constructor sets them ---
     MainWindow* root;
@@ -252,8 +267,7 @@ public:
     std::optional<QPoint> _pan_last;  // pointer position of a pan in progress
 
     // The mark-ups of the open document and what is being done to them.
-    std::vector<MarkupRecord> annotations;
-    std::optional<int> selected;
+    MarkupModel markups;
     QPointer<QLineEdit> _editor;
     std::optional<int> _editor_index;
     QGraphicsProxyWidget* _editor_window = nullptr;

@@ -164,8 +164,9 @@ void PdfViewer::_draw_annotations() {
     _clear_annotation_items();
     if (!canvas) return;
     QGraphicsScene* scene = canvas->scene();
-    for (int i = 0; i < static_cast<int>(annotations.size()); ++i) {
-        const MarkupRecord& r = annotations[i];
+    const std::optional<int> selected = markups.selected();
+    for (int i = 0; i < static_cast<int>(markups.size()); ++i) {
+        const MarkupRecord& r = markups[i];
         if (_editor_index && *_editor_index == i) continue;  // its editor stands there
         if (r.kind == QLatin1String("ink")) {
             _draw_ink(i, r);
@@ -309,8 +310,8 @@ void PdfViewer::_on_hover(QPoint view_pos) {
                     shape = static_cast<Qt::CursorShape>(item->data(0).toInt());
                     break;
                 }
-        } else if (meta->index < static_cast<int>(annotations.size()) &&
-                   annotations[meta->index].kind == QLatin1String("ink")) {
+        } else if (markups.contains(meta->index) &&
+                   markups[meta->index].kind == QLatin1String("ink")) {
             shape = Qt::PointingHandCursor;
         } else {
             shape = Qt::SizeAllCursor;

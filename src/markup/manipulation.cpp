@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/pdfviewer.h"
+#include "markup/page_fit.h"
 #include "view/page_canvas.h"
 
 namespace lumbrel {
@@ -50,15 +51,14 @@ void PdfViewer::_on_canvas_click(QPointF at, QPoint view_pos) {
         stroke.colour = text_colour;
         stroke.line = pen_size;
         stroke.points = {QPointF(on->x, on->y)};
-        annotations.push_back(stroke);
-        _ink = static_cast<int>(annotations.size()) - 1;
+        _ink = markups.add_pending(stroke);
         _ink_page = on->page;
         _ink_last = at;
         _draw_annotations();
         return;
     }
-    if (selected) {
-        selected.reset();
+    if (markups.selected()) {
+        markups.select(std::nullopt);
         _draw_annotations();
     }
     if (text_mode) {
@@ -72,8 +72,7 @@ void PdfViewer::_on_canvas_click(QPointF at, QPoint view_pos) {
 void PdfViewer::_on_canvas_double_click(QPointF at, QPoint view_pos) {
     const std::optional<ItemMeta> meta = _meta_under(view_pos);
     if (meta && meta->role == QLatin1String("anno") &&
-        meta->index < static_cast<int>(annotations.size()) &&
-        annotations[meta->index].kind != QLatin1String("ink")) {
+        markups.contains(meta->index) && markups[meta->index].kind != QLatin1String("ink")) {
         edit_annotation(meta->index);
         return;
     }
@@ -89,7 +88,7 @@ void PdfViewer::_on_canvas_drag(QPointF at, QPoint view_pos) {
     if (_ink) {
         const std::optional<PagePoint> on = _page_at(at.x(), at.y());
         if (!on || !_ink_page || on->page != *_ink_page) return;
-        MarkupRecord& stroke = annotations[*_ink];
+        MarkupRecord& stroke = markups.edit(*_ink);
         stroke.points.emplace_back(on->x, on->y);
         QPen pen(parse_colour_text(stroke.colour).value_or(Qt::black),
                  std::max(1, static_cast<int>(std::nearbyint(pen_size * scale))));
@@ -119,6 +118,7 @@ void PdfViewer::_on_canvas_release() {
         _ink.reset();
         _ink_page.reset();
         _ink_last.reset();
+        markups.finish_edit(QStringLiteral("Signature"));
         _draw_annotations();
         set_status(QStringLiteral(
             "Signature added \u2014 draw again for another stroke, right-click to delete"));
@@ -129,8 +129,8 @@ void PdfViewer::_on_canvas_release() {
 }
 
 std::optional<int> PdfViewer::_annotation_at(double cx, double cy) const {
-    for (int i = static_cast<int>(annotations.size()) - 1; i >= 0; --i) {
-        const std::optional<QRectF> box = _note_box(annotations[i]);
+    for (int i = static_cast<int>(markups.size()) - 1; i >= 0; --i) {
+        const std::optional<QRectF> box = _note_box(markups[i]);
         if (!box) continue;
         QRectF hit = box->normalized().adjusted(-HIT_MARGIN, -HIT_MARGIN, HIT_MARGIN, HIT_MARGIN);
         if (hit.height() < MIN_HIT_HEIGHT) {
@@ -146,50 +146,61 @@ std::optional<int> PdfViewer::_annotation_at(double cx, double cy) const {
 void PdfViewer::_start_drag(QPointF at, int index) {
     const std::optional<int> still = _index_after_commit(index);
     if (!still) return;
-    selected = *still;
+    markups.select(*still);
+    markups.begin_edit(*still);
     _drag = DragState{*still, at.x(), at.y()};
     _draw_annotations();
 }
 
 void PdfViewer::_do_drag(QPointF at) {
-    MarkupRecord& r = annotations[_drag->index];
-    const double dx = (at.x() - _drag->x) / scale, dy = (at.y() - _drag->y) / scale;
-    if (r.kind == QLatin1String("ink")) {
-        // A stroke has no corner of its own: all its points move together.
-        for (QPointF& p : r.points) p += QPointF(dx, dy);
-    } else {
-        r.x += dx;
-        r.y += dy;
-    }
+    MarkupRecord& r = markups.edit(_drag->index);
+    shift_record(r, QPointF((at.x() - _drag->x) / scale, (at.y() - _drag->y) / scale));
     _drag->x = at.x();
     _drag->y = at.y();
     _draw_annotations();
 }
 
 void PdfViewer::_end_drag() {
-    MarkupRecord& r = annotations[_drag->index];
+    MarkupRecord& r = markups.edit(_drag->index);
     _drag.reset();
-    const std::optional<QPointF> corner = _canvas_xy(r);
-    if (r.kind != QLatin1String("ink") && corner && !_page_at(corner->x(), corner->y())) {
-        r.x = std::max(r.x, PULL_BACK);
-        r.y = std::max(r.y, PULL_BACK);
-        _draw_annotations();
-        set_status(QStringLiteral("Text moved off the page - dragged back"));
-        return;
+    // The record goes to the page its corner was dropped on, and stays
+    // where the user sees it; then it is pulled back inside that page.
+    const QRectF box = record_box(r);
+    bool changed_page = false;
+    if (r.page >= 0 && r.page < static_cast<int>(layout.size())) {
+        const PageRect& own = layout[r.page];
+        const QPointF corner(own.x + box.left() * scale, own.y + box.top() * scale);
+        const std::optional<PagePoint> on = _page_at(corner.x(), corner.y());
+        if (on && on->page != r.page) {
+            shift_record(r, QPointF(on->x, on->y) - box.topLeft());
+            r.page = on->page;
+            changed_page = true;
+        }
     }
-    set_status(QStringLiteral("Text moved"));
+    bool pulled_back = false;
+    if (r.page >= 0 && r.page < static_cast<int>(page_sizes.size())) {
+        const QPointF back = shift_into_page(record_box(r), page_sizes[r.page], PULL_BACK);
+        pulled_back = !back.isNull();
+        shift_record(r, back);
+    }
+    markups.finish_edit(QStringLiteral("Move"));
+    _draw_annotations();
+    if (pulled_back) set_status(QStringLiteral("Text moved off the page - dragged back"));
+    else if (changed_page) set_status(QStringLiteral("Moved to page %1").arg(r.page + 1));
+    else set_status(QStringLiteral("Text moved"));
 }
 
 void PdfViewer::_start_handle(QPointF at, int index, const QString& kind) {
     const std::optional<int> still = _index_after_commit(index);
     if (!still) return;
-    const MarkupRecord& r = annotations[*still];
+    markups.begin_edit(*still);
+    const MarkupRecord& r = markups[*still];
     _handle = HandleState{*still, kind, at.x(), at.y(), r.width, r.size, r.w, r.h};
 }
 
 void PdfViewer::_do_handle(QPointF at) {
     const HandleState& hs = *_handle;
-    MarkupRecord& r = annotations[hs.index];
+    MarkupRecord& r = markups.edit(hs.index);
     const double dx = (at.x() - hs.x) / scale, dy = (at.y() - hs.y) / scale;
     const bool is_line = r.kind == QLatin1String("line") || r.kind == QLatin1String("arrow");
     if (hs.kind == QLatin1String("width")) {
@@ -206,8 +217,22 @@ void PdfViewer::_do_handle(QPointF at) {
 }
 
 void PdfViewer::_end_handle() {
-    const MarkupRecord& r = annotations[_handle->index];
+    const int index = _handle->index;
     _handle.reset();
+    // A mark sized past its page's edge is cut back to the page, and a
+    // note grown taller than the room below it moves up.
+    MarkupRecord& grown = markups.edit(index);
+    bool pulled_back = false;
+    if (grown.page >= 0 && grown.page < static_cast<int>(page_sizes.size())) {
+        const QSizeF page = page_sizes[grown.page];
+        pulled_back = fit_size_into_page(grown, page, PULL_BACK);
+        const QPointF back = shift_into_page(record_box(grown), page, PULL_BACK);
+        pulled_back = pulled_back || !back.isNull();
+        shift_record(grown, back);
+    }
+    markups.finish_edit(QStringLiteral("Resize"));
+    const MarkupRecord& r = markups[index];
+    if (pulled_back) _draw_annotations();
     if (r.kind == QLatin1String("text"))
         set_status(QStringLiteral("Text box %1pt wide, %2pt type").arg(rounded(r.width), rounded(r.size)));
     else
@@ -232,14 +257,12 @@ void PdfViewer::place_annotation(double cx, double cy) {
         r.kind = QStringLiteral("text");
         r.width = TEXT_WIDTH;
         if (*tool == QLatin1String("text")) {
-            annotations.push_back(r);
-            edit_annotation(static_cast<int>(annotations.size()) - 1);
+            edit_annotation(markups.add_pending(r));
             return;
         }
         r.text = QLocale(QLocale::English).toString(services.clock->now().date(),
                                                     QStringLiteral("MMM dd, yyyy"));
-        annotations.push_back(r);
-        selected = static_cast<int>(annotations.size()) - 1;
+        markups.select(markups.add(r, QStringLiteral("Date")));
         _draw_annotations();
         set_status(QStringLiteral("Date added - drag to move it, double-click to change it"));
         return;
@@ -254,8 +277,7 @@ void PdfViewer::place_annotation(double cx, double cy) {
     } else if (r.kind == QLatin1String("line") || r.kind == QLatin1String("arrow")) {
         r.h = 0;
     }
-    annotations.push_back(r);
-    selected = static_cast<int>(annotations.size()) - 1;
+    markups.select(markups.add(r, QStringLiteral("Shape")));
     _draw_annotations();
     set_status(QStringLiteral("Drag it to move, pull the corner handle to size it"));
 }

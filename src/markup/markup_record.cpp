@@ -9,6 +9,13 @@ bool is_shape_kind(const QString& kind) {
     return false;
 }
 
+bool MarkupRecord::operator==(const MarkupRecord& o) const {
+    return kind == o.kind && page == o.page && x == o.x && y == o.y && colour == o.colour &&
+           fill == o.fill && size == o.size && font == o.font && bold == o.bold &&
+           italic == o.italic && underline == o.underline && text == o.text &&
+           width == o.width && w == o.w && h == o.h && line == o.line && points == o.points;
+}
+
 bool counts_as_mark(const MarkupRecord& record) {
     return record.kind != QLatin1String("text") || !record.text.isEmpty();
 }

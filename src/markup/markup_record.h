@@ -54,6 +54,8 @@ struct MarkupRecord {
     double line = LINE_WIDTH;
     // The path of an ink stroke, in order.
     std::vector<QPointF> points;
+
+    bool operator==(const MarkupRecord& other) const;
 };
 
 // True for the eight kinds of SHAPE_KINDS.

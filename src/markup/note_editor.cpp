@@ -3,6 +3,7 @@
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 
 #include "app/pdfviewer.h"
@@ -14,6 +15,14 @@ namespace {
 
 constexpr int NARROWEST_EDITOR = 120;  // px
 constexpr const char* EDITOR_BACKGROUND = "#FFFFF0";
+
+// Keys the editor keeps for itself while the window binds them too: Escape,
+// Delete and its own undo and redo.
+bool is_editor_key(QKeyEvent* key) {
+    return key->key() == Qt::Key_Escape || key->key() == Qt::Key_Delete ||
+           key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+           key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::Key_Y);
+}
 
 // Return stores, Escape cancels and then backs out of the tool as the
 // window's Escape does, losing the focus stores.
@@ -29,9 +38,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (alive_.expired()) return QObject::eventFilter(watched, event);
-        if (event->type() == QEvent::ShortcutOverride &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            event->accept();  // the editor's own Escape comes first
+        if (event->type() == QEvent::ShortcutOverride && is_editor_key(static_cast<QKeyEvent*>(event))) {
+            event->accept();  // the editor's own keys come before the window's
             return true;
         }
         if (event->type() == QEvent::KeyPress) {
@@ -55,26 +63,6 @@ private:
     std::weak_ptr<int> alive_;
 };
 
-// A record was removed while a press, drag or stroke may be in progress (a
-// right-click while the first button is held): what named it is forgotten,
-// and what named a later record follows it down by one.
-void forget_removed(PdfViewer& v, int removed) {
-    auto follow = [removed](auto& state, int& index) {
-        if (!state) return;
-        if (index == removed) state.reset();
-        else if (index > removed) --index;
-    };
-    if (v._drag) follow(v._drag, v._drag->index);
-    if (v._handle) follow(v._handle, v._handle->index);
-    if (v._ink) {
-        follow(v._ink, *v._ink);
-        if (!v._ink) {
-            v._ink_page.reset();
-            v._ink_last.reset();
-        }
-    }
-}
-
 }  // namespace
 
 // Closing the editor may remove the note it held; a position handed to an
@@ -82,28 +70,29 @@ void forget_removed(PdfViewer& v, int removed) {
 // when it came after the removed note, none when it was that note.
 std::optional<int> PdfViewer::_index_after_commit(int index) {
     const std::optional<int> edited = _editor_index;
-    const size_t before = annotations.size();
+    const size_t before = markups.size();
     commit_editor();
-    if (edited && annotations.size() < before) {
+    if (edited && markups.size() < before) {
         if (index == *edited) return std::nullopt;
         if (index > *edited) --index;
     }
-    if (index < 0 || index >= static_cast<int>(annotations.size())) return std::nullopt;
+    if (!markups.contains(index)) return std::nullopt;
     return index;
 }
 
 void PdfViewer::edit_annotation(int index) {
     const std::optional<int> still = _index_after_commit(index);
     if (!still) return;
-    MarkupRecord& r = annotations[*still];
+    const MarkupRecord& r = markups[*still];
     if (r.kind != QLatin1String("text")) {
-        selected = *still;
+        markups.select(*still);
         _draw_annotations();
         return;
     }
     const std::optional<QPointF> corner = _canvas_xy(r);
     if (!corner) return;
     _editor_index = *still;
+    markups.begin_edit(*still);
     _draw_annotations();
 
     auto* entry = new QLineEdit(r.text);
@@ -122,8 +111,8 @@ void PdfViewer::edit_annotation(int index) {
 
 // The editor in the edited note's colour and screen font (at least 6 px).
 void PdfViewer::_style_editor() {
-    if (!_editor || !_editor_index || *_editor_index >= static_cast<int>(annotations.size())) return;
-    const MarkupRecord& r = annotations[*_editor_index];
+    if (!_editor || !_editor_index || !markups.contains(*_editor_index)) return;
+    const MarkupRecord& r = markups[*_editor_index];
     _editor->setFont(_font_of(r, 6));
     _editor->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: %2; border: 1px solid black; }")
                                .arg(parse_colour_text(r.colour).value_or(Qt::black).name(),
@@ -148,14 +137,19 @@ void PdfViewer::commit_editor(bool cancel) {
         window->hide();
         window->deleteLater();  // the entry may be running this very key press
     }
-    if (index && *index < static_cast<int>(annotations.size())) {
-        if (cancel || text.isEmpty()) {
-            annotations.erase(annotations.begin() + *index);
-            forget_removed(*this, *index);
-            selected.reset();
+    if (index && markups.contains(*index)) {
+        if (cancel) {
+            // A new note goes; an existing one gets its text back.
+            markups.cancel_edit();
+        } else if (text.isEmpty()) {
+            // Emptied and confirmed: the note goes, in one step.
+            markups.cancel_edit();
+            if (markups.contains(*index)) markups.remove(*index, QStringLiteral("Delete"));
+            markups.select(std::nullopt);
         } else {
-            annotations[*index].text = text;
-            selected = *index;
+            markups.edit(*index).text = text;
+            markups.finish_edit(QStringLiteral("Typing"));
+            markups.select(*index);
             set_status(QStringLiteral(
                 "Drag to move it, pull the side handle to widen, the corner handle for bigger type"));
         }
@@ -166,11 +160,39 @@ void PdfViewer::commit_editor(bool cancel) {
 void PdfViewer::delete_annotation(int index) {
     const std::optional<int> still = _index_after_commit(index);
     if (!still) return;
-    annotations.erase(annotations.begin() + *still);
-    forget_removed(*this, *still);
-    selected.reset();
+    markups.remove(*still, QStringLiteral("Delete"));
+    markups.select(std::nullopt);
     _draw_annotations();
     set_status(QStringLiteral("Text removed"));
+}
+
+void PdfViewer::delete_selected() {
+    if (_editor || !markups.selected()) return;
+    delete_annotation(*markups.selected());
+}
+
+// A record was removed while a press, drag or stroke may be in progress (a
+// right-click while the first button is held): what named it is forgotten,
+// and what named a later record follows it down by one. What goes on after
+// the removal is a change of its own.
+void PdfViewer::_forget_removed(int removed) {
+    auto follow = [removed](auto& state, int& index) {
+        if (!state) return;
+        if (index == removed) state.reset();
+        else if (index > removed) --index;
+    };
+    if (_drag) follow(_drag, _drag->index);
+    if (_handle) follow(_handle, _handle->index);
+    if (_ink) {
+        follow(_ink, *_ink);
+        if (!_ink) {
+            _ink_page.reset();
+            _ink_last.reset();
+        }
+    }
+    if (_drag) markups.begin_edit(_drag->index);
+    else if (_handle) markups.begin_edit(_handle->index);
+    else if (_ink) markups.begin_edit(*_ink);
 }
 
 }  // namespace lumbrel

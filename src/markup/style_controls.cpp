@@ -126,19 +126,31 @@ void PdfViewer::toggle_underline() {
 }
 
 void PdfViewer::_apply_text_style(bool size) {
-    for (const std::optional<int>& index : {selected, _editor_index}) {
-        if (!index || *index >= static_cast<int>(annotations.size())) continue;
-        MarkupRecord& r = annotations[*index];
-        if (r.kind != QLatin1String("text")) continue;
-        r.font = font_family;
-        r.bold = text_bold;
-        r.italic = text_italic;
-        r.underline = text_underline;
-        if (size) r.size = text_size;
-    }
+    _restyle_marked(
+        [this, size](MarkupRecord& r) {
+            if (r.kind != QLatin1String("text")) return;
+            r.font = font_family;
+            r.bold = text_bold;
+            r.italic = text_italic;
+            r.underline = text_underline;
+            if (size) r.size = text_size;
+        },
+        QStringLiteral("Text style"));
     _style_editor();
     _refresh_style_buttons();
     _draw_annotations();
+}
+
+// The selected mark-up and the note being typed take a new look, as one
+// step each.
+void PdfViewer::_restyle_marked(const std::function<void(MarkupRecord&)>& change,
+                                const QString& what) {
+    for (const std::optional<int>& index : {markups.selected(), _editor_index}) {
+        if (!index || !markups.contains(*index)) continue;
+        MarkupRecord r = markups[*index];
+        change(r);
+        markups.replace(*index, r, what);
+    }
 }
 
 void PdfViewer::pick_colour() {
@@ -149,8 +161,7 @@ void PdfViewer::pick_colour() {
     settings["text_colour"] = text_colour.toStdString();
     save_settings_now();
     _paint_swatches();
-    for (const std::optional<int>& index : {selected, _editor_index})
-        if (index && *index < static_cast<int>(annotations.size())) annotations[*index].colour = text_colour;
+    _restyle_marked([this](MarkupRecord& r) { r.colour = text_colour; }, QStringLiteral("Colour"));
     _style_editor();
     _draw_annotations();
 }
@@ -266,8 +277,7 @@ void PdfViewer::_apply_fill(const QString& colour) {
     fill_colour = colour;
     settings["fill_colour"] = colour.toStdString();
     save_settings_now();
-    for (const std::optional<int>& index : {selected, _editor_index})
-        if (index && *index < static_cast<int>(annotations.size())) annotations[*index].fill = colour;
+    _restyle_marked([&colour](MarkupRecord& r) { r.fill = colour; }, QStringLiteral("Background"));
     _paint_swatches();
     _draw_annotations();
 }

@@ -4,5 +4,6 @@ list(APPEND LUMBREL_UI_SOURCES
   src/markup/drawing.cpp
   src/markup/manipulation.cpp
   src/markup/note_editor.cpp
+  src/markup/undo.cpp
   src/markup/style_controls.cpp
 )

@@ -60,7 +60,7 @@ bool move_file(const QString& from, const QString& to, QString* error) {
 }  // namespace
 
 QByteArray PdfViewer::composed_pdf() {
-    const ComposedPdf composed = lumbrel::composed_pdf(data, _password, annotations, *services.fonts);
+    const ComposedPdf composed = lumbrel::composed_pdf(data, _password, markups.records(), *services.fonts);
     if (composed.failed()) services.dialogs->warning(root, QString::fromLatin1(APP_NAME), composed.warning);
     return composed.bytes;
 }
@@ -76,11 +76,12 @@ bool PdfViewer::_write_copy(const QString& target) {
     settings["last_save_dir"] =
         QDir::toNativeSeparators(QFileInfo(target).absolutePath()).toStdString();
     save_settings_now();
+    markups.mark_saved();
     return true;
 }
 
-void PdfViewer::save_as() {
-    if (data.isEmpty()) return;
+bool PdfViewer::save_as() {
+    if (data.isEmpty()) return false;
     commit_editor();
     const QString name = path ? file_name_of(*path) : QStringLiteral("document.pdf");
     QString start = setting_text(settings, "last_save_dir");
@@ -88,9 +89,10 @@ void PdfViewer::save_as() {
     const std::optional<QString> target = services.dialogs->save_file(
         root, QStringLiteral("Save a copy as\u2026"), start, name, QStringLiteral("pdf"),
         {QStringLiteral("PDF files (*.pdf)")});
-    if (!target || !_write_copy(*target)) return;
+    if (!target || !_write_copy(*target)) return false;
     set_status(QStringLiteral("Saved to %1")
                    .arg(QDir::toNativeSeparators(QFileInfo(*target).absolutePath())));
+    return true;
 }
 
 bool PdfViewer::_ready_to_file() {
@@ -137,7 +139,7 @@ bool PdfViewer::file_into(const QString& dest_dir) {
     // or the new one, never neither.
     QString error;
     bool moved = false;
-    if (has_marks(annotations)) {
+    if (has_marks(markups.records())) {
         moved = write_file_atomically(target, composed_pdf(), &error);
         if (moved && !QFile::remove(*path)) {
             error = QStringLiteral("The marked-up PDF was written to its new place, "
@@ -156,6 +158,7 @@ bool PdfViewer::file_into(const QString& dest_dir) {
     path = placed.canonicalFilePath().isEmpty() ? placed.absoluteFilePath() : placed.canonicalFilePath();
     settings["last_file_dir"] = QDir::toNativeSeparators(dest_dir).toStdString();
     save_settings_now();
+    markups.mark_saved();  // the marks went with the file
     _set_title();
     return true;
 }

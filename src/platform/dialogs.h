@@ -48,6 +48,11 @@ public:
     // A yes/no/cancel question; closing the box counts as Cancel.
     virtual Answer ask_yes_no_cancel(QWidget* parent, const QString& title,
                                      const QString& text) = 0;
+    enum class SaveChoice { Save, Discard, Cancel };
+    // Asks what becomes of unsaved changes, with the buttons "Save As…",
+    // "Discard" and "Cancel"; Escape and closing the box count as Cancel.
+    virtual SaveChoice ask_save_changes(QWidget* parent, const QString& title,
+                                        const QString& text) = 0;
     // An OK/Cancel question; true for OK.
     virtual bool ask_ok_cancel(QWidget* parent, const QString& title, const QString& text) = 0;
 

@@ -30,6 +30,7 @@ public:
     std::optional<QColor> choose_colour(QWidget* parent, const QString& title,
                                         const QColor& initial) override;
     Answer ask_yes_no_cancel(QWidget* parent, const QString& title, const QString& text) override;
+    SaveChoice ask_save_changes(QWidget* parent, const QString& title, const QString& text) override;
     bool ask_ok_cancel(QWidget* parent, const QString& title, const QString& text) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void error(QWidget* parent, const QString& title, const QString& text) override;

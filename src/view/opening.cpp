@@ -29,6 +29,7 @@ void PdfViewer::prompt_open() {
 }
 
 void PdfViewer::open_file(const QString& given_path) {
+    if (!_may_discard_changes(QStringLiteral("opening another file"))) return;
     const QString p = expand_tilde(given_path, services.home);
 
     QByteArray bytes;
@@ -73,8 +74,7 @@ void PdfViewer::open_file(const QString& given_path) {
     _ink_page.reset();
     _ink_last.reset();
     _pan_last.reset();
-    annotations.clear();
-    selected.reset();
+    markups.reset();
     tool.reset();
     text_mode = false;
     _sync_text_button();

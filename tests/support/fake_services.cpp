@@ -58,6 +58,15 @@ Dialogs::Answer ScriptedDialogs::ask_yes_no_cancel(QWidget*, const QString& titl
     return answer;
 }
 
+Dialogs::SaveChoice ScriptedDialogs::ask_save_changes(QWidget*, const QString& title,
+                                                     const QString& text) {
+    questions.push_back({title, text});
+    if (save_changes_answers.empty()) return SaveChoice::Cancel;
+    const SaveChoice answer = save_changes_answers.front();
+    save_changes_answers.pop_front();
+    return answer;
+}
+
 bool ScriptedDialogs::ask_ok_cancel(QWidget*, const QString& title, const QString& text) {
     questions.push_back({title, text});
     if (ok_cancel_answers.empty()) return false;

@@ -51,11 +51,12 @@ public:
     std::deque<std::optional<QColor>> colour_answers;
     std::deque<Answer> yes_no_cancel_answers;
     std::deque<bool> ok_cancel_answers;
+    std::deque<SaveChoice> save_changes_answers;
 
     std::vector<SaveRequest> save_requests;
     std::vector<Request> folder_requests;
     std::vector<Request> colour_requests;
-    std::vector<Request> questions;
+    std::vector<Request> questions;  // also the unsaved-changes questions
 
     std::vector<OpenRequest> open_requests;
     std::vector<QString> password_prompts;  // the prompt texts shown
@@ -74,6 +75,7 @@ public:
     std::optional<QColor> choose_colour(QWidget*, const QString& title,
                                         const QColor& initial) override;
     Answer ask_yes_no_cancel(QWidget*, const QString& title, const QString& text) override;
+    SaveChoice ask_save_changes(QWidget*, const QString& title, const QString& text) override;
     bool ask_ok_cancel(QWidget*, const QString& title, const QString& text) override;
     void warning(QWidget*, const QString& title, const QString& text) override;
     void error(QWidget*, const QString& title, const QString& text) override;

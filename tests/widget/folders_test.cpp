@@ -434,8 +434,8 @@ private slots:
         v.file_to(0);  // the folder chooser is cancelled
         QCOMPARE(h.env.dialogs.folder_requests.size(), size_t(1));
         QVERIFY(!v._editor);
-        QCOMPARE(v.annotations.size(), size_t(1));
-        QCOMPARE(v.annotations[0].text, QStringLiteral("Filed"));
+        QCOMPARE(v.markups.size(), size_t(1));
+        QCOMPARE(v.markups[0].text, QStringLiteral("Filed"));
     }
 
     // --- the folder editor ---

@@ -129,14 +129,14 @@ class MarkupEditingTest : public QObject {
         canvas_press(v, QPointF(200, 200));
         canvas_release(v, QPointF(200, 200));
         QCOMPARE(h.env.dialogs.open_requests.size(), size_t(1));
-        QVERIFY(v.annotations.empty());
+        QVERIFY(v.markups.empty());
     }
 
     void the_hit_test() {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.annotations = {
+        v.markups.reset({
             note_record(0, 100, 100, QStringLiteral("Hello")),  // 0: box 240 x 12
             shape_record("line", 0, 100, 300, 150, 0),          // 1: level line
             shape_record("arrow", 0, 400, 400, -100, -50),      // 2: points back
@@ -145,7 +145,7 @@ class MarkupEditingTest : public QObject {
             ink_record(0, {{400, 600}, {500, 650}}, 3),            // 5: no box
             shape_record("rect", 5, 400, 600, 100, 100),        // 6: no layout
             shape_record("highlight", 0, 350, 700, 100, 2),     // 7: thin
-        };
+        });
         v._draw_annotations();
         auto at = [&](double x, double y) {
             const QPointF c = canvas_point(v, 0, x, y);
@@ -195,8 +195,8 @@ class MarkupEditingTest : public QObject {
             ViewerHarness h;
             start_doc(h, 1, 1);
             PdfViewer& v = *h.viewer;
-            v.annotations = {shape_record("ellipse", 0, 100, 100, 100, 60),
-                             note_record(0, 300, 100, QStringLiteral("Note"))};
+            v.markups.reset({shape_record("ellipse", 0, 100, 100, 100, 60),
+                             note_record(0, 300, 100, QStringLiteral("Note"))});
             v._draw_annotations();
             v.choose_tool(QString::fromLatin1(tool));
             // Within 4 px of the circle's box, off the circle itself.
@@ -204,18 +204,18 @@ class MarkupEditingTest : public QObject {
             QVERIFY2(v._drag && v._drag->index == 0, tool);
             canvas_move(v, canvas_point(v, 0, 107, 117));
             canvas_release(v, canvas_point(v, 0, 107, 117));
-            QCOMPARE(v.annotations.size(), size_t(2));
-            QCOMPARE(v.annotations[0].x, 110.0);
-            QCOMPARE(v.annotations[0].y, 120.0);
-            QCOMPARE(v.selected, std::optional<int>(0));
+            QCOMPARE(v.markups.size(), size_t(2));
+            QCOMPARE(v.markups[0].x, 110.0);
+            QCOMPARE(v.markups[0].y, 120.0);
+            QCOMPARE(v.markups.selected(), std::optional<int>(0));
             // Within 4 px of the note's box.
             click(v, canvas_point(v, 0, 296, 105));
-            QCOMPARE(v.selected, std::optional<int>(1));
-            QCOMPARE(v.annotations.size(), size_t(2));
+            QCOMPARE(v.markups.selected(), std::optional<int>(1));
+            QCOMPARE(v.markups.size(), size_t(2));
             QVERIFY(!v._editor);
             // 6 px off: the tool acts.
             click(v, canvas_point(v, 0, 294, 105));
-            QVERIFY2(v.annotations.size() == 3, tool);
+            QVERIFY2(v.markups.size() == 3, tool);
             QCOMPARE(v.tool, std::optional<QString>(QString::fromLatin1(tool)));
         }
     }
@@ -224,33 +224,33 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 3, 1);
         PdfViewer& v = *h.viewer;
-        v.annotations = {shape_record("rect", 0, 100, 100)};
-        v.selected = 0;
+        v.markups.reset({shape_record("rect", 0, 100, 100)});
+        v.markups.select(0);
         v._draw_annotations();
         QVERIFY(!items_of(v, 0, QStringLiteral("handle")).empty());
         const QPointF from = canvas_point(v, 0, 400, 500);
         canvas_press(v, from);
-        QVERIFY(!v.selected);
+        QVERIFY(!v.markups.selected());
         QVERIFY(items_of(v, 0, QStringLiteral("handle")).empty());
         const int before = v.vbar->value();
         canvas_move(v, from - QPointF(0, 100));
         canvas_release(v, from - QPointF(0, 100));
         QCOMPARE(v.vbar->value(), before + 100);
-        QCOMPARE(v.annotations.size(), size_t(1));
+        QCOMPARE(v.markups.size(), size_t(1));
 
         // With a tool armed, dragging on empty space neither pans nor draws.
         v.choose_tool(QStringLiteral("rect"));
         v.vbar->setValue(0);
         canvas_drag(v, canvas_point(v, 0, 400, 300), canvas_point(v, 0, 400, 200));
         QCOMPARE(v.vbar->value(), 0);
-        QCOMPARE(v.annotations.size(), size_t(2));
-        QCOMPARE(v.annotations[1].y, 300.0);
+        QCOMPARE(v.markups.size(), size_t(2));
+        QCOMPARE(v.markups[1].y, 300.0);
         // A press beside the pages with a tool armed places nothing; it
         // still clears the selection.
-        QCOMPARE(v.selected, std::optional<int>(1));
+        QCOMPARE(v.markups.selected(), std::optional<int>(1));
         click(v, QPointF(v.layout[0].x - 5, 300));
-        QCOMPARE(v.annotations.size(), size_t(2));
-        QVERIFY(!v.selected);
+        QCOMPARE(v.markups.size(), size_t(2));
+        QVERIFY(!v.markups.selected());
     }
 
     // --- placing ---
@@ -274,14 +274,14 @@ class MarkupEditingTest : public QObject {
                               {"check", "check", 90}, {"cross", "cross", 90},
                               {"star", "star", 90},   {"highlight", "highlight", 22}};
         for (const Case& c : cases) {
-            v.annotations.clear();
-            v.selected.reset();
+            v.markups.reset();
+            v.markups.select(std::nullopt);
             v._draw_annotations();
             v.tool.reset();
             v.choose_tool(QString::fromLatin1(c.tool));
             click(v, canvas_point(v, 1, 100.5, 30));
-            QCOMPARE(v.annotations.size(), size_t(1));
-            const MarkupRecord& r = v.annotations[0];
+            QCOMPARE(v.markups.size(), size_t(1));
+            const MarkupRecord& r = v.markups[0];
             QCOMPARE(r.kind, QString::fromLatin1(c.kind));
             QCOMPARE(r.page, 1);
             QCOMPARE(r.x, 100.5);
@@ -294,41 +294,41 @@ class MarkupEditingTest : public QObject {
             QCOMPARE(r.size, 14.0);
             QCOMPARE(r.font, QStringLiteral("Courier"));
             QVERIFY(r.italic && !r.bold && !r.underline);
-            QCOMPARE(v.selected, std::optional<int>(0));
+            QCOMPARE(v.markups.selected(), std::optional<int>(0));
             QCOMPARE(v.status->text(), SHAPE_PLACED);
             QCOMPARE(v.tool, std::optional<QString>(QString::fromLatin1(c.tool)));
         }
         // A highlighter without a background takes the highlighter yellow.
         v.fill_colour.clear();
         click(v, canvas_point(v, 1, 10, 300));
-        QCOMPARE(v.annotations.back().fill, QStringLiteral("#FFF06A"));
-        QCOMPARE(v.annotations.back().h, 22.0);
+        QCOMPARE(v.markups.records().back().fill, QStringLiteral("#FFF06A"));
+        QCOMPARE(v.markups.records().back().h, 22.0);
 
         // A date: today's, selected, the tool still armed; a second click
         // places a second one.
         v.choose_tool(QStringLiteral("date"));
-        v.annotations.clear();
-        v.selected.reset();
+        v.markups.reset();
+        v.markups.select(std::nullopt);
         v._draw_annotations();
         click(v, canvas_point(v, 0, 40, 50));
-        QCOMPARE(v.annotations.size(), size_t(1));
-        QCOMPARE(v.annotations[0].kind, QStringLiteral("text"));
-        QCOMPARE(v.annotations[0].text, QStringLiteral("Mar 05, 2027"));
-        QCOMPARE(v.annotations[0].width, 240.0);
-        QCOMPARE(v.selected, std::optional<int>(0));
+        QCOMPARE(v.markups.size(), size_t(1));
+        QCOMPARE(v.markups[0].kind, QStringLiteral("text"));
+        QCOMPARE(v.markups[0].text, QStringLiteral("Mar 05, 2027"));
+        QCOMPARE(v.markups[0].width, 240.0);
+        QCOMPARE(v.markups.selected(), std::optional<int>(0));
         QCOMPARE(v.status->text(), DATE_PLACED);
         QVERIFY(!v._editor);
         QCOMPARE(v.tool, std::optional<QString>(QStringLiteral("date")));
         click(v, canvas_point(v, 0, 40, 300));
-        QCOMPARE(v.annotations.size(), size_t(2));
-        QCOMPARE(v.annotations[1].text, QStringLiteral("Mar 05, 2027"));
-        QCOMPARE(v.selected, std::optional<int>(1));
+        QCOMPARE(v.markups.size(), size_t(2));
+        QCOMPARE(v.markups[1].text, QStringLiteral("Mar 05, 2027"));
+        QCOMPARE(v.markups.selected(), std::optional<int>(1));
 
         // A note: empty, its editor open at once.
         v.choose_tool(QStringLiteral("text"));
         click(v, canvas_point(v, 0, 300, 400));
-        QCOMPARE(v.annotations.size(), size_t(3));
-        const MarkupRecord& typed = v.annotations[2];
+        QCOMPARE(v.markups.size(), size_t(3));
+        const MarkupRecord& typed = v.markups[2];
         QCOMPARE(typed.kind, QStringLiteral("text"));
         QCOMPARE(typed.text, QString());
         QCOMPARE(typed.width, 240.0);
@@ -336,7 +336,7 @@ class MarkupEditingTest : public QObject {
         QCOMPARE(typed.y, 400.0);
         QVERIFY(v._editor);
         QCOMPARE(v._editor_index, std::optional<int>(2));
-        QVERIFY(!v.selected);
+        QVERIFY(!v.markups.selected());
     }
 
     // --- signature strokes ---
@@ -350,7 +350,7 @@ class MarkupEditingTest : public QObject {
         v.choose_tool(QStringLiteral("ink"));
         const QPointF start = canvas_point(v, 0, 100, 100);
         canvas_press(v, start);
-        QCOMPARE(v.annotations.size(), size_t(1));
+        QCOMPARE(v.markups.size(), size_t(1));
         QCOMPARE(v._ink, std::optional<int>(0));
         QCOMPARE(v._ink_page, std::optional<int>(0));
         const std::vector<QPointF> path{start + QPointF(0, 90), start + QPointF(90, 90),
@@ -369,7 +369,7 @@ class MarkupEditingTest : public QObject {
         QCOMPARE(live, 3);
         canvas_release(v, path.back());
         QVERIFY(!v._ink && !v._ink_page && !v._ink_last);
-        const MarkupRecord& r = v.annotations[0];
+        const MarkupRecord& r = v.markups[0];
         QCOMPARE(r.kind, QStringLiteral("ink"));
         QCOMPARE(r.page, 0);
         QCOMPARE(r.colour, QStringLiteral("#0000C0"));
@@ -382,14 +382,14 @@ class MarkupEditingTest : public QObject {
         // The next press starts the next stroke, also inside the bend of the
         // first one, away from its line.
         canvas_drag(v, canvas_point(v, 0, 130, 120), canvas_point(v, 0, 190, 120), 2);
-        QCOMPARE(v.annotations.size(), size_t(2));
-        QCOMPARE(v.annotations[0].points.size(), size_t(4));
-        QCOMPARE(v.annotations[1].points,
+        QCOMPARE(v.markups.size(), size_t(2));
+        QCOMPARE(v.markups[0].points.size(), size_t(4));
+        QCOMPARE(v.markups[1].points,
                  (std::vector<QPointF>{{130, 120}, {160, 120}, {190, 120}}));
 
         // A press outside every page makes nothing.
         click(v, QPointF(v.layout[0].x - 5, v.layout[0].y + 10));
-        QCOMPARE(v.annotations.size(), size_t(2));
+        QCOMPARE(v.markups.size(), size_t(2));
     }
 
     void a_stroke_keeps_only_points_on_its_page() {
@@ -406,8 +406,8 @@ class MarkupEditingTest : public QObject {
         canvas_move(v, QPointF(p0.x + 130, bottom + 30));  // the next page
         canvas_move(v, QPointF(p0.x + 140, bottom - 5));   // back
         canvas_release(v, QPointF(p0.x + 140, bottom - 5));
-        QCOMPARE(v.annotations.size(), size_t(1));
-        QCOMPARE(v.annotations[0].points,
+        QCOMPARE(v.markups.size(), size_t(1));
+        QCOMPARE(v.markups[0].points,
                  (std::vector<QPointF>{{100, 772}, {110, 782}, {140, 787}}));
     }
 
@@ -415,20 +415,20 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 2);
         PdfViewer& v = *h.viewer;
-        v.annotations = {ink_record(0, {{100, 100}, {150, 100}, {200, 100}}, 3)};
+        v.markups.reset({ink_record(0, {{100, 100}, {150, 100}, {200, 100}}, 3)});
         v._draw_annotations();
         // Moving a stroke shifts all its points.
         canvas_drag(v, canvas_point(v, 0, 150, 100), canvas_point(v, 0, 160, 120));
-        QCOMPARE(v.selected, std::optional<int>(0));
-        QCOMPARE(v.annotations[0].points,
+        QCOMPARE(v.markups.selected(), std::optional<int>(0));
+        QCOMPARE(v.markups[0].points,
                  (std::vector<QPointF>{{110, 120}, {160, 120}, {210, 120}}));
         QCOMPARE(v.status->text(), MOVED);
         QVERIFY(!v._drag);
         h.env.dialogs.colour_answers.push_back(QColor(QStringLiteral("#008000")));
         v.pick_colour();
-        QCOMPARE(QColor(v.annotations[0].colour), QColor(QStringLiteral("#008000")));
+        QCOMPARE(QColor(v.markups[0].colour), QColor(QStringLiteral("#008000")));
         canvas_press(v, canvas_point(v, 0, 160, 120), Qt::RightButton);
-        QVERIFY(v.annotations.empty());
+        QVERIFY(v.markups.empty());
         QCOMPARE(v.status->text(), QStringLiteral("Text removed"));
     }
 
@@ -436,20 +436,20 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.annotations = {shape_record("rect", 0, 100, 100), shape_record("ellipse", 0, 300, 300)};
+        v.markups.reset({shape_record("rect", 0, 100, 100), shape_record("ellipse", 0, 300, 300)});
         v._draw_annotations();
         const QPointF edge = canvas_point(v, 0, 300, 345);  // the circle's leftmost point
         canvas_press(v, edge);
         QCOMPARE(v._drag->index, 1);
         // The earlier box goes: the move follows its record down by one.
         canvas_press(v, canvas_point(v, 0, 100, 130), Qt::RightButton);
-        QCOMPARE(v.annotations.size(), size_t(1));
+        QCOMPARE(v.markups.size(), size_t(1));
         QCOMPARE(v._drag->index, 0);
         canvas_move(v, edge + QPointF(10, 0));
-        QCOMPARE(v.annotations[0].x, 310.0);
+        QCOMPARE(v.markups[0].x, 310.0);
         // The moved record itself goes: the move ends there.
         canvas_press(v, edge + QPointF(10, 0), Qt::RightButton);
-        QVERIFY(v.annotations.empty());
+        QVERIFY(v.markups.empty());
         QVERIFY(!v._drag);
         canvas_move(v, edge + QPointF(20, 0));
         canvas_release(v, edge + QPointF(20, 0));
@@ -458,11 +458,11 @@ class MarkupEditingTest : public QObject {
         v.choose_tool(QStringLiteral("ink"));
         canvas_press(v, canvas_point(v, 0, 50, 50));
         canvas_press(v, canvas_point(v, 0, 50, 50), Qt::RightButton);
-        QVERIFY(v.annotations.empty());
+        QVERIFY(v.markups.empty());
         QVERIFY(!v._ink && !v._ink_page && !v._ink_last);
         canvas_move(v, canvas_point(v, 0, 60, 60));
         canvas_release(v, canvas_point(v, 0, 60, 60));
-        QVERIFY(v.annotations.empty());
+        QVERIFY(v.markups.empty());
     }
 
     // --- moving ---
@@ -471,70 +471,83 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 2, 2);
         PdfViewer& v = *h.viewer;
-        v.annotations = {shape_record("rect", 0, 100, 100), note_record(0, 100, 300, QStringLiteral("Note"))};
+        v.markups.reset({shape_record("rect", 0, 100, 100), note_record(0, 100, 300, QStringLiteral("Note"))});
         v._draw_annotations();
         const QPointF edge = canvas_point(v, 0, 100, 150);
         canvas_press(v, edge);
-        QCOMPARE(v.selected, std::optional<int>(0));
+        QCOMPARE(v.markups.selected(), std::optional<int>(0));
         canvas_move(v, edge + QPointF(15, -7));
-        QCOMPARE(v.annotations[0].x, 107.5);
-        QCOMPARE(v.annotations[0].y, 96.5);
+        QCOMPARE(v.markups[0].x, 107.5);
+        QCOMPARE(v.markups[0].y, 96.5);
         canvas_move(v, edge + QPointF(40, -20));
         canvas_release(v, edge + QPointF(40, -20));
-        QCOMPARE(v.annotations[0].x, 120.0);
-        QCOMPARE(v.annotations[0].y, 90.0);
-        QCOMPARE(v.annotations[0].page, 0);
+        QCOMPARE(v.markups[0].x, 120.0);
+        QCOMPARE(v.markups[0].y, 90.0);
+        QCOMPARE(v.markups[0].page, 0);
         QCOMPARE(v.status->text(), MOVED);
         // The frame follows: the record is drawn where it now is.
         QCOMPARE(items_of(v, 0).front()->sceneBoundingRect().center(),
-                 v._note_box(v.annotations[0])->center());
+                 v._note_box(v.markups[0])->center());
         // A press and release without motion is a move too.
         v.set_status(QString());
         click(v, canvas_point(v, 0, 110, 305));
-        QCOMPARE(v.selected, std::optional<int>(1));
+        QCOMPARE(v.markups.selected(), std::optional<int>(1));
         QCOMPARE(v.status->text(), MOVED);
-        QCOMPARE(v.annotations[1].x, 100.0);
+        QCOMPARE(v.markups[1].x, 100.0);
     }
 
-    void a_move_off_the_page_is_pulled_back_from_the_top_and_left_only() {
+    // A mark belongs to the page its corner is dropped on, and a mark moved
+    // past any edge of its page comes back inside that page.
+    void a_move_changes_page_or_is_pulled_back_inside() {
         ViewerHarness h;
         start_doc(h, 2, 1);
         PdfViewer& v = *h.viewer;
         const double gap = v.layout[1].y - (v.layout[0].y + v.layout[0].height);
         QVERIFY(gap > 6);
+        const QString to_page_2 = QStringLiteral("Moved to page 2");
+        const QString to_page_1 = QStringLiteral("Moved to page 1");
         struct Case {
             const char* what;
             int page;
-            QPointF from;     // the record's corner, points
+            QPointF from;     // the note's corner, points (the note is 240 x 12)
             QPointF by;       // pointer movement, canvas pixels
-            QPointF ends_at;  // the record's corner afterwards, points
-            bool pulled;
+            int ends_on;
+            QPointF ends_at;  // the note's corner afterwards, points
+            QString status;
         };
         const Case cases[] = {
-            {"above its page, in the gap", 1, {50, 10}, {0, -16}, {50, 4}, true},
-            {"left of its page, beside the column", 0, {20, 300}, {-60, 0}, {4, 300}, true},
-            {"above and left", 1, {20, 3}, {-30, -8}, {4, 4}, true},
-            {"over the next page", 0, {50, 780}, {0, 40}, {50, 820}, false},
-            {"over the previous page", 1, {50, 10}, {0, -100}, {50, -90}, false},
-            {"beyond the right edge", 0, {500, 300}, {150, 0}, {650, 300}, true},
-            {"inside its page", 0, {20, 300}, {30, 30}, {50, 330}, false},
+            {"above its page, in the gap", 1, {50, 10}, {0, -16}, 1, {50, 4}, PULLED_BACK},
+            {"left of its page, beside the column", 0, {20, 300}, {-60, 0}, 0, {4, 300}, PULLED_BACK},
+            {"above and left", 1, {20, 3}, {-30, -8}, 1, {4, 4}, PULLED_BACK},
+            {"onto the next page", 0, {50, 780}, {0, 40}, 1, {50, 28 - gap}, to_page_2},
+            {"onto the previous page", 1, {50, 10}, {0, -100}, 0, {50, 702 + gap}, to_page_1},
+            {"beyond the right edge", 0, {300, 300}, {350, 0}, 0, {612 - 4 - 240, 300}, PULLED_BACK},
+            {"its box over the right edge", 0, {300, 300}, {100, 0}, 0, {368, 300}, PULLED_BACK},
+            {"below the last page", 1, {50, 700}, {0, 200}, 1, {50, 792 - 4 - 12}, PULLED_BACK},
+            {"inside its page", 0, {20, 300}, {30, 30}, 0, {50, 330}, MOVED},
         };
         for (const Case& c : cases) {
-            v.annotations = {note_record(c.page, c.from.x(), c.from.y(), QStringLiteral("Moved"))};
-            v.selected.reset();
+            v.markups.reset({note_record(c.page, c.from.x(), c.from.y(), QStringLiteral("Moved"))});
             v._draw_annotations();
             const QPointF grip = canvas_point(v, c.page, c.from.x() + 5, c.from.y() + 5);
             v.vbar->setValue(static_cast<int>(grip.y()) - 300);
             canvas_drag(v, grip, grip + c.by);
-            const MarkupRecord& r = v.annotations[0];
-            QVERIFY2(r.page == c.page, c.what);
+            const MarkupRecord& r = v.markups[0];
+            QVERIFY2(r.page == c.ends_on, c.what);
             QVERIFY2(QPointF(r.x, r.y) == c.ends_at,
                      qPrintable(QStringLiteral("%1: %2, %3")
                                     .arg(QString::fromLatin1(c.what))
                                     .arg(r.x)
                                     .arg(r.y)));
-            QVERIFY2(v.status->text() == (c.pulled ? PULLED_BACK : MOVED), c.what);
+            QVERIFY2(v.status->text() == c.status, c.what);
             QVERIFY(!v._drag);
+            // The whole move is one step, and the note is drawn where it is.
+            QVERIFY(v.markups.is_modified());
+            QCOMPARE(items_of(v, 0).front()->sceneBoundingRect().center(), v._note_box(r)->center());
+            v.undo();
+            QCOMPARE(v.markups[0].page, c.page);
+            QCOMPARE(QPointF(v.markups[0].x, v.markups[0].y), c.from);
+            QVERIFY(!v.markups.is_modified());
         }
     }
 
@@ -560,8 +573,8 @@ class MarkupEditingTest : public QObject {
             {"100 points left stops at 5", "size", -100, 240, 5},
         };
         for (const Case& c : cases) {
-            v.annotations = {note_record(0, 50, 50, QStringLiteral("Resize me"), 10)};
-            v.selected = 0;
+            v.markups.reset({note_record(0, 50, 50, QStringLiteral("Resize me"), 10)});
+            v.markups.select(0);
             v._draw_annotations();
             const QPointF grip = handle_centre(v, QString::fromLatin1(c.handle));
             canvas_press(v, grip);
@@ -570,7 +583,7 @@ class MarkupEditingTest : public QObject {
             // Only horizontal movement counts for the note's handles.
             canvas_move(v, grip + QPointF(c.dx * 2, 40));
             canvas_release(v, grip + QPointF(c.dx * 2, 40));
-            const MarkupRecord& r = v.annotations[0];
+            const MarkupRecord& r = v.markups[0];
             QVERIFY2(r.width == c.width && r.size == c.size,
                      qPrintable(QStringLiteral("%1: %2, %3")
                                     .arg(QString::fromLatin1(c.what))
@@ -583,13 +596,13 @@ class MarkupEditingTest : public QObject {
                                            .arg(std::nearbyint(c.size)));
         }
         // Halves round to the even neighbour in the message.
-        v.annotations = {note_record(0, 50, 50, QStringLiteral("Resize me"), 12.5)};
-        v.annotations[0].width = 250.4;
-        v.selected = 0;
+        v.markups.reset({note_record(0, 50, 50, QStringLiteral("Resize me"), 12.5)});
+        v.markups.edit(0).width = 250.4;
+        v.markups.select(0);
         v._draw_annotations();
         click(v, handle_centre(v, QStringLiteral("size")));
         QCOMPARE(v.status->text(), QStringLiteral("Text box 250pt wide, 12pt type"));
-        QCOMPARE(v.annotations[0].size, 12.5);
+        QCOMPARE(v.markups[0].size, 12.5);
     }
 
     void resizing_shapes_with_their_handles() {
@@ -615,12 +628,12 @@ class MarkupEditingTest : public QObject {
             {"a highlighter's corner", "highlight", "box", 22, {0, -30}, 150, 8},
         };
         for (const Case& c : cases) {
-            v.annotations = {shape_record(c.kind, 0, 100, 100, 150, c.start_h)};
-            v.selected = 0;
+            v.markups.reset({shape_record(c.kind, 0, 100, 100, 150, c.start_h)});
+            v.markups.select(0);
             v._draw_annotations();
             const QPointF grip = handle_centre(v, QString::fromLatin1(c.handle));
             canvas_drag(v, grip, grip + c.by * 2);
-            const MarkupRecord& r = v.annotations[0];
+            const MarkupRecord& r = v.markups[0];
             QVERIFY2(r.w == c.w && r.h == c.h, qPrintable(QStringLiteral("%1: %2 x %3")
                                                               .arg(QString::fromLatin1(c.what))
                                                               .arg(r.w)
@@ -628,8 +641,8 @@ class MarkupEditingTest : public QObject {
             QCOMPARE(QPointF(r.x, r.y), QPointF(100, 100));
             QCOMPARE(v.status->text(), QStringLiteral("%1 x %2 pt").arg(c.w).arg(c.h));
         }
-        v.annotations = {shape_record("rect", 0, 100, 100, 10.5, 11.5)};
-        v.selected = 0;
+        v.markups.reset({shape_record("rect", 0, 100, 100, 10.5, 11.5)});
+        v.markups.select(0);
         v._draw_annotations();
         click(v, handle_centre(v, QStringLiteral("box")));
         QCOMPARE(v.status->text(), QStringLiteral("10 x 12 pt"));
@@ -664,7 +677,7 @@ class MarkupEditingTest : public QObject {
 
         // Narrow notes get an editor 120 px wide; small type at least 6 px.
         set_scale(v, 0.5);
-        v.annotations[0].width = 100;
+        v.markups.edit(0).width = 100;
         v.edit_annotation(0);
         QCOMPARE(v._editor->width(), 120);
         QCOMPARE(v._editor->font().pixelSize(), 6);
@@ -672,7 +685,7 @@ class MarkupEditingTest : public QObject {
         QCOMPARE(v._editor->cursorPosition(), 5);
         set_scale(v, 1.3);
         QVERIFY(!v._editor);
-        v.annotations[0].width = 101;
+        v.markups.edit(0).width = 101;
         v.edit_annotation(0);
         QCOMPARE(v._editor->width(), 131);
     }
@@ -687,9 +700,9 @@ class MarkupEditingTest : public QObject {
         key(Qt::Key_Return);
         QVERIFY(!v._editor);
         QVERIFY(!v._editor_index);
-        QCOMPARE(v.annotations.size(), size_t(1));
-        QCOMPARE(v.annotations[0].text, QStringLiteral("Pay by Friday"));
-        QCOMPARE(v.selected, std::optional<int>(0));
+        QCOMPARE(v.markups.size(), size_t(1));
+        QCOMPARE(v.markups[0].text, QStringLiteral("Pay by Friday"));
+        QCOMPARE(v.markups.selected(), std::optional<int>(0));
         QCOMPARE(v.status->text(), STORED);
         QCOMPARE(h.canvas_texts(), QStringList{QStringLiteral("Pay by Friday")});
         QCOMPARE(v.tool, std::optional<QString>(QStringLiteral("text")));
@@ -697,17 +710,17 @@ class MarkupEditingTest : public QObject {
         click(v, canvas_point(v, 0, 60, 300));
         type(QStringLiteral("   "));
         key(Qt::Key_Return);
-        QCOMPARE(v.annotations.size(), size_t(1));
-        QVERIFY(!v.selected);
+        QCOMPARE(v.markups.size(), size_t(1));
+        QVERIFY(!v.markups.selected());
     }
 
     void editing_an_existing_note_and_emptying_or_cancelling_it() {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.annotations = {note_record(0, 40, 40, QStringLiteral("First")),
+        v.markups.reset({note_record(0, 40, 40, QStringLiteral("First")),
                          note_record(0, 40, 200, QStringLiteral("Second")),
-                         note_record(0, 40, 400, QStringLiteral("Third"))};
+                         note_record(0, 40, 400, QStringLiteral("Third"))});
         v._draw_annotations();
         // Double-click, change, Return.
         canvas_double_click(v, canvas_point(v, 0, 45, 204));
@@ -715,24 +728,44 @@ class MarkupEditingTest : public QObject {
         QVERIFY(!h.canvas_texts().contains(QStringLiteral("Second")));
         type(QStringLiteral(" half"));
         key(Qt::Key_Return);
-        QCOMPARE(v.annotations[1].text, QStringLiteral("Second half"));
+        QCOMPARE(v.markups[1].text, QStringLiteral("Second half"));
         // Erased and confirmed: removed.
         canvas_double_click(v, canvas_point(v, 0, 45, 204));
         v._editor->selectAll();
         key(Qt::Key_Backspace);
         key(Qt::Key_Return);
-        QCOMPARE(v.annotations.size(), size_t(2));
-        QCOMPARE(v.annotations[1].text, QStringLiteral("Third"));
-        QVERIFY(!v.selected);
-        // Escape while re-editing removes the note, and the tool goes too.
+        QCOMPARE(v.markups.size(), size_t(2));
+        QCOMPARE(v.markups[1].text, QStringLiteral("Third"));
+        QVERIFY(!v.markups.selected());
+        // Escape while re-editing puts the text back as it was, and the tool
+        // goes too.
         v.choose_tool(QStringLiteral("rect"));
         canvas_double_click(v, canvas_point(v, 0, 45, 44));
         QVERIFY(v._editor);
+        v._editor->selectAll();
+        type(QStringLiteral("Scribble"));
         key(Qt::Key_Escape);
         QVERIFY(!v._editor);
-        QCOMPARE(v.annotations.size(), size_t(1));
-        QCOMPARE(v.annotations[0].text, QStringLiteral("Third"));
+        QCOMPARE(v.markups.size(), size_t(2));
+        QCOMPARE(v.markups[0].text, QStringLiteral("First"));
+        QCOMPARE(v.markups[1].text, QStringLiteral("Third"));
+        QVERIFY(h.canvas_texts().contains(QStringLiteral("First")));
         QVERIFY(!v.tool);
+        // Escape in a new note's editor: only that empty note goes.
+        v.choose_tool(QStringLiteral("text"));
+        click(v, canvas_point(v, 0, 300, 600));
+        QVERIFY(v._editor);
+        QCOMPARE(v.markups.size(), size_t(3));
+        type(QStringLiteral("Never mind"));
+        key(Qt::Key_Escape);
+        QCOMPARE(v.markups.size(), size_t(2));
+        // Each stored edit is one step: back to the three notes as they came.
+        v.undo();
+        QCOMPARE(v.markups.size(), size_t(3));
+        QCOMPARE(v.markups[1].text, QStringLiteral("Second half"));
+        v.undo();
+        QCOMPARE(v.markups[1].text, QStringLiteral("Second"));
+        QVERIFY(!v.markups.is_modified());
     }
 
     void losing_the_focus_closes_the_editor() {
@@ -745,27 +778,27 @@ class MarkupEditingTest : public QObject {
         QTest::mouseClick(v.cbo_size->lineEdit(), Qt::LeftButton);
         QVERIFY(v.cbo_size->lineEdit()->hasFocus());
         QVERIFY(!v._editor);
-        QCOMPARE(v.annotations[0].text, QStringLiteral("Kept"));
-        QCOMPARE(v.selected, std::optional<int>(0));
+        QCOMPARE(v.markups[0].text, QStringLiteral("Kept"));
+        QCOMPARE(v.markups.selected(), std::optional<int>(0));
         // Choosing a tool closes it, keeping the text.
         v.edit_annotation(0);
         type(QStringLiteral(" too"));
         v.choose_tool(QStringLiteral("text"));
         QVERIFY(!v._editor);
         QVERIFY(!v.tool);
-        QCOMPARE(v.annotations[0].text, QStringLiteral("Kept too"));
+        QCOMPARE(v.markups[0].text, QStringLiteral("Kept too"));
         // So does a press on empty page space with no tool armed.
         v.edit_annotation(0);
         type(QStringLiteral("!"));
         click(v, canvas_point(v, 0, 400, 600));
         QVERIFY(!v._editor);
-        QCOMPARE(v.annotations[0].text, QStringLiteral("Kept too!"));
+        QCOMPARE(v.markups[0].text, QStringLiteral("Kept too!"));
         // Laying the pages out again finishes the note first, keeping its text.
         v.edit_annotation(0);
         type(QStringLiteral("?"));
         v.zoom(1.25);
         QVERIFY(!v._editor);
-        QCOMPARE(v.annotations[0].text, QStringLiteral("Kept too!?"));
+        QCOMPARE(v.markups[0].text, QStringLiteral("Kept too!?"));
         QCOMPARE(h.canvas_texts(), QStringList{QStringLiteral("Kept too!?")});
     }
 
@@ -812,10 +845,10 @@ class MarkupEditingTest : public QObject {
             {"a handle of a later box",
              [](ViewerHarness& h) {
                  PdfViewer& v = *h.viewer;
-                 v.selected = 3;
+                 v.markups.select(3);
                  v._draw_annotations();
                  canvas_drag(v, canvas_point(v, 0, 550, 690), canvas_point(v, 0, 560, 700));
-                 QCOMPARE(QSizeF(v.annotations.back().w, v.annotations.back().h), QSizeF(160, 100));
+                 QCOMPARE(QSizeF(v.markups.records().back().w, v.markups.records().back().h), QSizeF(160, 100));
              },
              {"A", "C", ""},
              std::nullopt},
@@ -824,19 +857,19 @@ class MarkupEditingTest : public QObject {
             ViewerHarness h;
             start_doc(h, 1, 1);
             PdfViewer& v = *h.viewer;
-            v.annotations = {note_record(0, 40, 40, QStringLiteral("A")),
+            v.markups.reset({note_record(0, 40, 40, QStringLiteral("A")),
                              note_record(0, 40, 200, QStringLiteral("B")),
-                             note_record(0, 40, 400, QStringLiteral("C")), shape_record("rect", 0, 400, 600)};
+                             note_record(0, 40, 400, QStringLiteral("C")), shape_record("rect", 0, 400, 600)});
             v._draw_annotations();
             v.edit_annotation(1);
             v._editor->clear();
             c.act(h);
             QStringList left;
-            for (const MarkupRecord& r : v.annotations) left << r.text;
+            for (const MarkupRecord& r : v.markups.records()) left << r.text;
             QVERIFY2(left == c.left, qPrintable(QStringLiteral("%1: %2").arg(
                                          QString::fromLatin1(c.what), left.join(','))));
             const std::optional<QString> selected =
-                v.selected ? std::optional<QString>(v.annotations[*v.selected].text) : std::nullopt;
+                v.markups.selected() ? std::optional<QString>(v.markups[*v.markups.selected()].text) : std::nullopt;
             QVERIFY2(selected == c.selected, c.what);
         }
     }
@@ -863,9 +896,9 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.annotations = {note_record(0, 40, 40, QStringLiteral("Sized"), 20), shape_record("rect", 0, 40, 200)};
-        v.annotations[1].size = 30;
-        v.selected = 0;
+        v.markups.reset({note_record(0, 40, 40, QStringLiteral("Sized"), 20), shape_record("rect", 0, 40, 200)});
+        v.markups.edit(1).size = 30;
+        v.markups.select(0);
         v._draw_annotations();
         QLineEdit* box = v.cbo_size->lineEdit();
         box->setFocus();
@@ -875,30 +908,30 @@ class MarkupEditingTest : public QObject {
         key(Qt::Key_Return);
         QCOMPARE(v.text_size, size);
         QCOMPARE(v.cbo_size->currentText(), QString::number(size));
-        QCOMPARE(v.annotations[0].size, double(size));
+        QCOMPARE(v.markups[0].size, double(size));
         // Only the listed sizes stay in the list.
         QCOMPARE(v.cbo_size->count(), 15);
         // The selected shape carries its size unchanged.
-        v.selected = 1;
+        v.markups.select(1);
         v.on_size_change();
-        QCOMPARE(v.annotations[1].size, 30.0);
+        QCOMPARE(v.markups[1].size, 30.0);
     }
 
     void leaving_the_size_box_pushes_the_style_onto_the_selected_note() {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.annotations = {note_record(0, 40, 40, QStringLiteral("Grown"), 10)};
-        v.selected = 0;
+        v.markups.reset({note_record(0, 40, 40, QStringLiteral("Grown"), 10)});
+        v.markups.select(0);
         v._draw_annotations();
         canvas_drag(v, handle_centre(v, QStringLiteral("size")),
                     handle_centre(v, QStringLiteral("size")) + QPointF(30, 0));
-        QCOMPARE(v.annotations[0].size, 20.0);
+        QCOMPARE(v.markups[0].size, 20.0);
         QCOMPARE(v.cbo_size->currentText(), QStringLiteral("8"));
         v.cbo_size->lineEdit()->setFocus();
         v.cbo_font->setFocus();
-        QCOMPARE(v.annotations[0].size, 8.0);
-        QCOMPARE(v.annotations[0].font, QStringLiteral("Helvetica"));
+        QCOMPARE(v.markups[0].size, 8.0);
+        QCOMPARE(v.markups[0].font, QStringLiteral("Helvetica"));
     }
 
     void bold_italic_underline_and_the_font_write_the_whole_style() {
@@ -908,19 +941,19 @@ class MarkupEditingTest : public QObject {
         v.text_italic = true;
         v.choose_tool(QStringLiteral("date"));
         click(v, canvas_point(v, 0, 40, 40));
-        QVERIFY(v.annotations[0].italic);
+        QVERIFY(v.markups[0].italic);
         v.choose_tool(QStringLiteral("rect"));
         click(v, canvas_point(v, 0, 300, 300));
         v.choose_tool(std::nullopt);
         QTest::mouseClick(v.btn_italic,
                           Qt::LeftButton);  // the box is selected: a shape keeps its style
         QVERIFY(!v.text_italic);
-        QVERIFY(v.annotations[1].italic);
+        QVERIFY(v.markups[1].italic);
         click(v, canvas_point(v, 0, 45, 44));
-        QCOMPARE(v.selected, std::optional<int>(0));
-        QVERIFY(v.annotations[0].italic);  // selecting changes nothing
+        QCOMPARE(v.markups.selected(), std::optional<int>(0));
+        QVERIFY(v.markups[0].italic);  // selecting changes nothing
         QTest::mouseClick(v.btn_bold, Qt::LeftButton);
-        const MarkupRecord& r = v.annotations[0];
+        const MarkupRecord& r = v.markups[0];
         QVERIFY(r.bold && !r.italic && !r.underline);
         QCOMPARE(background_of(v.btn_bold), LIT);
         QCOMPARE(background_of(v.btn_italic), QColor(QString::fromLatin1(TOOLBAR_BG)));
@@ -930,7 +963,7 @@ class MarkupEditingTest : public QObject {
         QVERIFY(text_font(v, 0).bold());
         QVERIFY(text_font(v, 0).underline());
         // The font box sets the family and leaves the size.
-        v.annotations[0].size = 20;
+        v.markups.edit(0).size = 20;
         choose_in(v.cbo_font, QStringLiteral("Times"));
         QCOMPARE(v.font_family, QStringLiteral("Times"));
         QCOMPARE(r.font, QStringLiteral("Times"));
@@ -947,15 +980,15 @@ class MarkupEditingTest : public QObject {
         type(QStringLiteral("Bold"));
         QTest::mouseClick(v.btn_bold, Qt::LeftButton);
         QVERIFY(v._editor);
-        QVERIFY(v.annotations[0].bold);
+        QVERIFY(v.markups[0].bold);
         QVERIFY(v._editor->font().bold());
         h.env.dialogs.colour_answers.push_back(QColor(QStringLiteral("#0000ff")));
         QTest::mouseClick(v.btn_colour, Qt::LeftButton);
         QVERIFY(v._editor);
-        QCOMPARE(QColor(v.annotations[0].colour), QColor(Qt::blue));
+        QCOMPARE(QColor(v.markups[0].colour), QColor(Qt::blue));
         QCOMPARE(v._editor->palette().color(QPalette::Text), QColor(Qt::blue));
         key(Qt::Key_Return);
-        QCOMPARE(v.annotations[0].text, QStringLiteral("Bold"));
+        QCOMPARE(v.markups[0].text, QStringLiteral("Bold"));
     }
 
     void the_pen_box_changes_only_later_strokes() {
@@ -964,12 +997,12 @@ class MarkupEditingTest : public QObject {
         PdfViewer& v = *h.viewer;
         v.choose_tool(QStringLiteral("ink"));
         canvas_drag(v, canvas_point(v, 0, 40, 40), canvas_point(v, 0, 80, 40));
-        v.selected = 0;
+        v.markups.select(0);
         choose_in(v.cbo_pen, QStringLiteral("2"));
         QCOMPARE(v.pen_size, 2);
-        QCOMPARE(v.annotations[0].line, 1.0);
+        QCOMPARE(v.markups[0].line, 1.0);
         canvas_drag(v, canvas_point(v, 0, 40, 140), canvas_point(v, 0, 80, 140));
-        QCOMPARE(v.annotations[1].line, 2.0);
+        QCOMPARE(v.markups[1].line, 2.0);
     }
 
     // --- colours ---
@@ -978,8 +1011,8 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.annotations = {shape_record("rect", 0, 40, 40)};
-        v.selected = 0;
+        v.markups.reset({shape_record("rect", 0, 40, 40)});
+        v.markups.select(0);
         v._draw_annotations();
         // Cancelled: nothing changes.
         QTest::mouseClick(v.btn_colour, Qt::LeftButton);
@@ -992,7 +1025,7 @@ class MarkupEditingTest : public QObject {
         h.env.dialogs.colour_answers.push_back(QColor(QStringLiteral("#c00000")));
         QTest::mouseClick(label_with_text(v.bar, QStringLiteral("Text Colour")), Qt::LeftButton);
         QCOMPARE(QColor(v.text_colour), QColor(QStringLiteral("#C00000")));
-        QCOMPARE(QColor(v.annotations[0].colour), QColor(QStringLiteral("#C00000")));
+        QCOMPARE(QColor(v.markups[0].colour), QColor(QStringLiteral("#C00000")));
         QCOMPARE(dynamic_cast<QGraphicsRectItem*>(items_of(v, 0)[0])->pen().color(),
                  QColor(QStringLiteral("#C00000")));
         QCOMPARE(QString::fromStdString(saved_settings(h)["text_colour"].get<std::string>()),
@@ -1039,30 +1072,30 @@ class MarkupEditingTest : public QObject {
         QVERIFY(!buttons[13]->icon().isNull());
 
         // A colour with nothing selected: only later mark-ups take it.
-        v.annotations = {shape_record("rect", 0, 40, 40)};
+        v.markups.reset({shape_record("rect", 0, 40, 40)});
         v._draw_annotations();
         QTest::mouseClick(buttons[7], Qt::LeftButton);
         QVERIFY(!fill_popup());
         QVERIFY(!v._fill_pop);
         QCOMPARE(QColor(v.fill_colour), QColor(QStringLiteral("#7FB1E8")));
-        QCOMPARE(v.annotations[0].fill, QString());
+        QCOMPARE(v.markups[0].fill, QString());
         QCOMPARE(QString::fromStdString(saved_settings(h)["fill_colour"].get<std::string>()),
                  v.fill_colour);
         QCOMPARE(v._fill_img.toImage().pixelColor(10, 10), QColor(QStringLiteral("#7FB1E8")));
         v.choose_tool(QStringLiteral("highlight"));
         click(v, canvas_point(v, 0, 300, 300));
-        QCOMPARE(QColor(v.annotations[1].fill), QColor(QStringLiteral("#7FB1E8")));
+        QCOMPARE(QColor(v.markups[1].fill), QColor(QStringLiteral("#7FB1E8")));
 
         // Transparent with the highlighter selected: invisible, still found.
         QTest::mouseClick(v.btn_fill, Qt::LeftButton);
         QTest::mouseClick(fill_popup()->findChild<QPushButton*>(QStringLiteral("transparent")),
                           Qt::LeftButton);
         QCOMPARE(v.fill_colour, QString());
-        QCOMPARE(v.annotations[1].fill, QString());
+        QCOMPARE(v.markups[1].fill, QString());
         QCOMPARE(QString::fromStdString(saved_settings(h)["fill_colour"].get<std::string>()),
                  QString());
         QCOMPARE(v._fill_img.toImage().pixelColor(0, 0), QColor(198, 203, 210));
-        const QPointF middle = v._note_box(v.annotations[1])->center();
+        const QPointF middle = v._note_box(v.markups[1])->center();
         QCOMPARE(v._annotation_at(middle.x(), middle.y()), std::optional<int>(1));
 
         // More colours…: the chooser starts at the light blue when there is
@@ -1074,7 +1107,7 @@ class MarkupEditingTest : public QObject {
         QVERIFY(!fill_popup());
         QCOMPARE(h.env.dialogs.colour_requests.back().title, QStringLiteral("Background colour"));
         QCOMPARE(h.env.dialogs.colour_requests.back().detail, QStringLiteral("#bbd5f0"));
-        QCOMPARE(QColor(v.annotations[1].fill), QColor(QStringLiteral("#123456")));
+        QCOMPARE(QColor(v.markups[1].fill), QColor(QStringLiteral("#123456")));
         QTest::mouseClick(v.btn_fill, Qt::LeftButton);
         QTest::mouseClick(fill_popup()->findChild<QPushButton*>(QStringLiteral("more_colours")),
                           Qt::LeftButton);
@@ -1120,7 +1153,7 @@ class MarkupEditingTest : public QObject {
         canvas_press(v, canvas_point(v, 0, 100, 100));  // not yet: the pop-up stays
         canvas_release(v, canvas_point(v, 0, 100, 100));
         QVERIFY(fill_popup());
-        QCOMPARE(v.annotations.size(), size_t(1));
+        QCOMPARE(v.markups.size(), size_t(1));
         h.env.timers.advance(1);
         QVERIFY(v._fill_dismiss_id);
         // A press inside the pop-up is not a press in the window.
@@ -1130,7 +1163,7 @@ class MarkupEditingTest : public QObject {
         canvas_press(v, canvas_point(v, 0, 300, 300));
         canvas_release(v, canvas_point(v, 0, 300, 300));
         QVERIFY(!fill_popup());
-        QCOMPARE(v.annotations.size(), size_t(2));
+        QCOMPARE(v.markups.size(), size_t(2));
         // On the text colour swatch it opens the text colour chooser.
         QTest::mouseClick(v.btn_fill, Qt::LeftButton);
         h.env.timers.advance(1);
@@ -1186,8 +1219,8 @@ class MarkupEditingTest : public QObject {
         QCOMPARE(v._fill_img.toImage().pixelColor(0, 0), QColor(198, 203, 210));
         v.choose_tool(QStringLiteral("highlight"));
         click(v, canvas_point(v, 0, 100, 100));
-        QCOMPARE(v.annotations[0].fill, QStringLiteral("#FFF06A"));
-        QCOMPARE(v.annotations[0].colour, QStringLiteral("#000000"));
+        QCOMPARE(v.markups[0].fill, QStringLiteral("#FFF06A"));
+        QCOMPARE(v.markups[0].colour, QStringLiteral("#000000"));
     }
 
     // --- a whole session ---
@@ -1201,48 +1234,48 @@ class MarkupEditingTest : public QObject {
         click(v, canvas_point(v, 0, 50, 60));
         type(QStringLiteral("Please sign below"));
         key(Qt::Key_Return);
-        QCOMPARE(v.annotations.size(), size_t(1));
-        QCOMPARE(v.annotations[0].text, QStringLiteral("Please sign below"));
+        QCOMPARE(v.markups.size(), size_t(1));
+        QCOMPARE(v.markups[0].text, QStringLiteral("Please sign below"));
         // A date and a box.
         QTest::mouseClick(v.btn_date, Qt::LeftButton);
         click(v, canvas_point(v, 0, 400, 60));
-        QCOMPARE(v.annotations[1].text, QStringLiteral("Mar 05, 2027"));
+        QCOMPARE(v.markups[1].text, QStringLiteral("Mar 05, 2027"));
         v.choose_tool(QStringLiteral("rect"));
         click(v, canvas_point(v, 0, 50, 300));
-        QCOMPARE(v.annotations[2].kind, QStringLiteral("rect"));
+        QCOMPARE(v.markups[2].kind, QStringLiteral("rect"));
         QCOMPARE(
-            QRectF(v.annotations[2].x, v.annotations[2].y, v.annotations[2].w, v.annotations[2].h),
+            QRectF(v.markups[2].x, v.markups[2].y, v.markups[2].w, v.markups[2].h),
             QRectF(50, 300, 150, 90));
         // Two strokes.
         QTest::mouseClick(v.btn_sign, Qt::LeftButton);
         canvas_drag(v, canvas_point(v, 0, 300, 500), canvas_point(v, 0, 380, 520));
         canvas_drag(v, canvas_point(v, 0, 300, 540), canvas_point(v, 0, 380, 540));
-        QCOMPARE(v.annotations.size(), size_t(5));
-        QCOMPARE(v.annotations[3].kind, QStringLiteral("ink"));
-        QCOMPARE(v.annotations[4].kind, QStringLiteral("ink"));
+        QCOMPARE(v.markups.size(), size_t(5));
+        QCOMPARE(v.markups[3].kind, QStringLiteral("ink"));
+        QCOMPARE(v.markups[4].kind, QStringLiteral("ink"));
         QTest::keyClick(h.window.get(), Qt::Key_Escape);
         QVERIFY(!v.tool);
         // Move the box, then resize it.
         canvas_drag(v, canvas_point(v, 0, 50, 340), canvas_point(v, 0, 70, 360));
-        QCOMPARE(QPointF(v.annotations[2].x, v.annotations[2].y), QPointF(70, 320));
+        QCOMPARE(QPointF(v.markups[2].x, v.markups[2].y), QPointF(70, 320));
         canvas_drag(v, handle_centre(v, QStringLiteral("box")),
                     handle_centre(v, QStringLiteral("box")) + QPointF(50, 10));
-        QCOMPARE(QSizeF(v.annotations[2].w, v.annotations[2].h), QSizeF(200, 100));
+        QCOMPARE(QSizeF(v.markups[2].w, v.markups[2].h), QSizeF(200, 100));
         QCOMPARE(v.status->text(), QStringLiteral("200 x 100 pt"));
         // Restyle and recolour the note.
         click(v, canvas_point(v, 0, 55, 64));
-        QCOMPARE(v.selected, std::optional<int>(0));
+        QCOMPARE(v.markups.selected(), std::optional<int>(0));
         QTest::mouseClick(v.btn_bold, Qt::LeftButton);
         h.env.dialogs.colour_answers.push_back(QColor(QStringLiteral("#1F4E9A")));
         QTest::mouseClick(v.btn_colour, Qt::LeftButton);
-        QVERIFY(v.annotations[0].bold);
-        QCOMPARE(QColor(v.annotations[0].colour), QColor(QStringLiteral("#1F4E9A")));
-        QCOMPARE(v.annotations[2].colour, QStringLiteral("#000000"));
+        QVERIFY(v.markups[0].bold);
+        QCOMPARE(QColor(v.markups[0].colour), QColor(QStringLiteral("#1F4E9A")));
+        QCOMPARE(v.markups[2].colour, QStringLiteral("#000000"));
         // Delete the date.
         canvas_press(v, canvas_point(v, 0, 405, 64), Qt::RightButton);
-        QCOMPARE(v.annotations.size(), size_t(4));
+        QCOMPARE(v.markups.size(), size_t(4));
         QStringList kinds;
-        for (const MarkupRecord& r : v.annotations) kinds << r.kind;
+        for (const MarkupRecord& r : v.markups.records()) kinds << r.kind;
         QCOMPARE(kinds, (QStringList{"text", "rect", "ink", "ink"}));
         QCOMPARE(v.status->text(), QStringLiteral("Text removed"));
     }

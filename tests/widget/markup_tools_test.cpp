@@ -276,13 +276,14 @@ class MarkupToolsTest : public QObject {
         start_doc(h);
         PdfViewer& v = *h.viewer;
         v.choose_tool(QStringLiteral("rect"));
-        v.annotations.push_back(shape("rect", 0, 10, 10));
-        v.selected = 0;
+        v.markups.add(shape("rect", 0, 10, 10), QString());
+        v.markups.select(0);
         v._draw_annotations();
+        h.env.dialogs.save_changes_answers.push_back(Dialogs::SaveChoice::Discard);
         v.open_file(h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(1)));
         check_tool_state(h, QString(), QString());
-        QVERIFY(v.annotations.empty());
-        QVERIFY(!v.selected);
+        QVERIFY(v.markups.empty());
+        QVERIFY(!v.markups.selected());
         QVERIFY(v._item_meta.empty());
     }
 
@@ -290,13 +291,13 @@ class MarkupToolsTest : public QObject {
         ViewerHarness h;
         start_doc(h);
         PdfViewer& v = *h.viewer;
-        v.annotations.push_back(shape("star", 0, 10, 10));
-        v.selected = 0;
+        v.markups.add(shape("star", 0, 10, 10), QString());
+        v.markups.select(0);
         v.choose_tool(QStringLiteral("ellipse"));
-        QCOMPARE(v.selected, std::optional<int>(0));
+        QCOMPARE(v.markups.selected(), std::optional<int>(0));
         canvas_press(v, canvas_point(v, 0, 300, 300));
         canvas_release(v, canvas_point(v, 0, 300, 300));
-        QCOMPARE(v.annotations.size(), size_t(2));
+        QCOMPARE(v.markups.size(), size_t(2));
         QCOMPARE(v.tool, std::optional<QString>(QStringLiteral("ellipse")));
         QCOMPARE(v.canvas->viewport()->cursor().shape(), Qt::CrossCursor);
     }
@@ -314,7 +315,7 @@ class MarkupToolsTest : public QObject {
         QCOMPARE(v._editor->text(), QStringLiteral("half typed"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!v._editor);
-        QVERIFY(v.annotations.empty());
+        QVERIFY(v.markups.empty());
         check_tool_state(h, QString(), QString());
     }
 
@@ -329,9 +330,9 @@ class MarkupToolsTest : public QObject {
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Signed here"));
         act(h, QStringLiteral("Sign"));
         QVERIFY(!v._editor);
-        QCOMPARE(v.annotations.size(), size_t(1));
-        QCOMPARE(v.annotations[0].text, QStringLiteral("Signed here"));
-        QCOMPARE(v.selected, std::optional<int>(0));
+        QCOMPARE(v.markups.size(), size_t(1));
+        QCOMPARE(v.markups[0].text, QStringLiteral("Signed here"));
+        QCOMPARE(v.markups.selected(), std::optional<int>(0));
         check_tool_state(h, QStringLiteral("ink"), INK_STATUS);
     }
 
@@ -469,12 +470,12 @@ class MarkupToolsTest : public QObject {
         for (const char* kind : kinds) {
             MarkupRecord r = shape(kind, 0, 100, 50, 150, 90);
             r.fill = QStringLiteral("#00ff00");
-            v.annotations.push_back(r);
+            v.markups.add(r, QString());
         }
         v._draw_annotations();
         const QRectF box(L + 100, T + 50, 150, 90);
         for (int i = 0; i < 7; ++i) {
-            const QString kind = v.annotations[i].kind;
+            const QString kind = v.markups[i].kind;
             const std::vector<QGraphicsItem*> items = items_of(v, i);
             QVERIFY2(items.size() == 1, qPrintable(kind));
             auto* shape_item = dynamic_cast<QAbstractGraphicsShapeItem*>(items[0]);
@@ -524,11 +525,11 @@ class MarkupToolsTest : public QObject {
         circle.fill = QStringLiteral("#BBD5F0");
         MarkupRecord bar = shape("highlight", 0, 350, 300, 100, 22);
         bar.fill = QStringLiteral("#FFF06A");
-        v.annotations = {filled_box, circle, bar};
+        v.markups.reset({filled_box, circle, bar});
         v._draw_annotations();
         QCOMPARE(rendered(v, QRectF(L + 300, T + 400, 120, 120)).pixelColor(0, 0),
                  QColor(220, 40, 40));
-        for (const MarkupRecord& r : v.annotations) {
+        for (const MarkupRecord& r : v.markups.records()) {
             const QPointF centre = v._note_box(r)->center();
             QVERIFY2(rendered(v, QRectF(centre, QSizeF(1, 1))).pixelColor(0, 0) == QColor(r.fill),
                      qPrintable(r.kind));
@@ -541,11 +542,11 @@ class MarkupToolsTest : public QObject {
         PdfViewer& v = *h.viewer;
         for (double scale : {1.0, 2.0, 0.5}) {
             set_scale(v, scale);
-            v.annotations = {shape("arrow", 0, 20, 30, 100, 0), shape("arrow", 0, 20, 30, 30, 40)};
+            v.markups.reset({shape("arrow", 0, 20, 30, 100, 0), shape("arrow", 0, 20, 30, 30, 40)});
             v._draw_annotations();
             const int stroke = std::max(1, static_cast<int>(std::nearbyint(1.5 * scale)));
             for (int i = 0; i < 2; ++i) {
-                const MarkupRecord& r = v.annotations[i];
+                const MarkupRecord& r = v.markups[i];
                 const QPointF start = canvas_point(v, 0, r.x, r.y);
                 const QPointF tip = canvas_point(v, 0, r.x + r.w, r.y + r.h);
                 const QPointF along = (tip - start) / std::hypot(r.w * scale, r.h * scale);
@@ -597,7 +598,7 @@ class MarkupToolsTest : public QObject {
             set_scale(v, c.scale);
             MarkupRecord box = shape("rect", 0, 10, 10);
             box.line = c.line;
-            v.annotations = {box, ink(0, {{10, 10}, {40, 40}}, c.line)};
+            v.markups.reset({box, ink(0, {{10, 10}, {40, 40}}, c.line)});
             v._draw_annotations();
             const auto rects = items_of_type<QGraphicsRectItem>(v, 0);
             const auto strokes = items_of_type<QGraphicsPathItem>(v, 1);
@@ -615,12 +616,12 @@ class MarkupToolsTest : public QObject {
         MarkupRecord filled = note(0, 20, 200, QStringLiteral("Filled"), 10);
         filled.fill = QStringLiteral("#FFD24D");
         filled.bold = true;
-        v.annotations = {plain, filled, note(0, 20, 300, QString())};
-        v.selected = 1;
+        v.markups.reset({plain, filled, note(0, 20, 300, QString())});
+        v.markups.select(1);
         v._draw_annotations();
 
         // Unselected: a dashed frame, 1 px, "#B9C2CF", 3 px outside the box.
-        const QRectF box0 = *v._note_box(v.annotations[0]);
+        const QRectF box0 = *v._note_box(v.markups[0]);
         QCOMPARE(box0.height(), 54.0);
         const auto rects0 = items_of_type<QGraphicsRectItem>(v, 0);
         QCOMPARE(rects0.size(), size_t(1));
@@ -637,7 +638,7 @@ class MarkupToolsTest : public QObject {
         QCOMPARE(texts0[0]->brush().color(), QColor(QStringLiteral("#203040")));
 
         // Selected and filled: the fill first, then a solid 2 px TAN frame.
-        const QRectF box1 = *v._note_box(v.annotations[1]);
+        const QRectF box1 = *v._note_box(v.markups[1]);
         const auto rects1 = items_of_type<QGraphicsRectItem>(v, 1);
         QCOMPARE(rects1.size(), size_t(2));
         QCOMPARE(rects1[0]->rect(), box1.adjusted(-3, -3, 3, 3));
@@ -665,9 +666,9 @@ class MarkupToolsTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1);
         PdfViewer& v = *h.viewer;
-        v.annotations = {note(0, 20, 40, QStringLiteral("shown")),
+        v.markups.reset({note(0, 20, 40, QStringLiteral("shown")),
                          note(0, 20, 100, QStringLiteral("edited")), shape("rect", 3, 20, 20),
-                         ink(4, {{1, 1}, {5, 5}})};
+                         ink(4, {{1, 1}, {5, 5}})});
         v.edit_annotation(1);
         QCOMPARE(v._editor_index, std::optional<int>(1));
         QVERIFY(!items_of(v, 0).empty());
@@ -714,8 +715,8 @@ class MarkupToolsTest : public QObject {
             MarkupRecord r = QLatin1String(c.kind) == QLatin1String("text")
                                  ? note(0, 30, 40, QStringLiteral("Hello"))
                                  : shape(c.kind, 0, 30, 40, 100, 60);
-            v.annotations = {r, shape("rect", 0, 300, 300)};
-            v.selected = 0;
+            v.markups.reset({r, shape("rect", 0, 300, 300)});
+            v.markups.select(0);
             v._draw_annotations();
             const QRectF box = *v._note_box(r);
             const double off = r.kind == QLatin1String("text") ? 3 : 0;
@@ -740,8 +741,8 @@ class MarkupToolsTest : public QObject {
             QVERIFY(items_of(v, 1, QStringLiteral("handle")).empty());
         }
         // Ink strokes have no handles.
-        v.annotations = {ink(0, {{10, 10}, {50, 50}})};
-        v.selected = 0;
+        v.markups.reset({ink(0, {{10, 10}, {50, 50}})});
+        v.markups.select(0);
         v._draw_annotations();
         QVERIFY(items_of(v, 0, QStringLiteral("handle")).empty());
     }
@@ -760,8 +761,8 @@ class MarkupToolsTest : public QObject {
         const std::vector<QPointF> two{{10, 10}, {40, 30}};
         const std::vector<QPointF> three{{10, 10}, {40, 30}, {70, 10}};
         const std::vector<QPointF> five{{10, 10}, {40, 30}, {70, 10}, {90, 50}, {100, 20}};
-        v.annotations = {ink(0, two, 2), ink(0, three, 2), ink(0, five, 2), ink(0, {{50, 60}}, 1),
-                         ink(0, {{80, 60}}, 4)};
+        v.markups.reset({ink(0, two, 2), ink(0, three, 2), ink(0, five, 2), ink(0, {{50, 60}}, 1),
+                         ink(0, {{80, 60}}, 4)});
         v._draw_annotations();
 
         auto path_of = [&](int i) {
@@ -802,9 +803,9 @@ class MarkupToolsTest : public QObject {
         for (int i : {3, 4}) {
             const auto discs = items_of_type<QGraphicsEllipseItem>(v, i);
             QCOMPARE(discs.size(), size_t(1));
-            const double width = std::max(1.0, std::nearbyint(v.annotations[i].line * 2));
+            const double width = std::max(1.0, std::nearbyint(v.markups[i].line * 2));
             const double radius = std::max(1.0, width / 2);
-            const QPointF centre = canvas(v.annotations[i].points[0]);
+            const QPointF centre = canvas(v.markups[i].points[0]);
             QCOMPARE(discs[0]->rect(),
                      QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius));
             QCOMPARE(discs[0]->brush().color(), QColor(QStringLiteral("#0000FF")));
@@ -822,9 +823,9 @@ class MarkupToolsTest : public QObject {
         start_doc(h, 1);
         PdfViewer& v = *h.viewer;
         set_scale(v, 1);
-        v.annotations = {shape("rect", 0, 40, 40, 100, 60), ink(0, {{300, 100}, {400, 100}}, 4),
-                         note(0, 40, 200, QStringLiteral("A note"))};
-        v.selected = 0;
+        v.markups.reset({shape("rect", 0, 40, 40, 100, 60), ink(0, {{300, 100}, {400, 100}}, 4),
+                         note(0, 40, 200, QStringLiteral("A note"))});
+        v.markups.select(0);
         v._draw_annotations();
         QWidget* viewport = v.canvas->viewport();
         struct Case {
@@ -850,9 +851,9 @@ class MarkupToolsTest : public QObject {
             }
         }
         // The note's handles.
-        v.selected = 2;
+        v.markups.select(2);
         v._draw_annotations();
-        const QRectF box = *v._note_box(v.annotations[2]);
+        const QRectF box = *v._note_box(v.markups[2]);
         canvas_move(v, QPointF(box.right() + 3, box.center().y()));
         QCOMPARE(viewport->cursor().shape(), Qt::SizeHorCursor);
         canvas_move(v, QPointF(box.right() + 3, box.bottom() + 3));
@@ -864,33 +865,33 @@ class MarkupToolsTest : public QObject {
         start_doc(h, 1);
         PdfViewer& v = *h.viewer;
         set_scale(v, 1);
-        v.annotations = {note(0, 40, 40, QStringLiteral("First")),
+        v.markups.reset({note(0, 40, 40, QStringLiteral("First")),
                          shape("ellipse", 0, 40, 100, 100, 60), ink(0, {{300, 100}, {400, 100}}, 4),
-                         note(0, 40, 300, QStringLiteral("Last"))};
-        v.selected = 1;
+                         note(0, 40, 300, QStringLiteral("Last"))});
+        v.markups.select(1);
         v._draw_annotations();
         // A right-click on a handle does nothing.
         canvas_press(v, canvas_point(v, 0, 140, 160), Qt::RightButton);
         canvas_release(v, canvas_point(v, 0, 140, 160), Qt::RightButton);
-        QCOMPARE(v.annotations.size(), size_t(4));
+        QCOMPARE(v.markups.size(), size_t(4));
         // Nor on empty page space, nor inside a box but off its items.
         canvas_press(v, canvas_point(v, 0, 500, 600), Qt::RightButton);
         canvas_press(v, canvas_point(v, 0, 42, 102), Qt::RightButton);
-        QCOMPARE(v.annotations.size(), size_t(4));
+        QCOMPARE(v.markups.size(), size_t(4));
         // On the stroke: it goes.
         canvas_press(v, canvas_point(v, 0, 350, 100), Qt::RightButton);
-        QCOMPARE(v.annotations.size(), size_t(3));
-        QCOMPARE(v.annotations[2].text, QStringLiteral("Last"));
+        QCOMPARE(v.markups.size(), size_t(3));
+        QCOMPARE(v.markups[2].text, QStringLiteral("Last"));
         QCOMPARE(v.status->text(), QStringLiteral("Text removed"));
-        QVERIFY(!v.selected);
+        QVERIFY(!v.markups.selected());
         // On a note's text.
         canvas_press(v, canvas_point(v, 0, 45, 44), Qt::RightButton);
-        QCOMPARE(v.annotations.size(), size_t(2));
-        QCOMPARE(v.annotations[0].kind, QStringLiteral("ellipse"));
+        QCOMPARE(v.markups.size(), size_t(2));
+        QCOMPARE(v.markups[0].kind, QStringLiteral("ellipse"));
 
         // A double-click on the circle selects it; on the note it opens the editor.
         canvas_double_click(v, canvas_point(v, 0, 40, 130));
-        QCOMPARE(v.selected, std::optional<int>(0));
+        QCOMPARE(v.markups.selected(), std::optional<int>(0));
         QVERIFY(!v._editor);
         canvas_double_click(v, canvas_point(v, 0, 45, 304));
         QVERIFY(v._editor);
@@ -907,12 +908,12 @@ class MarkupToolsTest : public QObject {
         MarkupRecord filled = shape("rect", 0, 300, 40, 100, 60);
         filled.fill = QStringLiteral("#FFD24D");
         MarkupRecord hidden = shape("highlight", 0, 300, 300, 100, 22);
-        v.annotations = {shape("rect", 0, 40, 40, 100, 60),
+        v.markups.reset({shape("rect", 0, 40, 40, 100, 60),
                          filled,
                          shape("star", 0, 40, 200, 100, 100),
                          ink(0, {{300, 200}, {300, 260}, {360, 260}, {360, 200}}, 4),
                          hidden,
-                         note(0, 40, 400, QStringLiteral("Hi"))};
+                         note(0, 40, 400, QStringLiteral("Hi"))});
         v._draw_annotations();
         struct Case {
             const char* what;
@@ -939,9 +940,9 @@ class MarkupToolsTest : public QObject {
         }
         // A right-click inside the empty box leaves it; on its outline it goes.
         canvas_press(v, canvas_point(v, 0, 90, 70), Qt::RightButton);
-        QCOMPARE(v.annotations.size(), size_t(6));
+        QCOMPARE(v.markups.size(), size_t(6));
         canvas_press(v, canvas_point(v, 0, 40, 70), Qt::RightButton);
-        QCOMPARE(v.annotations.size(), size_t(5));
+        QCOMPARE(v.markups.size(), size_t(5));
         // A press off the items but within a box still finds the record.
         QCOMPARE(
             v._annotation_at(canvas_point(v, 0, 200, 405).x(), canvas_point(v, 0, 200, 405).y()),
@@ -953,13 +954,13 @@ class MarkupToolsTest : public QObject {
         start_doc(h, 1);
         PdfViewer& v = *h.viewer;
         set_scale(v, 1);
-        v.annotations = {ink(0, {{300, 100}, {400, 100}}, 4)};
+        v.markups.reset({ink(0, {{300, 100}, {400, 100}}, 4)});
         v._draw_annotations();
         canvas_double_click(v, canvas_point(v, 0, 350, 100));
         QVERIFY(!v._editor);
-        QCOMPARE(v.selected, std::optional<int>(0));
+        QCOMPARE(v.markups.selected(), std::optional<int>(0));
         QCOMPARE(v.status->text(), QStringLiteral("Text moved"));
-        QCOMPARE(v.annotations[0].points, (std::vector<QPointF>{{300, 100}, {400, 100}}));
+        QCOMPARE(v.markups[0].points, (std::vector<QPointF>{{300, 100}, {400, 100}}));
     }
 };
 

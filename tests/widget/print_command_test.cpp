@@ -49,7 +49,7 @@ private slots:
         note.x = 100;
         note.y = 100;
         note.text = QStringLiteral("Approved");
-        h.viewer->annotations = {note};
+        h.viewer->markups.reset({note});
         const QString out = QDir(h.env.home()).filePath(QStringLiteral("printed.pdf"));
         h.env.print_dialog->answers.push_back(print_to_file(out, 2, 3));
         QTest::keyClick(h.window.get(), Qt::Key_P, Qt::ControlModifier);

@@ -81,14 +81,14 @@ private slots:
     void save_as_burns_the_marks_in() {
         ViewerHarness h;
         h.start(h.env.put_file(QStringLiteral("report.pdf"), fixtures::make_pages(2)));
-        h.viewer->annotations = {note(QStringLiteral("Paid in full")), box()};
+        h.viewer->markups.reset({note(QStringLiteral("Paid in full")), box()});
         const QString out = QDir(h.env.home()).filePath(QStringLiteral("marked.pdf"));
         h.env.dialogs.save_answers.push_back(out);
         h.viewer->save_as();
         QVERIFY(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), out}).contains(QStringLiteral("No syntax or stream encoding errors")));
         QVERIFY(run(QStringLiteral("pdftotext"), {out, QStringLiteral("-")}).contains(QStringLiteral("Paid in full")));
         // The viewer keeps the bytes as read and the marks as records.
-        QCOMPARE(h.viewer->annotations.size(), size_t(2));
+        QCOMPARE(h.viewer->markups.size(), size_t(2));
         QVERIFY(h.env.dialogs.messages.empty());
     }
 
@@ -109,7 +109,7 @@ private slots:
         ViewerHarness h;
         const QString pdf = h.env.put_file(QStringLiteral("report.pdf"), fixtures::make_pages(1));
         h.start(pdf);
-        h.viewer->annotations = {note(QStringLiteral("hello"))};
+        h.viewer->markups.reset({note(QStringLiteral("hello"))});
         // A folder where the copy should go cannot be replaced by a file.
         const QString blocked = QDir(h.env.home()).filePath(QStringLiteral("blocked.pdf"));
         QDir().mkpath(blocked);
@@ -159,7 +159,7 @@ private slots:
         const QString dest = QDir(h.env.home()).filePath(QStringLiteral("Filed"));
         QDir().mkpath(dest);
         h.start(pdf);
-        h.viewer->annotations = {box()};  // no text at all
+        h.viewer->markups.reset({box()});  // no text at all
         QVERIFY(h.viewer->file_into(dest));
         const QString moved = QDir(dest).filePath(QStringLiteral("report.pdf"));
         QVERIFY(!QFileInfo::exists(pdf));
@@ -222,8 +222,8 @@ private slots:
         QDir().mkpath(QDir(dest).filePath(QStringLiteral("report.pdf")));
         h.start(pdf);
         for (const bool marked : {true, false}) {
-            h.viewer->annotations.clear();
-            if (marked) h.viewer->annotations = {note(QStringLiteral("x"))};
+            h.viewer->markups.reset();
+            if (marked) h.viewer->markups.reset({note(QStringLiteral("x"))});
             h.env.dialogs.yes_no_cancel_answers.push_back(Dialogs::Answer::Yes);
             QVERIFY(!h.viewer->file_into(dest));
             QVERIFY(h.env.dialogs.messages.back().text.startsWith(QStringLiteral("Could not file the PDF.\n\n")));
