@@ -38,6 +38,8 @@
 #include "printing/printing.h"
 #include "view/pdf_engine.h"
 #include "view/page_canvas.h"
+#include "view/page_view.h"
+#include "view/tiles.h"
 
 using namespace lumbrel;
 
@@ -158,17 +160,38 @@ long peak_memory_kb() {
     return usage.ru_maxrss;
 }
 
+// Runs the event loop until `done` holds; false after a minute.
+bool wait_until(const std::function<bool()>& done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (waited.elapsed() > 60000) return false;
+    }
+    return true;
+}
+
+// Page 1's bitmap is on the canvas at its size in the current layout.
+bool first_page_sharp(const PageView& view) {
+    if (view.layout().empty() || !view.whole_pages().count(0)) return false;
+    const QSize wanted =
+        whole_page_size(page_pixels(view.layout()[0], view.canvas()->devicePixelRatioF()));
+    return view.whole_pages().at(0).size() == wanted;
+}
+
 // Scrolls the open document from top to bottom, one view at a time.
 int scroll_through(PdfViewer& viewer) {
     size_t most = 0;
     int steps = 0;
     QElapsedTimer timer;
     timer.start();
+    PageView& view = *viewer.view;
     for (;;) {
-        viewer._render_visible();
-        most = std::max(most, viewer.images.size());
-        if (viewer.vbar->value() >= viewer.vbar->maximum()) break;
-        viewer.vbar->setValue(viewer.vbar->value() + viewer.canvas->view_height());
+        view.render_now();
+        wait_until([&] { return view.render_idle(); });
+        most = std::max(most, view.whole_pages().size());
+        if (view.vbar()->value() >= view.vbar()->maximum()) break;
+        view.vbar()->setValue(view.vbar()->value() + view.canvas()->view_height());
         ++steps;
     }
     std::fprintf(stderr, "scrolled %d views in %lld ms; most bitmaps held at once: %zu; "
@@ -206,11 +229,12 @@ int bench_open(const QString& file, bool then_scroll) {
     std::fprintf(stderr, "window %lld ms, viewer built and document open %lld ms\n",
                  static_cast<long long>(window_made), static_cast<long long>(opened));
     window.show();
-    // Done once the layout follows the real canvas width and page 1 shows.
-    while (!(viewer._last_canvas_width == viewer.canvas->view_width() && viewer.images.count(0))) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (clock_time.elapsed() > 60000) return 1;
+    if (viewer.page_sizes.empty()) {
+        std::fprintf(stderr, "the document has no pages\n");
+        return 3;
     }
+    // Done once page 1 shows, drawn for the layout of the window as shown.
+    if (!wait_until([&] { return first_page_sharp(*viewer.view); })) return 1;
     std::fprintf(stderr, "pages %zu, open %lld ms, first page on canvas %lld ms\n",
                  viewer.page_sizes.size(), static_cast<long long>(opened),
                  static_cast<long long>(clock_time.elapsed()));

@@ -3,6 +3,7 @@
 
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
+#include "view/page_view.h"
 
 namespace lumbrel {
 
@@ -22,20 +23,20 @@ void bind(QWidget* window, const QKeySequence& keys, std::function<void()> actio
 // focus. A text field that uses a key for editing (Home, End, Space) keeps
 // it: the field claims such keys before a window-wide binding sees them.
 void PdfViewer::_bind_keys() {
-    bind(root, QKeySequence(Qt::Key_PageUp), [this] { scroll_pages(-1); });
-    bind(root, QKeySequence(Qt::Key_PageDown), [this] { scroll_pages(1); });
-    bind(root, QKeySequence(Qt::Key_Up), [this] { scroll_units(-3); });
-    bind(root, QKeySequence(Qt::Key_Down), [this] { scroll_units(3); });
-    bind(root, QKeySequence(Qt::Key_Space), [this] { scroll_pages(1); });
-    bind(root, QKeySequence(Qt::Key_Home), [this] { scroll_to_top(); });
-    bind(root, QKeySequence(Qt::Key_End), [this] { scroll_to_end(); });
+    bind(root, QKeySequence(Qt::Key_PageUp), [this] { view->scroll_pages(-1); });
+    bind(root, QKeySequence(Qt::Key_PageDown), [this] { view->scroll_pages(1); });
+    bind(root, QKeySequence(Qt::Key_Up), [this] { view->scroll_units(-3); });
+    bind(root, QKeySequence(Qt::Key_Down), [this] { view->scroll_units(3); });
+    bind(root, QKeySequence(Qt::Key_Space), [this] { view->scroll_pages(1); });
+    bind(root, QKeySequence(Qt::Key_Home), [this] { view->scroll_to_top(); });
+    bind(root, QKeySequence(Qt::Key_End), [this] { view->scroll_to_end(); });
     bind(root, QKeySequence(Qt::CTRL | Qt::Key_O), [this] { prompt_open(); });
     bind(root, QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save_as(); });
     bind(root, QKeySequence(Qt::CTRL | Qt::Key_P), [this] { print_it(); });
-    bind(root, QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { zoom(1.25); });
-    bind(root, QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { zoom(1.25); });
-    bind(root, QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { zoom(0.8); });
-    bind(root, QKeySequence(Qt::CTRL | Qt::Key_0), [this] { reset_zoom(); });
+    bind(root, QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { view->zoom(1.25); });
+    bind(root, QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { view->zoom(1.25); });
+    bind(root, QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { view->zoom(0.8); });
+    bind(root, QKeySequence(Qt::CTRL | Qt::Key_0), [this] { view->reset_zoom(); });
     bind(root, QKeySequence(Qt::Key_Escape), [this] { _escape(); });
     bind(root, QKeySequence(Qt::CTRL | Qt::Key_T), [this] { toggle_text_mode(); });
     bind(root, QKeySequence(Qt::CTRL | Qt::Key_E), [this] { edit_destinations(); });

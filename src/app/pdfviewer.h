@@ -42,9 +42,9 @@ namespace lumbrel {
 
 class MainWindow;
 class PageCanvas;
+class PageView;
 
 inline constexpr int DEFAULT_STATUS_HOLD_MS = 6000;
-inline constexpr int RENDER_DELAY_MS = 70;
 inline constexpr int OPEN_PROMPT_DELAY_MS = 120;
 inline constexpr int FAILURE_BOX_DELAY_MS = 150;
 inline constexpr const char* DEFAULT_GEOMETRY = "1100x850";
@@ -52,17 +52,6 @@ inline constexpr int MIN_WINDOW_WIDTH = 560;
 inline constexpr int MIN_WINDOW_HEIGHT = 400;
 inline constexpr const char* EMPTY_HEADLINE = "No PDF open";
 inline constexpr const char* EMPTY_DETAIL = "Click here to open one, or press Ctrl+O";
-// A bitmap never holds more pixels than this; a page larger on screen is
-// drawn from a coarser bitmap stretched over it.
-inline constexpr long long MAX_BITMAP_PIXELS = 48LL * 1000 * 1000;
-
-// Where a canvas point falls: the page and the point in points from that
-// page's top-left corner.
-struct PagePoint {
-    int page;
-    double x;
-    double y;
-};
 
 // A move in progress: the record and the last pointer position, canvas px.
 struct DragState {
@@ -129,25 +118,11 @@ public:
                           const QString& detail = QString::fromLatin1(EMPTY_DETAIL));
     void _empty_click();
 
-    // --- the page view (view/pageview.cpp) ---
+    // --- the page view and what the viewer does with it (view/viewer_view.cpp) ---
     void _build_canvas();
+    // Lays the pages out again, or shows the empty state without a document.
     void relayout();
-    void _schedule_render(int delay_ms = RENDER_DELAY_MS);
-    std::pair<int, int> _visible_range() const;
-    void _render_visible();
     void _update_page_label();
-    void _on_resize(int width);
-    void _on_yscroll();
-    void _on_wheel(int delta);
-    void _on_shift_wheel(int delta);
-    void _on_ctrl_wheel(int delta);
-    void zoom(double factor);
-    void reset_zoom();
-    void scroll_units(int units);
-    void scroll_pages(int pages);
-    void scroll_to_top();
-    void scroll_to_end();
-    void pan_by(int dx, int dy);
 
     // --- tools (markup/tools.cpp) ---
     void choose_tool(const std::optional<QString>& key);
@@ -254,15 +229,10 @@ public:
     FolderList sources;
     std::optional<QString> path;
     QByteArray data;
-    std::unique_ptr<PdfEngineDocument> doc;
+    // Shared with the page view's render worker, which may still be drawing
+    // from it for a moment after another document replaced it.
+    std::shared_ptr<PdfEngineDocument> doc;
     std::vector<QSizeF> page_sizes;
-    std::vector<PageRect> layout;
-    std::map<int, QPixmap> images;
-    std::vector<std::pair<QGraphicsRectItem*, QGraphicsPixmapItem*>> items;
-    double scale = 1.0;
-    bool fit_width = true;
-    TimerQueue::Handle _render_job = 0;
-    int _last_canvas_width = 0;
     QString _password;
     std::optional<QPoint> _pan_last;  // pointer position of a pan in progress
 
@@ -323,10 +293,7 @@ public:
     QPixmap _fill_img;
     QPointer<QLabel> status;
     QPointer<QLabel> page_label;
-    QFrame* canvas_wrap = nullptr;
-    PageCanvas* canvas = nullptr;
-    QScrollBar* vbar = nullptr;
-    QScrollBar* hbar = nullptr;
+    PageView* view = nullptr;
 
 private:
     struct LoadedDocument {
@@ -340,9 +307,6 @@ private:
     std::optional<std::vector<QSizeF>> _read_page_sizes(const LoadedDocument& loaded,
                                                         QString* problem);
     void _failed_to_open(const QString& p, const QString& reason);
-    void _show_canvas_message(const QString& headline, const QString& detail);
-    void _clear_canvas();
-    QImage _render_page(int index) const;
 };
 
 }  // namespace lumbrel

@@ -306,7 +306,7 @@ void PdfViewer::_build_toolbar() {
     _paint_swatches();
     _refresh_style_buttons();
     _sync_text_button();
-    if (!layout.empty()) _update_page_label();
+    _update_page_label();
     _sync_buttons();
 }
 

@@ -24,7 +24,7 @@ bool PdfViewer::_may_discard_changes(const QString& doing) {
     const Dialogs::SaveChoice choice = services.dialogs->ask_save_changes(
         root, QString::fromLatin1(APP_NAME),
         QStringLiteral("Save the changes to %1 before %2?\n\n"
-                       "Your marks are kept only in a copy saved with Save As\u2026.")
+                       "Your marks are kept only in a copy you save with them.")
             .arg(name, doing));
     switch (choice) {
         case Dialogs::SaveChoice::Discard:

@@ -14,6 +14,7 @@
 
 #include "app/constants.h"
 #include "app/pdfviewer.h"
+#include "view/page_view.h"
 #include "markup/unit_path.h"
 #include "markup/wrap_lines.h"
 #include "view/page_canvas.h"
@@ -113,18 +114,13 @@ QPainterPath smooth_stroke(const std::vector<QPointF>& p) {
 }  // namespace
 
 std::optional<PagePoint> PdfViewer::_page_at(double cx, double cy) const {
-    for (size_t i = 0; i < layout.size(); ++i) {
-        const PageRect& r = layout[i];
-        if (cx >= r.x && cx <= r.x + r.width && cy >= r.y && cy <= r.y + r.height)
-            return PagePoint{static_cast<int>(i), (cx - r.x) / scale, (cy - r.y) / scale};
-    }
-    return std::nullopt;
+    return view->page_at(QPointF(cx, cy));
 }
 
 std::optional<QPointF> PdfViewer::_canvas_xy(const MarkupRecord& record) const {
-    if (record.page < 0 || record.page >= static_cast<int>(layout.size())) return std::nullopt;
-    const PageRect& r = layout[record.page];
-    return QPointF(r.x + record.x * scale, r.y + record.y * scale);
+    if (record.page < 0 || record.page >= static_cast<int>(view->layout().size())) return std::nullopt;
+    const PageRect& r = view->layout()[record.page];
+    return QPointF(r.x + record.x * view->scale(), r.y + record.y * view->scale());
 }
 
 std::optional<QRectF> PdfViewer::_note_box(const MarkupRecord& record) const {
@@ -133,10 +129,10 @@ std::optional<QRectF> PdfViewer::_note_box(const MarkupRecord& record) const {
     if (!corner) return std::nullopt;
     if (record.kind == QLatin1String("text")) {
         const int lines = std::max<int>(1, wrap_lines(record.text, record.size, record.width).size());
-        return QRectF(corner->x(), corner->y(), record.width * scale,
-                      lines * std::max(1.0, record.size * scale) * 1.2);
+        return QRectF(corner->x(), corner->y(), record.width * view->scale(),
+                      lines * std::max(1.0, record.size * view->scale()) * 1.2);
     }
-    return QRectF(corner->x(), corner->y(), record.w * scale, record.h * scale);
+    return QRectF(corner->x(), corner->y(), record.w * view->scale(), record.h * view->scale());
 }
 
 QFont PdfViewer::_font_of(const MarkupRecord& record, int smallest) const {
@@ -147,7 +143,7 @@ QFont PdfViewer::_font_of(const MarkupRecord& record, int smallest) const {
     if (family == QLatin1String("Helvetica")) font.setStyleHint(QFont::SansSerif);
     else if (family == QLatin1String("Times")) font.setStyleHint(QFont::Serif);
     else if (family == QLatin1String("Courier")) font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(std::max(smallest, round_half_even(record.size * scale)));
+    font.setPixelSize(std::max(smallest, round_half_even(record.size * view->scale())));
     font.setBold(record.bold);
     font.setItalic(record.italic);
     font.setUnderline(record.underline);
@@ -162,8 +158,8 @@ void PdfViewer::_clear_annotation_items() {
 
 void PdfViewer::_draw_annotations() {
     _clear_annotation_items();
-    if (!canvas) return;
-    QGraphicsScene* scene = canvas->scene();
+    if (!view) return;
+    QGraphicsScene* scene = view->canvas()->scene();
     const std::optional<int> selected = markups.selected();
     for (int i = 0; i < static_cast<int>(markups.size()); ++i) {
         const MarkupRecord& r = markups[i];
@@ -176,7 +172,7 @@ void PdfViewer::_draw_annotations() {
         const std::optional<QRectF> box = _note_box(r);
         if (!box) continue;
         const double x = box->x(), y = box->y(), w = box->width(), h = box->height();
-        const int stroke = std::max(1, round_half_even(r.line * scale));
+        const int stroke = std::max(1, round_half_even(r.line * view->scale()));
         const QColor colour = colour_or(r.colour, Qt::black);
         const std::optional<QColor> fill = parse_colour_text(r.fill);
         QPen pen(colour, stroke);
@@ -254,25 +250,25 @@ void PdfViewer::_draw_annotations() {
 }
 
 void PdfViewer::_draw_ink(int index, const MarkupRecord& record) {
-    if (record.page < 0 || record.page >= static_cast<int>(layout.size()) || record.points.empty())
+    if (record.page < 0 || record.page >= static_cast<int>(view->layout().size()) || record.points.empty())
         return;
-    const PageRect& r = layout[record.page];
+    const PageRect& r = view->layout()[record.page];
     const QColor colour = colour_or(record.colour, Qt::black);
-    const int width = std::max(1, round_half_even(record.line * scale));
+    const int width = std::max(1, round_half_even(record.line * view->scale()));
     std::vector<QPointF> points;
-    for (const QPointF& p : record.points) points.emplace_back(r.x + p.x() * scale, r.y + p.y() * scale);
+    for (const QPointF& p : record.points) points.emplace_back(r.x + p.x() * view->scale(), r.y + p.y() * view->scale());
     QGraphicsItem* item;
     if (points.size() == 1) {
         const double radius = std::max(1.0, width / 2.0);
         item = add_mark<MarkEllipseItem>(
-            canvas->scene(),
+            view->canvas()->scene(),
             QRectF(points[0].x() - radius, points[0].y() - radius, 2 * radius, 2 * radius),
             QPen(colour, 1), QBrush(colour));
     } else {
         QPen pen(colour, width);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
-        item = add_mark<MarkPathItem>(canvas->scene(), smooth_stroke(points), pen, Qt::NoBrush);
+        item = add_mark<MarkPathItem>(view->canvas()->scene(), smooth_stroke(points), pen, Qt::NoBrush);
     }
     _anno_items.push_back(item);
     _item_meta[item] = {QStringLiteral("anno"), index, QString()};
@@ -281,7 +277,7 @@ void PdfViewer::_draw_ink(int index, const MarkupRecord& record) {
 void PdfViewer::_draw_handle(int index, double cx, double cy, const QString& kind,
                              Qt::CursorShape cursor) {
     const double half = HANDLE / 2.0;
-    auto* item = canvas->scene()->addRect(QRectF(cx - half, cy - half, HANDLE, HANDLE),
+    auto* item = view->canvas()->scene()->addRect(QRectF(cx - half, cy - half, HANDLE, HANDLE),
                                           QPen(Qt::white, 1), QBrush(QColor(QString::fromLatin1(TAN))));
     item->setData(0, static_cast<int>(cursor));
     _anno_items.push_back(item);
@@ -290,7 +286,7 @@ void PdfViewer::_draw_handle(int index, double cx, double cy, const QString& kin
 
 std::optional<ItemMeta> PdfViewer::_meta_under(QPoint view_pos) const {
     // The topmost item under the pointer decides, as on any drawing surface.
-    const QList<QGraphicsItem*> under = canvas->items(view_pos);
+    const QList<QGraphicsItem*> under = view->canvas()->items(view_pos);
     if (under.isEmpty()) return std::nullopt;
     auto it = _item_meta.find(under.front());
     if (it == _item_meta.end()) return std::nullopt;
@@ -305,7 +301,7 @@ void PdfViewer::_on_hover(QPoint view_pos) {
     Qt::CursorShape shape = text_mode ? Qt::CrossCursor : Qt::ArrowCursor;
     if (const std::optional<ItemMeta> meta = _meta_under(view_pos)) {
         if (meta->role == QLatin1String("handle")) {
-            for (QGraphicsItem* item : canvas->items(view_pos))
+            for (QGraphicsItem* item : view->canvas()->items(view_pos))
                 if (_item_meta.count(item)) {
                     shape = static_cast<Qt::CursorShape>(item->data(0).toInt());
                     break;
@@ -317,7 +313,7 @@ void PdfViewer::_on_hover(QPoint view_pos) {
             shape = Qt::SizeAllCursor;
         }
     }
-    canvas->viewport()->setCursor(shape);
+    view->canvas()->viewport()->setCursor(shape);
 }
 
 }  // namespace lumbrel

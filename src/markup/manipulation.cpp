@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/pdfviewer.h"
+#include "view/page_view.h"
 #include "markup/page_fit.h"
 #include "view/page_canvas.h"
 
@@ -91,9 +92,9 @@ void PdfViewer::_on_canvas_drag(QPointF at, QPoint view_pos) {
         MarkupRecord& stroke = markups.edit(*_ink);
         stroke.points.emplace_back(on->x, on->y);
         QPen pen(parse_colour_text(stroke.colour).value_or(Qt::black),
-                 std::max(1, static_cast<int>(std::nearbyint(pen_size * scale))));
+                 std::max(1, static_cast<int>(std::nearbyint(pen_size * view->scale()))));
         pen.setCapStyle(Qt::RoundCap);
-        QGraphicsItem* segment = canvas->scene()->addLine(QLineF(*_ink_last, at), pen);
+        QGraphicsItem* segment = view->canvas()->scene()->addLine(QLineF(*_ink_last, at), pen);
         _anno_items.push_back(segment);  // drawn live; the release redraws the smooth stroke
         _ink_last = at;
         return;
@@ -109,7 +110,7 @@ void PdfViewer::_on_canvas_drag(QPointF at, QPoint view_pos) {
     if (text_mode || _editor || !_pan_last) return;
     const QPoint moved = *_pan_last - view_pos;
     _pan_last = view_pos;
-    pan_by(moved.x(), moved.y());
+    view->pan_by(moved.x(), moved.y());
 }
 
 void PdfViewer::_on_canvas_release() {
@@ -154,7 +155,7 @@ void PdfViewer::_start_drag(QPointF at, int index) {
 
 void PdfViewer::_do_drag(QPointF at) {
     MarkupRecord& r = markups.edit(_drag->index);
-    shift_record(r, QPointF((at.x() - _drag->x) / scale, (at.y() - _drag->y) / scale));
+    shift_record(r, QPointF((at.x() - _drag->x) / view->scale(), (at.y() - _drag->y) / view->scale()));
     _drag->x = at.x();
     _drag->y = at.y();
     _draw_annotations();
@@ -167,9 +168,9 @@ void PdfViewer::_end_drag() {
     // where the user sees it; then it is pulled back inside that page.
     const QRectF box = record_box(r);
     bool changed_page = false;
-    if (r.page >= 0 && r.page < static_cast<int>(layout.size())) {
-        const PageRect& own = layout[r.page];
-        const QPointF corner(own.x + box.left() * scale, own.y + box.top() * scale);
+    if (r.page >= 0 && r.page < static_cast<int>(view->layout().size())) {
+        const PageRect& own = view->layout()[r.page];
+        const QPointF corner(own.x + box.left() * view->scale(), own.y + box.top() * view->scale());
         const std::optional<PagePoint> on = _page_at(corner.x(), corner.y());
         if (on && on->page != r.page) {
             shift_record(r, QPointF(on->x, on->y) - box.topLeft());
@@ -201,7 +202,7 @@ void PdfViewer::_start_handle(QPointF at, int index, const QString& kind) {
 void PdfViewer::_do_handle(QPointF at) {
     const HandleState& hs = *_handle;
     MarkupRecord& r = markups.edit(hs.index);
-    const double dx = (at.x() - hs.x) / scale, dy = (at.y() - hs.y) / scale;
+    const double dx = (at.x() - hs.x) / view->scale(), dy = (at.y() - hs.y) / view->scale();
     const bool is_line = r.kind == QLatin1String("line") || r.kind == QLatin1String("arrow");
     if (hs.kind == QLatin1String("width")) {
         r.width = std::max(MIN_TEXT_WIDTH, hs.width + dx);

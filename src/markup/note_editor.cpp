@@ -7,6 +7,7 @@
 #include <QLineEdit>
 
 #include "app/pdfviewer.h"
+#include "view/page_view.h"
 #include "view/page_canvas.h"
 
 namespace lumbrel {
@@ -98,13 +99,13 @@ void PdfViewer::edit_annotation(int index) {
     auto* entry = new QLineEdit(r.text);
     _editor = entry;
     _style_editor();
-    entry->setFixedWidth(std::max(NARROWEST_EDITOR, static_cast<int>(r.width * scale)));
+    entry->setFixedWidth(std::max(NARROWEST_EDITOR, static_cast<int>(r.width * view->scale())));
     new EditorKeys(entry, this);
-    _editor_window = canvas->scene()->addWidget(entry);
+    _editor_window = view->canvas()->scene()->addWidget(entry);
     _editor_window->setPos(*corner);
     _editor_window->setZValue(1);
-    canvas->setFocus();
-    canvas->scene()->setFocusItem(_editor_window);
+    view->canvas()->setFocus();
+    view->canvas()->scene()->setFocusItem(_editor_window);
     entry->setFocus();
     entry->end(false);
 }

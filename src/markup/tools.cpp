@@ -7,6 +7,7 @@
 #include "app/constants.h"
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
+#include "view/page_view.h"
 #include "view/page_canvas.h"
 
 namespace lumbrel {
@@ -33,7 +34,7 @@ void PdfViewer::choose_tool(const std::optional<QString>& key) {
     commit_editor();
     tool = (key && tool && *tool == *key) ? std::nullopt : key;
     text_mode = tool.has_value();
-    canvas->viewport()->setCursor(text_mode ? Qt::CrossCursor : Qt::ArrowCursor);
+    view->canvas()->viewport()->setCursor(text_mode ? Qt::CrossCursor : Qt::ArrowCursor);
     _sync_text_button();
     set_status(status_for_tool(tool));
 }

@@ -12,6 +12,7 @@
 #include "app/pdfviewer.h"
 #include "view/open_rules.h"
 #include "view/page_canvas.h"
+#include "view/page_view.h"
 
 namespace lumbrel {
 
@@ -66,7 +67,6 @@ void PdfViewer::open_file(const QString& given_path) {
     path = canonical.isEmpty() ? opened.absoluteFilePath() : canonical;
     settings["last_open_dir"] =
         QDir::toNativeSeparators(QFileInfo(*path).absolutePath()).toStdString();
-    images.clear();
     commit_editor(true);
     _drag.reset();
     _handle.reset();
@@ -78,13 +78,12 @@ void PdfViewer::open_file(const QString& given_path) {
     tool.reset();
     text_mode = false;
     _sync_text_button();
-    fit_width = true;
     _set_title();
     set_status(QString());
-    canvas->viewport()->setCursor(Qt::ArrowCursor);
-    vbar->setValue(0);
-    hbar->setValue(0);
-    relayout();
+    view->canvas()->viewport()->setCursor(Qt::ArrowCursor);
+    _clear_annotation_items();
+    if (page_sizes.empty()) relayout();
+    else view->set_document(doc, page_sizes);
     _sync_buttons();
 }
 
@@ -164,10 +163,11 @@ void PdfViewer::_failed_to_open(const QString& p, const QString& reason) {
 }
 
 void PdfViewer::show_empty_state(const QString& headline, const QString& detail) {
-    _show_canvas_message(headline, detail);
+    _clear_annotation_items();
+    view->show_message(headline, detail);
     _empty_headline = headline;
     _empty_detail = detail;
-    canvas->viewport()->setCursor(Qt::PointingHandCursor);
+    view->canvas()->viewport()->setCursor(Qt::PointingHandCursor);
     root->setWindowTitle(QString::fromLatin1(APP_NAME));
     if (page_label) page_label->clear();
     _sync_buttons();

@@ -3,6 +3,7 @@
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -42,10 +43,20 @@ void PageCanvas::resizeEvent(QResizeEvent* event) {
 }
 
 void PageCanvas::wheelEvent(QWheelEvent* event) {
-    const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y()
-                                                   : event->angleDelta().x();
-    if (delta != 0 && on_wheel) on_wheel(delta, event->modifiers());
+    if (on_wheel && (!event->angleDelta().isNull() || !event->pixelDelta().isNull()))
+        on_wheel(event->angleDelta(), event->pixelDelta(), event->modifiers(), event->position());
     event->accept();
+}
+
+bool PageCanvas::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture && on_pinch) {
+            on_pinch(gesture->value(), gesture->position());
+            return true;
+        }
+    }
+    return QGraphicsView::viewportEvent(event);
 }
 
 void PageCanvas::mousePressEvent(QMouseEvent* event) {

@@ -15,7 +15,11 @@ public:
     explicit PageCanvas(QWidget* parent = nullptr);
 
     std::function<void(int width)> on_resize;
-    std::function<void(int delta, Qt::KeyboardModifiers)> on_wheel;
+    // A wheel or touchpad turn: its angle (120 = one notch) and, where the
+    // device reports it, its movement in pixels; where the pointer is.
+    std::function<void(QPoint angle, QPoint pixels, Qt::KeyboardModifiers, QPointF view_pos)> on_wheel;
+    // A pinch: the growth (0.1 = 10 % larger) about a viewport point.
+    std::function<void(double growth, QPointF view_pos)> on_pinch;
     // First mouse button: press, motion while held, release; canvas pixels
     // (scene coordinates) and the pointer's position in the viewport.
     std::function<void(QPointF canvas_pos, QPoint view_pos)> on_press;
@@ -35,6 +39,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

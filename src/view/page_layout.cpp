@@ -84,6 +84,9 @@ std::pair<int, int> wanted_range(std::pair<int, int> visible, int page_count) {
 
 int current_page(const std::vector<PageRect>& pages, double top, double height) {
     if (pages.empty()) return 0;
+    // At the top the first page is the one being read, however many small
+    // pages the line passes at a low zoom.
+    if (top <= 0) return 1;
     const double line = top + 0.35 * height;
     auto after = std::partition_point(pages.begin(), pages.end(),
                                       [&](const PageRect& p) { return p.y <= line; });

@@ -27,6 +27,14 @@ struct PageRect {
     }
 };
 
+// Where a canvas point falls: the page and the point in points from that
+// page's top-left corner.
+struct PagePoint {
+    int page;
+    double x;
+    double y;
+};
+
 struct PageLayout {
     std::vector<PageRect> pages;
     int region_width = 0;   // scroll region, from (0, 0)
@@ -59,8 +67,8 @@ std::pair<int, int> visible_range(const std::vector<PageRect>& pages, double top
 std::pair<int, int> wanted_range(std::pair<int, int> visible, int page_count);
 
 // The page number (1-based) the counter names: the last page whose top lies
-// at or above the line 35 % of the view's height below its top; 0 without
-// pages.
+// at or above the line 35 % of the view's height below its top, and page 1
+// while the view is at the top; 0 without pages.
 int current_page(const std::vector<PageRect>& pages, double top, double height);
 
 }  // namespace lumbrel

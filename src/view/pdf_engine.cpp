@@ -64,9 +64,19 @@ QSizeF PdfEngineDocument::page_size(int page) const {
 }
 
 QImage PdfEngineDocument::render(int page, QSize pixels) const {
-    if (pixels.isEmpty()) return {};
+    return render_part(page, pixels, QRect());
+}
+
+QImage PdfEngineDocument::render_part(int page, QSize page_pixels, QRect part) const {
+    if (page_pixels.isEmpty()) return {};
     QPdfDocumentRenderOptions options;
     options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
+    QSize pixels = page_pixels;
+    if (!part.isEmpty() && part != QRect(QPoint(0, 0), page_pixels)) {
+        options.setScaledSize(page_pixels);
+        options.setScaledClipRect(part);
+        pixels = part.size();
+    }
     QImage drawn;
     {
         std::lock_guard<std::mutex> guard(engine_lock());

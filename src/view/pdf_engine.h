@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 
+#include "view/page_renderer.h"
+
 class QPdfDocument;
 
 namespace lumbrel {
@@ -21,7 +23,7 @@ namespace lumbrel {
 // print thread. The only global state of the program.
 std::mutex& engine_lock();
 
-class PdfEngineDocument {
+class PdfEngineDocument : public PageRenderer {
 public:
     struct OpenResult {
         std::unique_ptr<PdfEngineDocument> document;  // set on success
@@ -32,7 +34,7 @@ public:
     // password, which may be empty.
     static OpenResult open(const QByteArray& bytes, const QString& password);
 
-    ~PdfEngineDocument();
+    ~PdfEngineDocument() override;
     PdfEngineDocument(const PdfEngineDocument&) = delete;
     PdfEngineDocument& operator=(const PdfEngineDocument&) = delete;
 
@@ -42,6 +44,9 @@ public:
     // Renders the page to exactly `pixels`, opaque on white, form fields and
     // signatures drawn. A null image when it fails.
     QImage render(int page, QSize pixels) const;
+    // The part `part` of the page drawn at `page_pixels`: a tile of a page
+    // too large to draw whole. An empty part draws the whole page.
+    QImage render_part(int page, QSize page_pixels, QRect part) const override;
 
 private:
     PdfEngineDocument();

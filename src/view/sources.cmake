@@ -3,9 +3,16 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/view/open_rules.cpp
   src/view/page_info.cpp
   src/view/pdf_engine.cpp
+  src/view/page_renderer.h
+  src/view/render_worker.h
+  src/view/render_worker.cpp
+  src/view/tiles.h
+  src/view/tiles.cpp
 )
 list(APPEND LUMBREL_UI_SOURCES
   src/view/opening.cpp
-  src/view/pageview.cpp
+  src/view/page_view.h
+  src/view/page_view.cpp
   src/view/page_canvas.cpp
+  src/view/viewer_view.cpp
 )

@@ -2,7 +2,9 @@
 // A viewer on the offscreen platform with scripted services, and small
 // readers of what the page canvas shows.
 
+#include <QElapsedTimer>
 #include <QGraphicsScene>
+#include <QThread>
 #include <QGraphicsSimpleTextItem>
 #include <QScrollBar>
 #include <QStringList>
@@ -13,8 +15,23 @@
 #include "app/pdfviewer.h"
 #include "fake_services.h"
 #include "view/page_canvas.h"
+#include "view/page_view.h"
 
 namespace lumbrel::testing {
+
+// Lets the page view's render worker finish what the view asked for, and
+// its drawings reach the canvas. False when it takes longer than a minute.
+inline bool wait_for_renders(PdfViewer& v) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!v.view->render_idle()) {
+        if (waited.elapsed() > 60000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
 
 struct ViewerHarness {
     TestEnv env;
@@ -28,6 +45,7 @@ struct ViewerHarness {
         if (show) {
             window->show();
             QCoreApplication::processEvents();
+            wait_for_renders(*viewer);
         }
     }
 
@@ -41,7 +59,7 @@ struct ViewerHarness {
     // The texts drawn on the page canvas, top to bottom.
     QStringList canvas_texts() const {
         QStringList texts;
-        QList<QGraphicsItem*> all = viewer->canvas->scene()->items(Qt::AscendingOrder);
+        QList<QGraphicsItem*> all = viewer->view->canvas()->scene()->items(Qt::AscendingOrder);
         std::sort(all.begin(), all.end(),
                   [](QGraphicsItem* a, QGraphicsItem* b) { return a->pos().y() < b->pos().y(); });
         for (QGraphicsItem* item : all)
@@ -51,9 +69,10 @@ struct ViewerHarness {
 
     // Sizes the window so that the page canvas is exactly `width` pixels wide.
     void set_canvas_width(int width, int height = 800) {
-        const int extra = window->width() - viewer->canvas->view_width();
+        const int extra = window->width() - viewer->view->canvas()->view_width();
         window->resize(width + extra, height);
         QCoreApplication::processEvents();
+        wait_for_renders(*viewer);
     }
 };
 
@@ -67,26 +86,26 @@ namespace lumbrel::testing {
 
 // The viewport point that shows a canvas point.
 inline QPoint view_point(const PdfViewer& v, QPointF canvas_pos) {
-    return v.canvas->mapFromScene(canvas_pos);
+    return v.view->canvas()->mapFromScene(canvas_pos);
 }
 
 // The canvas point of a point on a page, in points from its top-left corner.
 inline QPointF canvas_point(const PdfViewer& v, int page, double x, double y) {
-    const PageRect& r = v.layout.at(page);
-    return QPointF(r.x + x * v.scale, r.y + y * v.scale);
+    const PageRect& r = v.view->layout().at(page);
+    return QPointF(r.x + x * v.view->scale(), r.y + y * v.view->scale());
 }
 
 inline void canvas_press(PdfViewer& v, QPointF at, Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mousePress(v.canvas->viewport(), button, {}, view_point(v, at));
+    QTest::mousePress(v.view->canvas()->viewport(), button, {}, view_point(v, at));
 }
 
 // A move with the first button held (after canvas_press), or a hover.
 inline void canvas_move(PdfViewer& v, QPointF at) {
-    QTest::mouseMove(v.canvas->viewport(), view_point(v, at));
+    QTest::mouseMove(v.view->canvas()->viewport(), view_point(v, at));
 }
 
 inline void canvas_release(PdfViewer& v, QPointF at, Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mouseRelease(v.canvas->viewport(), button, {}, view_point(v, at));
+    QTest::mouseRelease(v.view->canvas()->viewport(), button, {}, view_point(v, at));
 }
 
 // Press at `from`, move to `to` in `steps` even steps, release there.
@@ -99,7 +118,7 @@ inline void canvas_drag(PdfViewer& v, QPointF from, QPointF to, int steps = 4) {
 // A double-click as the window system delivers it: press, release, then
 // the press that completes the double-click, and its release.
 inline void canvas_double_click(PdfViewer& v, QPointF at) {
-    QWidget* viewport = v.canvas->viewport();
+    QWidget* viewport = v.view->canvas()->viewport();
     const QPoint p = view_point(v, at);
     QTest::mousePress(viewport, Qt::LeftButton, {}, p);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, p);
@@ -109,9 +128,8 @@ inline void canvas_double_click(PdfViewer& v, QPointF at) {
 
 // Lays the pages out at a fixed scale, as a zoom does.
 inline void set_scale(PdfViewer& v, double scale) {
-    v.fit_width = false;
-    v.scale = scale;
-    v.relayout();
+    v.view->set_scale(scale);
+    wait_for_renders(v);
 }
 
 // The mark-up items drawn for record `index`, in drawing order.

@@ -427,7 +427,7 @@ private slots:
         h.start(h.env.put_file(QStringLiteral("a.pdf"), fixtures::make_pages(1)));
         PdfViewer& v = *h.viewer;
         v.choose_tool(QStringLiteral("text"));
-        const PageRect& page = v.layout[0];
+        const PageRect& page = v.view->layout()[0];
         v.place_annotation(page.x + 60, page.y + 60);
         QVERIFY(v._editor);
         v._editor->setText(QStringLiteral("Filed"));

@@ -232,23 +232,23 @@ class MarkupEditingTest : public QObject {
         canvas_press(v, from);
         QVERIFY(!v.markups.selected());
         QVERIFY(items_of(v, 0, QStringLiteral("handle")).empty());
-        const int before = v.vbar->value();
+        const int before = v.view->vbar()->value();
         canvas_move(v, from - QPointF(0, 100));
         canvas_release(v, from - QPointF(0, 100));
-        QCOMPARE(v.vbar->value(), before + 100);
+        QCOMPARE(v.view->vbar()->value(), before + 100);
         QCOMPARE(v.markups.size(), size_t(1));
 
         // With a tool armed, dragging on empty space neither pans nor draws.
         v.choose_tool(QStringLiteral("rect"));
-        v.vbar->setValue(0);
+        v.view->vbar()->setValue(0);
         canvas_drag(v, canvas_point(v, 0, 400, 300), canvas_point(v, 0, 400, 200));
-        QCOMPARE(v.vbar->value(), 0);
+        QCOMPARE(v.view->vbar()->value(), 0);
         QCOMPARE(v.markups.size(), size_t(2));
         QCOMPARE(v.markups[1].y, 300.0);
         // A press beside the pages with a tool armed places nothing; it
         // still clears the selection.
         QCOMPARE(v.markups.selected(), std::optional<int>(1));
-        click(v, QPointF(v.layout[0].x - 5, 300));
+        click(v, QPointF(v.view->layout()[0].x - 5, 300));
         QCOMPARE(v.markups.size(), size_t(2));
         QVERIFY(!v.markups.selected());
     }
@@ -388,7 +388,7 @@ class MarkupEditingTest : public QObject {
                  (std::vector<QPointF>{{130, 120}, {160, 120}, {190, 120}}));
 
         // A press outside every page makes nothing.
-        click(v, QPointF(v.layout[0].x - 5, v.layout[0].y + 10));
+        click(v, QPointF(v.view->layout()[0].x - 5, v.view->layout()[0].y + 10));
         QCOMPARE(v.markups.size(), size_t(2));
     }
 
@@ -396,9 +396,9 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 2, 1);
         PdfViewer& v = *h.viewer;
-        v.vbar->setValue(600);
+        v.view->vbar()->setValue(600);
         v.choose_tool(QStringLiteral("ink"));
-        const PageRect p0 = v.layout[0];
+        const PageRect p0 = v.view->layout()[0];
         const double bottom = p0.y + p0.height;
         canvas_press(v, QPointF(p0.x + 100, bottom - 20));
         canvas_move(v, QPointF(p0.x + 110, bottom - 10));
@@ -502,7 +502,7 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 2, 1);
         PdfViewer& v = *h.viewer;
-        const double gap = v.layout[1].y - (v.layout[0].y + v.layout[0].height);
+        const double gap = v.view->layout()[1].y - (v.view->layout()[0].y + v.view->layout()[0].height);
         QVERIFY(gap > 6);
         const QString to_page_2 = QStringLiteral("Moved to page 2");
         const QString to_page_1 = QStringLiteral("Moved to page 1");
@@ -530,7 +530,7 @@ class MarkupEditingTest : public QObject {
             v.markups.reset({note_record(c.page, c.from.x(), c.from.y(), QStringLiteral("Moved"))});
             v._draw_annotations();
             const QPointF grip = canvas_point(v, c.page, c.from.x() + 5, c.from.y() + 5);
-            v.vbar->setValue(static_cast<int>(grip.y()) - 300);
+            v.view->vbar()->setValue(static_cast<int>(grip.y()) - 300);
             canvas_drag(v, grip, grip + c.by);
             const MarkupRecord& r = v.markups[0];
             QVERIFY2(r.page == c.ends_on, c.what);
@@ -671,7 +671,7 @@ class MarkupEditingTest : public QObject {
         QCOMPARE(editor->cursorPosition(), 5);
         // It scrolls with the page.
         const QPoint before = view_point(v, v._editor_window->scenePos());
-        v.vbar->setValue(v.vbar->value() + 50);
+        v.view->vbar()->setValue(v.view->vbar()->value() + 50);
         QCOMPARE(view_point(v, v._editor_window->scenePos()), before - QPoint(0, 50));
         key(Qt::Key_Return);
 
@@ -796,7 +796,7 @@ class MarkupEditingTest : public QObject {
         // Laying the pages out again finishes the note first, keeping its text.
         v.edit_annotation(0);
         type(QStringLiteral("?"));
-        v.zoom(1.25);
+        v.view->zoom(1.25);
         QVERIFY(!v._editor);
         QCOMPARE(v.markups[0].text, QStringLiteral("Kept too!?"));
         QCOMPARE(h.canvas_texts(), QStringList{QStringLiteral("Kept too!?")});

@@ -90,7 +90,7 @@ QImage rendered(const PdfViewer& v, const QRectF& canvas_rect) {
     QImage image(canvas_rect.size().toSize(), QImage::Format_RGB32);
     image.fill(Qt::magenta);
     QPainter painter(&image);
-    v.canvas->scene()->render(&painter, QRectF(QPointF(), canvas_rect.size()), canvas_rect);
+    v.view->canvas()->scene()->render(&painter, QRectF(QPointF(), canvas_rect.size()), canvas_rect);
     return image;
 }
 
@@ -151,7 +151,7 @@ class MarkupToolsTest : public QObject {
         QCOMPARE(v.tool.value_or(QString()), key);
         QCOMPARE(v.text_mode, !key.isEmpty());
         QCOMPARE(v.status->text(), status);
-        QCOMPARE(v.canvas->viewport()->cursor().shape(),
+        QCOMPARE(v.view->canvas()->viewport()->cursor().shape(),
                  key.isEmpty() ? Qt::ArrowCursor : Qt::CrossCursor);
         const bool shape_kind = is_shape_kind(key);
         const std::pair<QPushButton*, bool> buttons[] = {{v.btn_text, key == QLatin1String("text")},
@@ -299,7 +299,7 @@ class MarkupToolsTest : public QObject {
         canvas_release(v, canvas_point(v, 0, 300, 300));
         QCOMPARE(v.markups.size(), size_t(2));
         QCOMPARE(v.tool, std::optional<QString>(QStringLiteral("ellipse")));
-        QCOMPARE(v.canvas->viewport()->cursor().shape(), Qt::CrossCursor);
+        QCOMPARE(v.view->canvas()->viewport()->cursor().shape(), Qt::CrossCursor);
     }
 
     void escape_while_typing_a_new_note_removes_it_and_disarms() {
@@ -343,7 +343,7 @@ class MarkupToolsTest : public QObject {
         start_doc(h, 3);
         PdfViewer& v = *h.viewer;
         set_scale(v, 2);
-        const PageRect p0 = v.layout[0], p1 = v.layout[1];
+        const PageRect p0 = v.view->layout()[0], p1 = v.view->layout()[1];
         QCOMPARE(p0.width, 1224);
         struct Case {
             const char* what;
@@ -375,7 +375,7 @@ class MarkupToolsTest : public QObject {
         start_doc(h, 2);
         PdfViewer& v = *h.viewer;
         set_scale(v, 1.5);
-        const PageRect p1 = v.layout[1];
+        const PageRect p1 = v.view->layout()[1];
         // The corner on the record's own page, even when it lies over another.
         MarkupRecord r = shape("rect", 1, 10, 20, 150, 90);
         QCOMPARE(*v._canvas_xy(r), QPointF(p1.x + 15, p1.y + 30));
@@ -436,7 +436,7 @@ class MarkupToolsTest : public QObject {
             {"a fraction from the size handle", 12.5, 1, 1, 12},
         };
         for (const Case& c : cases) {
-            v.scale = c.scale;
+            v.view->set_scale(c.scale);
             MarkupRecord r = note(0, 0, 0, QStringLiteral("x"), c.size);
             QVERIFY2(v._font_of(r, c.smallest).pixelSize() == c.pixels, c.what);
         }
@@ -464,7 +464,7 @@ class MarkupToolsTest : public QObject {
         start_doc(h, 1);
         PdfViewer& v = *h.viewer;
         set_scale(v, 1);
-        const double L = v.layout[0].x, T = v.layout[0].y;
+        const double L = v.view->layout()[0].x, T = v.view->layout()[0].y;
         const QColor colour(QStringLiteral("#1020C0")), fill(QStringLiteral("#00FF00"));
         const char* kinds[] = {"rect", "ellipse", "highlight", "line", "check", "cross", "star"};
         for (const char* kind : kinds) {
@@ -656,10 +656,12 @@ class MarkupToolsTest : public QObject {
         // An empty note is not drawn at all.
         QVERIFY(items_of(v, 2).empty());
         // The text lies on top of its frame and of the page.
-        const QList<QGraphicsItem*> under_text = v.canvas->scene()->items(
+        const QList<QGraphicsItem*> under_text = v.view->canvas()->scene()->items(
             texts0[0]->sceneBoundingRect().center(), Qt::IntersectsItemShape, Qt::DescendingOrder);
         QCOMPARE(under_text.front(), texts0[0]);
-        QVERIFY(under_text.contains(v.items[0].second));
+        QVERIFY(std::any_of(under_text.begin(), under_text.end(), [](QGraphicsItem* item) {
+            return dynamic_cast<QGraphicsPixmapItem*>(item) != nullptr;  // the page's bitmap
+        }));
     }
 
     void the_note_being_edited_and_records_off_the_layout_are_not_drawn() {
@@ -735,7 +737,7 @@ class MarkupToolsTest : public QObject {
                 QCOMPARE(square->pen().color(), QColor(Qt::white));
                 // Above the record's own items.
                 const QList<QGraphicsItem*> at_centre =
-                    v.canvas->scene()->items(centre, Qt::IntersectsItemShape, Qt::DescendingOrder);
+                    v.view->canvas()->scene()->items(centre, Qt::IntersectsItemShape, Qt::DescendingOrder);
                 QCOMPARE(at_centre.front(), square);
             }
             QVERIFY(items_of(v, 1, QStringLiteral("handle")).empty());
@@ -827,7 +829,7 @@ class MarkupToolsTest : public QObject {
                          note(0, 40, 200, QStringLiteral("A note"))});
         v.markups.select(0);
         v._draw_annotations();
-        QWidget* viewport = v.canvas->viewport();
+        QWidget* viewport = v.view->canvas()->viewport();
         struct Case {
             const char* what;
             QPointF at;

@@ -92,7 +92,7 @@ QStringList column_of(ViewerHarness& h) {
         if (!w) continue;
         if (w == v.bar.data()) {
             names << QStringLiteral("toolbar");
-        } else if (w == v.canvas_wrap) {
+        } else if (w == v.view) {
             names << QStringLiteral("page view");
         } else if (auto* bar = qobject_cast<NoticeBar*>(w)) {
             names << bar->headline()->text();
@@ -118,7 +118,7 @@ QStringList bars_on_screen(ViewerHarness& h) {
         bottom = bar->geometry().bottom();
         names << bar->headline()->text();
     }
-    if (h.viewer->canvas_wrap->y() != bottom + 1) names << QStringLiteral("(gap)");
+    if (h.viewer->view->y() != bottom + 1) names << QStringLiteral("(gap)");
     return names;
 }
 
@@ -529,7 +529,7 @@ class NoticesTest : public QObject {
         const std::vector<int> pending = h.env.timers.pending_delays();
 
         // The focus moves to another control of the main window.
-        h.viewer->canvas->setFocus();
+        h.viewer->view->canvas()->setFocus();
         QCoreApplication::processEvents();
         QCOMPARE(h.env.default_app.queries, before + 1);
         QCOMPARE(h.env.timers.pending_delays(), pending);  // no polling follows

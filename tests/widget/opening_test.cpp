@@ -45,7 +45,7 @@ private:
 // Dark pixels inside and outside a rectangle given in points from the
 // page's top-left corner, on the bitmap shown for page 0.
 std::pair<int, int> dark_pixels(const PdfViewer& v, const QRectF& points) {
-    const QImage page = v.images.at(0).toImage();
+    const QImage page = v.view->whole_pages().at(0).toImage();
     const double px_per_pt = page.width() / v.page_sizes[0].width();
     const QRectF box(points.x() * px_per_pt, points.y() * px_per_pt, points.width() * px_per_pt,
                      points.height() * px_per_pt);
@@ -74,8 +74,8 @@ private slots:
         QCOMPARE(h.viewer->page_sizes, sizes_of({{612, 792}, {612, 792}, {612, 792}}));
         QCOMPARE(h.viewer->_password, QString());
         QCOMPARE(h.viewer->page_label->text(), QStringLiteral("Page 1 of 3"));
-        QVERIFY(!h.viewer->images.empty());
-        QVERIFY(h.viewer->fit_width);
+        QVERIFY(!h.viewer->view->whole_pages().empty());
+        QVERIFY(h.viewer->view->fit_width());
         QVERIFY(h.env.dialogs.messages.empty());
         // No start-up dialog follows a path given on the command line.
         h.env.timers.advance(1000);
@@ -94,8 +94,8 @@ private slots:
         for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
             QVERIFY2(fd.symLinkTarget() != canonical, qPrintable(fd.filePath()));
         QVERIFY(QFile::rename(pdf, pdf + QStringLiteral(".moved")));
-        h.viewer->zoom(1.25);  // still renders from memory
-        QVERIFY(!h.viewer->images.empty());
+        h.viewer->view->zoom(1.25);  // still renders from memory
+        QVERIFY(!h.viewer->view->whole_pages().empty());
     }
 
     void failures_with_nothing_on_show_data() {
@@ -157,22 +157,22 @@ private slots:
         h.start(good);
         const PdfEngineDocument* shown = h.viewer->doc.get();
         const QByteArray data = h.viewer->data;
-        h.viewer->zoom(1.25);
-        const double scale = h.viewer->scale;
+        h.viewer->view->zoom(1.25);
+        const double scale = h.viewer->view->scale();
         h.viewer->open_file(bad);
         h.viewer->open_file(QDir(h.env.home()).filePath(QStringLiteral("nothing.pdf")));
         QCOMPARE(h.viewer->doc.get(), shown);
         QCOMPARE(h.viewer->data, data);
         QCOMPARE(*h.viewer->path, QFileInfo(good).canonicalFilePath());
-        QCOMPARE(h.viewer->scale, scale);
+        QCOMPARE(h.viewer->view->scale(), scale);
         QCOMPARE(h.window->windowTitle(), QStringLiteral("good.pdf") + TITLE_SUFFIX);
-        QCOMPARE(h.viewer->layout.size(), size_t(2));
+        QCOMPARE(h.viewer->view->layout().size(), size_t(2));
         h.env.timers.advance(150);
         QCOMPARE(h.env.dialogs.messages.size(), size_t(2));
         // Cancelling the open dialog changes nothing either.
         h.viewer->prompt_open();
         QCOMPARE(h.viewer->doc.get(), shown);
-        QCOMPARE(h.viewer->layout.size(), size_t(2));
+        QCOMPARE(h.viewer->view->layout().size(), size_t(2));
     }
 
     void passwords_data() {
@@ -205,7 +205,7 @@ private slots:
             QVERIFY(h.viewer->doc);
             QCOMPARE(h.viewer->_password, QStringLiteral("open-sesame"));
             QCOMPARE(h.viewer->page_sizes.size(), size_t(2));
-            QVERIFY(!h.viewer->images.empty());
+            QVERIFY(!h.viewer->view->whole_pages().empty());
         } else {
             QVERIFY(!h.viewer->doc);
             QCOMPARE(h.canvas_texts().last(), reason);
@@ -233,13 +233,13 @@ private slots:
         ViewerHarness h;
         const QString path = h.env.put_file(QStringLiteral("same.pdf"), fixtures::make_pages(1));
         h.start(path);
-        h.viewer->zoom(2.0);
-        QVERIFY(!h.viewer->fit_width);
+        h.viewer->view->zoom(2.0);
+        QVERIFY(!h.viewer->view->fit_width());
         fixtures::write_file(path, fixtures::make_pdf({{300, 400}, {300, 400}}));
         h.viewer->open_file(path);
-        QVERIFY(h.viewer->fit_width);
+        QVERIFY(h.viewer->view->fit_width());
         QCOMPARE(h.viewer->page_sizes, sizes_of({{300, 400}, {300, 400}}));
-        QCOMPARE(h.viewer->vbar->value(), 0);
+        QCOMPARE(h.viewer->view->vbar()->value(), 0);
     }
 
     void a_document_without_pages_replaces_the_one_on_show() {
@@ -250,26 +250,26 @@ private slots:
         h.viewer->open_file(blank);
         QVERIFY(h.viewer->doc);
         QVERIFY(h.viewer->page_sizes.empty());
-        QVERIFY(h.viewer->layout.empty());
-        QVERIFY(h.viewer->items.empty());
+        QVERIFY(h.viewer->view->layout().empty());
+        QVERIFY(h.viewer->view->whole_pages().empty());
         QCOMPARE(h.window->windowTitle(), QStringLiteral("blank.pdf") + TITLE_SUFFIX);
         QCOMPARE(h.canvas_texts().first(), QStringLiteral("This PDF has no pages"));
         QCOMPARE(h.viewer->page_label->text(), QString());
         h.env.timers.advance(1000);
         QVERIFY(h.env.dialogs.messages.empty());
         // Zooming and resizing are harmless.
-        h.viewer->zoom(1.25);
-        h.viewer->reset_zoom();
+        h.viewer->view->zoom(1.25);
+        h.viewer->view->reset_zoom();
         h.set_canvas_width(700);
-        QVERIFY(h.viewer->layout.empty());
+        QVERIFY(h.viewer->view->layout().empty());
     }
 
     void a_click_on_the_empty_page_view_opens_the_dialog() {
         ViewerHarness h;
         h.start();
-        QTest::mouseClick(h.viewer->canvas->viewport(), Qt::LeftButton, {}, QPoint(15, 20));
+        QTest::mouseClick(h.viewer->view->canvas()->viewport(), Qt::LeftButton, {}, QPoint(15, 20));
         QCOMPARE(h.env.dialogs.open_requests.size(), size_t(1));
-        QCOMPARE(h.viewer->canvas->viewport()->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(h.viewer->view->canvas()->viewport()->cursor().shape(), Qt::PointingHandCursor);
     }
 
     void filled_in_form_fields_show_on_the_page_data() {
@@ -334,7 +334,7 @@ private slots:
                          qPrintable(text));
             } else {
                 QCOMPARE(h.env.dialogs.messages.size(), messages);
-                QCOMPARE(h.viewer->layout.size(), h.viewer->page_sizes.size());
+                QCOMPARE(h.viewer->view->layout().size(), h.viewer->page_sizes.size());
                 h.viewer->open_file(good);  // back to a known document
             }
         }

@@ -180,8 +180,8 @@ private slots:
         h.start();
         h.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
-        h.viewer->canvas->setFocus();
-        QTest::keyClick(h.viewer->canvas, Qt::Key_O, Qt::ControlModifier);
+        h.viewer->view->canvas()->setFocus();
+        QTest::keyClick(h.viewer->view->canvas(), Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(h.env.dialogs.open_requests.size(), size_t(1));
     }
 };

@@ -120,7 +120,7 @@ private slots:
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QCOMPARE(h.viewer->page_label->text(), QStringLiteral("Page 1 of 1000"));
-        QVERIFY(h.viewer->images.count(0));
+        QVERIFY(h.viewer->view->whole_pages().count(0));
     }
 
     void arrow_keys_choose_in_the_drop_down_lists() {
@@ -133,11 +133,11 @@ private slots:
         QTest::keyClick(v.cbo_pen, Qt::Key_Down);
         QCOMPARE(v.cbo_pen->currentText(), QStringLiteral("2"));
         QCOMPARE(v.pen_size, 2);
-        QCOMPARE(v.vbar->value(), 0);
+        QCOMPARE(v.view->vbar()->value(), 0);
         // Elsewhere the same keys scroll the pages.
-        v.canvas->setFocus();
-        QTest::keyClick(v.canvas, Qt::Key_Down);
-        QVERIFY(v.vbar->value() > 0);
+        v.view->canvas()->setFocus();
+        QTest::keyClick(v.view->canvas(), Qt::Key_Down);
+        QVERIFY(v.view->vbar()->value() > 0);
     }
 
     void the_top_row_wordmark_groups_and_gear() {
@@ -336,7 +336,7 @@ private slots:
         t->_show();
         QCOMPARE(t->tip.data(), first.data());
         // Leaving hides it.
-        QTest::mouseMove(h.viewer->canvas->viewport(), QPoint(50, 50));
+        QTest::mouseMove(h.viewer->view->canvas()->viewport(), QPoint(50, 50));
         QVERIFY(!t->tip);
         QCOMPARE(t->job, TimerQueue::Handle(0));
 

@@ -324,16 +324,16 @@ class UnsavedChangesTest : public QObject {
         v._draw_annotations();
         QPointF grip = canvas_point(v, page, from.x() + 60, from.y() + 30);
         if (resize) grip = box_handle(v);
-        v.vbar->setValue(static_cast<int>(grip.y()) - 400);
-        canvas_drag(v, grip, grip + by * v.scale);
+        v.view->vbar()->setValue(static_cast<int>(grip.y()) - 400);
+        canvas_drag(v, grip, grip + by * v.view->scale());
 
         // Where the page view draws it: the box's middle, on its page.
         const MarkupRecord& r = v.markups[0];
         const QRectF shown = *v._note_box(r);
-        const PageRect& on = v.layout[r.page];
+        const PageRect& on = v.view->layout()[r.page];
         QVERIFY(shown.left() >= on.x && shown.right() <= on.x + on.width);
         QVERIFY(shown.top() >= on.y && shown.bottom() <= on.y + on.height);
-        const QPointF middle = (shown.center() - QPointF(on.x, on.y)) / v.scale;
+        const QPointF middle = (shown.center() - QPointF(on.x, on.y)) / v.view->scale();
 
         const QString copy = QDir(h.env.home()).filePath(QStringLiteral("copy.pdf"));
         h.env.dialogs.save_answers.push_back(copy);
@@ -347,7 +347,7 @@ class UnsavedChangesTest : public QObject {
                                 .arg(middle.y())));
         // The box's four corners are on the page too: nothing was cut off.
         for (const QPointF& corner : {shown.topLeft(), shown.bottomRight()}) {
-            const QPointF p = (corner - QPointF(on.x, on.y)) / v.scale;
+            const QPointF p = (corner - QPointF(on.x, on.y)) / v.view->scale();
             QVERIFY(colour_near(rendered, qRound(p.x()), qRound(p.y()), Qt::red, 4));
         }
     }

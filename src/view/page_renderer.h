@@ -1,0 +1,22 @@
+#pragma once
+// What the page view needs from a document to show it: a part of a page
+// drawn at a given size. The engine's document is the real one; tests count
+// calls through a fake.
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+namespace lumbrel {
+
+class PageRenderer {
+public:
+    virtual ~PageRenderer() = default;
+    // Page `page` drawn as if the whole page were `page_pixels` large, of
+    // which only `part` (in those pixels) is returned; an empty `part` means
+    // the whole page. Opaque, on white. A null image when it fails. Called
+    // from the render worker's thread.
+    virtual QImage render_part(int page, QSize page_pixels, QRect part) const = 0;
+};
+
+}  // namespace lumbrel

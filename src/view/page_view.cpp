@@ -1,0 +1,445 @@
+#include "view/page_view.h"
+
+#include <QFont>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/constants.h"
+#include "view/page_canvas.h"
+#include "view/tiles.h"
+
+namespace lumbrel {
+
+namespace {
+
+// Stacking on the canvas: paper, then the whole-page bitmap, then its
+// tiles; whatever else is drawn over the pages stands above them all.
+constexpr double PAPER_Z = -3;
+constexpr double WHOLE_Z = -2;
+constexpr double TILE_Z = -1;
+
+constexpr double WHEEL_NOTCH = 120;      // angle units of one notch
+constexpr double UNITS_PER_NOTCH = 3;    // scroll units a notch moves
+constexpr double ZOOM_PER_NOTCH = 1.15;
+
+long long bytes_of(const QPixmap& pixmap) {
+    return static_cast<long long>(pixmap.width()) * pixmap.height() * 4;
+}
+
+}  // namespace
+
+PageView::PageView(TimerQueue* timers, QWidget* parent)
+    : QFrame(parent), timers_(timers),
+      worker_(this, [this](const RenderRequest& request, const QImage& image) {
+          take_rendered(request, image);
+      }) {
+    setStyleSheet(QStringLiteral("background: %1;").arg(QString::fromLatin1(PAGE_BG)));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    canvas_ = new PageCanvas(this);
+    column->addWidget(canvas_);
+    canvas_->on_resize = [this](int width) { on_resize(width); };
+    canvas_->on_wheel = [this](QPoint angle, QPoint pixels, Qt::KeyboardModifiers mods, QPointF at) {
+        on_wheel(angle, pixels, mods, at);
+    };
+    canvas_->on_pinch = [this](double growth, QPointF at) { zoom_at(1 + growth, at); };
+    connect(vbar(), &QScrollBar::valueChanged, this, [this] { on_scrolled(); });
+    connect(vbar(), &QScrollBar::rangeChanged, this, [this] { on_scrolled(); });
+    connect(hbar(), &QScrollBar::valueChanged, this, [this] { schedule_render(); });
+    // The canvas sets its own steps whenever its range changes; ours follow.
+    connect(vbar(), &QScrollBar::rangeChanged, this, [this] { apply_scroll_steps(); },
+            Qt::QueuedConnection);
+}
+
+PageView::~PageView() { timers_->cancel(render_job_); }
+
+QScrollBar* PageView::vbar() const { return canvas_->verticalScrollBar(); }
+QScrollBar* PageView::hbar() const { return canvas_->horizontalScrollBar(); }
+
+double PageView::pixel_ratio() const { return canvas_->devicePixelRatioF(); }
+
+QRectF PageView::view_rect() const {
+    return QRectF(canvas_->view_left(), canvas_->view_top(), canvas_->view_width(),
+                  canvas_->view_height());
+}
+
+// --- the document ---
+
+void PageView::set_document(std::shared_ptr<const PageRenderer> renderer, std::vector<QSizeF> sizes) {
+    clear_pages();
+    renderer_ = std::move(renderer);
+    worker_.set_renderer(renderer_);
+    sizes_ = std::move(sizes);
+    fit_width_ = true;
+    vbar()->setValue(0);
+    hbar()->setValue(0);
+    relayout();
+}
+
+void PageView::show_message(const QString& headline, const QString& detail) {
+    message_ = {headline, detail};
+    clear_pages();
+    renderer_.reset();
+    worker_.set_renderer(nullptr);
+    sizes_.clear();
+    // A scene rectangle smaller than the view pins the scene's origin to the
+    // view's top-left corner and leaves nothing to scroll.
+    canvas_->setSceneRect(0, 0, 1, 1);
+    canvas_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int w = std::max(400, canvas_->view_width());
+    const int h = std::max(300, canvas_->view_height());
+    auto centred = [this](const QString& text, const char* colour, int points, QPointF centre) {
+        auto* item = canvas_->scene()->addSimpleText(text, QFont(QString::fromLatin1(UI_FONT), points));
+        item->setBrush(QColor(QString::fromLatin1(colour)));
+        const QRectF box = item->boundingRect();
+        item->setPos(centre.x() - box.width() / 2, centre.y() - box.height() / 2);
+        message_items_.push_back(item);
+    };
+    centred(headline, "#D8DEE6", 18, QPointF(w / 2, h / 2 - 18));
+    centred(detail, "#9AA5B4", 11, QPointF(w / 2, h / 2 + 16));
+    emit page_changed(0, 0);
+}
+
+void PageView::clear_pages() {
+    timers_->cancel(render_job_);
+    render_job_ = 0;
+    ++generation_;
+    worker_.replace_queue({});
+    clear_tiles();
+    for (QGraphicsItem* item : message_items_) delete item;
+    message_items_.clear();
+    for (QGraphicsPixmapItem* item : whole_items_) delete item;
+    for (QGraphicsRectItem* item : paper_) delete item;
+    whole_items_.clear();
+    paper_.clear();
+    whole_.clear();
+    layout_.clear();
+}
+
+void PageView::clear_tiles() {
+    for (auto& [key, tile] : tiles_) delete tile.item;
+    tiles_.clear();
+}
+
+// --- layout and zoom ---
+
+void PageView::relayout() { lay_out(true); }
+
+void PageView::lay_out(bool render_at_once) {
+    if (!renderer_ || sizes_.empty()) return;
+    emit about_to_relayout();
+    const double old_scale = scale_;
+    if (fit_width_) scale_ = fit_scale(canvas_->view_width(), sizes_);
+    const PageLayout laid = layout_pages(sizes_, canvas_->view_width(), scale_);
+    ++generation_;  // drawings asked for the old places are no use now
+    clear_tiles();
+    for (QGraphicsItem* item : message_items_) delete item;
+    message_items_.clear();
+    QGraphicsScene* scene = canvas_->scene();
+    if (paper_.size() != laid.pages.size()) {
+        for (QGraphicsPixmapItem* item : whole_items_) delete item;
+        for (QGraphicsRectItem* item : paper_) delete item;
+        paper_.clear();
+        whole_items_.clear();
+        whole_.clear();
+        const QPen outline(QColor(QStringLiteral("#2b2d31")), 0);
+        for (size_t i = 0; i < laid.pages.size(); ++i) {
+            auto* paper = scene->addRect(QRectF(), outline, QBrush(Qt::white));
+            paper->setZValue(PAPER_Z);
+            auto* whole = scene->addPixmap(QPixmap());
+            whole->setZValue(WHOLE_Z);
+            whole->setTransformationMode(Qt::SmoothTransformation);
+            paper_.push_back(paper);
+            whole_items_.push_back(whole);
+        }
+    }
+    layout_ = laid.pages;
+    for (size_t i = 0; i < layout_.size(); ++i) {
+        const PageRect& r = layout_[i];
+        paper_[i]->setRect(r.x, r.y, r.width, r.height);
+        whole_items_[i]->setPos(r.x, r.y);
+    }
+    // Until its sharp bitmap arrives, a page shows the one it had,
+    // stretched to its new size: never white where there was content.
+    for (auto& [page, pixmap] : whole_) place_whole(page, pixmap);
+    canvas_->setSceneRect(0, 0, laid.region_width, laid.region_height);
+    canvas_->setHorizontalScrollBarPolicy(laid.show_hbar ? Qt::ScrollBarAlwaysOn
+                                                         : Qt::ScrollBarAlwaysOff);
+    apply_scroll_steps();
+    if (render_at_once) render_now();
+    else schedule_render();
+    emit laid_out();
+    if (scale_ != old_scale) emit scale_changed(scale_);
+    emit page_changed(current_page(), static_cast<int>(layout_.size()));
+}
+
+void PageView::zoom(double factor) {
+    zoom_at(factor, QPointF(canvas_->view_width() / 2.0, canvas_->view_height() / 2.0));
+}
+
+void PageView::zoom_at(double factor, QPointF view_pos) {
+    if (!has_pages()) return;
+    const double new_scale = clamp_scale(scale_ * factor, sizes_);
+    // The document point under the pointer: on the page there, or the
+    // nearest page above or below it.
+    const QPointF scene_pos(canvas_->view_left() + view_pos.x(), canvas_->view_top() + view_pos.y());
+    int anchor = 0;
+    for (size_t i = 0; i < layout_.size(); ++i)
+        if (layout_[i].y <= scene_pos.y()) anchor = static_cast<int>(i);
+    const PageRect& before = layout_[anchor];
+    const QPointF point((scene_pos.x() - before.x) / scale_, (scene_pos.y() - before.y) / scale_);
+    fit_width_ = false;
+    scale_ = new_scale;
+    lay_out(false);
+    const PageRect& after = layout_[anchor];
+    hbar()->setValue(static_cast<int>(std::lround(after.x + point.x() * scale_ - view_pos.x())));
+    vbar()->setValue(static_cast<int>(std::lround(after.y + point.y() * scale_ - view_pos.y())));
+}
+
+void PageView::reset_zoom() {
+    if (!has_pages()) return;
+    fit_width_ = true;
+    relayout();
+}
+
+void PageView::set_scale(double scale) {
+    if (!has_pages()) return;
+    fit_width_ = false;
+    scale_ = clamp_scale(scale, sizes_);
+    relayout();
+}
+
+// --- moving the view ---
+
+void PageView::scroll_units(double units) {
+    vbar()->setValue(vbar()->value() + static_cast<int>(std::lround(units * canvas_->view_height() / 10.0)));
+}
+
+void PageView::scroll_pages(int pages) {
+    vbar()->setValue(vbar()->value() + static_cast<int>(std::lround(pages * canvas_->view_height() * 0.9)));
+}
+
+void PageView::scroll_to_top() { vbar()->setValue(vbar()->minimum()); }
+
+void PageView::scroll_to_end() { vbar()->setValue(vbar()->maximum()); }
+
+void PageView::pan_by(int dx, int dy) {
+    hbar()->setValue(hbar()->value() + dx);
+    vbar()->setValue(vbar()->value() + dy);
+}
+
+void PageView::go_to_page(int index, std::optional<QPointF> at) {
+    if (!has_pages() || index < 0 || index >= static_cast<int>(layout_.size())) return;
+    const PageRect& r = layout_[index];
+    if (!at) {
+        vbar()->setValue(r.y - GAP);
+        return;
+    }
+    hbar()->setValue(static_cast<int>(std::lround(r.x + at->x() * scale_ - canvas_->view_width() / 2.0)));
+    vbar()->setValue(static_cast<int>(std::lround(r.y + at->y() * scale_ - canvas_->view_height() / 2.0)));
+}
+
+void PageView::on_wheel(QPoint angle, QPoint pixels, Qt::KeyboardModifiers modifiers, QPointF view_pos) {
+    if (modifiers & Qt::ControlModifier) {
+        // In proportion: a touchpad's small steps zoom a little each.
+        const double notches = (angle.y() != 0 ? angle.y() : angle.x()) / WHEEL_NOTCH;
+        if (notches != 0) zoom_at(std::pow(ZOOM_PER_NOTCH, notches), view_pos);
+        return;
+    }
+    QPointF by;
+    if (!pixels.isNull()) {
+        by = QPointF(pixels);
+    } else {
+        by = QPointF(angle.x() / WHEEL_NOTCH * UNITS_PER_NOTCH * canvas_->view_width() / 10.0,
+                     angle.y() / WHEEL_NOTCH * UNITS_PER_NOTCH * canvas_->view_height() / 10.0);
+    }
+    // Shift turns an up-and-down wheel sideways.
+    if ((modifiers & Qt::ShiftModifier) && by.x() == 0) {
+        by = QPointF(angle.y() / WHEEL_NOTCH * UNITS_PER_NOTCH * canvas_->view_width() / 10.0, 0);
+        if (!pixels.isNull()) by = QPointF(pixels.y(), 0);
+    }
+    hbar()->setValue(hbar()->value() - static_cast<int>(std::lround(by.x())));
+    vbar()->setValue(vbar()->value() - static_cast<int>(std::lround(by.y())));
+}
+
+void PageView::on_resize(int width) {
+    apply_scroll_steps();
+    if (!renderer_) {
+        // The message stays centred in the view.
+        if (!message_.first.isEmpty()) show_message(message_.first, message_.second);
+        return;
+    }
+    if (std::abs(width - last_width_) > 2) {
+        last_width_ = width;
+        relayout();
+    } else {
+        schedule_render();
+    }
+}
+
+void PageView::on_scrolled() {
+    if (!layout_.empty()) emit page_changed(current_page(), static_cast<int>(layout_.size()));
+    schedule_render();
+}
+
+void PageView::apply_scroll_steps() {
+    vbar()->setSingleStep(std::max(1, static_cast<int>(std::lround(canvas_->view_height() / 10.0))));
+    vbar()->setPageStep(std::max(1, static_cast<int>(std::lround(canvas_->view_height() * 0.9))));
+    hbar()->setSingleStep(std::max(1, static_cast<int>(std::lround(canvas_->view_width() / 10.0))));
+    hbar()->setPageStep(std::max(1, static_cast<int>(std::lround(canvas_->view_width() * 0.9))));
+}
+
+// --- what it shows ---
+
+std::optional<PagePoint> PageView::page_at(QPointF at) const {
+    for (size_t i = 0; i < layout_.size(); ++i) {
+        const PageRect& r = layout_[i];
+        if (at.x() >= r.x && at.x() <= r.x + r.width && at.y() >= r.y && at.y() <= r.y + r.height)
+            return PagePoint{static_cast<int>(i), (at.x() - r.x) / scale_, (at.y() - r.y) / scale_};
+    }
+    return std::nullopt;
+}
+
+std::pair<int, int> PageView::visible_range() const {
+    return lumbrel::visible_range(layout_, canvas_->view_top(), canvas_->view_height());
+}
+
+int PageView::current_page() const {
+    return lumbrel::current_page(layout_, canvas_->view_top(), canvas_->view_height());
+}
+
+std::vector<std::pair<int, QRect>> PageView::tiles() const {
+    std::vector<std::pair<int, QRect>> held;
+    for (const auto& [key, tile] : tiles_) {
+        const QPixmap pixmap = tile.item->pixmap();
+        held.emplace_back(std::get<0>(key), QRect(QPoint(std::get<1>(key), std::get<2>(key)),
+                                                  pixmap.size()));
+    }
+    return held;
+}
+
+// --- drawing ---
+
+void PageView::schedule_render() {
+    timers_->cancel(render_job_);
+    render_job_ = timers_->schedule(RENDER_DELAY_MS, [this] {
+        render_job_ = 0;
+        request_renders();
+    });
+}
+
+void PageView::render_now() {
+    timers_->cancel(render_job_);
+    render_job_ = 0;
+    request_renders();
+}
+
+// Asks the worker for what the view lacks, most needed first: the tiles in
+// view, the whole bitmaps of the pages in view, then those of the page on
+// either side. Bitmaps of pages further away are let go.
+void PageView::request_renders() {
+    // Before the window first shows, the canvas has no real size yet; its
+    // first size change lays out and asks again.
+    if (!has_pages() || !canvas_->isVisible()) return;
+    const auto [first_seen, last_seen] = visible_range();
+    const auto [first, last] = wanted_range({first_seen, last_seen}, static_cast<int>(layout_.size()));
+    for (auto it = whole_.begin(); it != whole_.end();) {
+        if (it->first < first || it->first > last) {
+            whole_items_[it->first]->setPixmap(QPixmap());
+            it = whole_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    trim_tiles();
+    const double ratio = pixel_ratio();
+    const QRectF view = view_rect();
+    std::deque<RenderRequest> wanted;
+    for (int i = first_seen; i <= last_seen; ++i) {
+        const QSize pixels = page_pixels(layout_[i], ratio);
+        if (!drawn_in_tiles(pixels)) continue;
+        for (const QRect& part : tiles_in_view(layout_[i], view, ratio))
+            if (!tiles_.count({i, part.x(), part.y()}))
+                wanted.push_back({i, pixels, part, generation_});
+    }
+    auto want_whole = [&](int i) {
+        const QSize size = whole_page_size(page_pixels(layout_[i], ratio));
+        auto held = whole_.find(i);
+        if (held == whole_.end() || held->second.size() != size)
+            wanted.push_back({i, size, QRect(), generation_});
+    };
+    for (int i = first_seen; i <= last_seen; ++i) want_whole(i);
+    for (int i = first; i <= last; ++i)
+        if (i < first_seen || i > last_seen) want_whole(i);
+    worker_.replace_queue(std::move(wanted));
+}
+
+void PageView::take_rendered(const RenderRequest& request, const QImage& image) {
+    // A drawing for places the pages no longer have is dropped unseen.
+    if (request.generation != generation_ || image.isNull()) return;
+    if (request.page < 0 || request.page >= static_cast<int>(layout_.size())) return;
+    QPixmap pixmap = QPixmap::fromImage(image);
+    if (request.part.isEmpty()) {
+        const auto [first, last] = wanted_range(visible_range(), static_cast<int>(layout_.size()));
+        if (request.page < first || request.page > last) return;  // scrolled away meanwhile
+        whole_[request.page] = pixmap;
+        place_whole(request.page, pixmap);
+        return;
+    }
+    const TileKey key{request.page, request.part.x(), request.part.y()};
+    if (tiles_.count(key)) return;
+    const double ratio = pixel_ratio();
+    pixmap.setDevicePixelRatio(ratio);
+    auto* item = canvas_->scene()->addPixmap(pixmap);
+    item->setZValue(TILE_Z);
+    const PageRect& r = layout_[request.page];
+    item->setPos(r.x + request.part.x() / ratio, r.y + request.part.y() / ratio);
+    tiles_[key] = Tile{item, ++use_clock_};
+    trim_tiles();
+}
+
+// Logical size = the page's size on the canvas, whatever the bitmap's
+// resolution (the screen's scale, an earlier zoom, or a shrunk stand-in).
+void PageView::place_whole(int page, const QPixmap& pixmap) {
+    if (page < 0 || page >= static_cast<int>(layout_.size())) return;
+    QPixmap placed = pixmap;
+    placed.setDevicePixelRatio(static_cast<double>(pixmap.width()) / layout_[page].width);
+    whole_items_[page]->setPixmap(placed);
+}
+
+// Tiles out of view go, oldest first, once the held tiles pass the budget;
+// those of pages far from the view go at once.
+void PageView::trim_tiles() {
+    const auto [first, last] = wanted_range(visible_range(), static_cast<int>(layout_.size()));
+    const QRectF view = view_rect();
+    long long bytes = 0;
+    std::vector<std::pair<quint64, TileKey>> out_of_view;
+    for (auto it = tiles_.begin(); it != tiles_.end();) {
+        const int page = std::get<0>(it->first);
+        if (page < first || page > last) {
+            delete it->second.item;
+            it = tiles_.erase(it);
+            continue;
+        }
+        bytes += bytes_of(it->second.item->pixmap());
+        if (it->second.item->sceneBoundingRect().intersects(view)) it->second.used = ++use_clock_;
+        else out_of_view.emplace_back(it->second.used, it->first);
+        ++it;
+    }
+    std::sort(out_of_view.begin(), out_of_view.end());
+    for (const auto& [used, key] : out_of_view) {
+        if (bytes <= TILE_CACHE_BYTES) break;
+        auto it = tiles_.find(key);
+        bytes -= bytes_of(it->second.item->pixmap());
+        delete it->second.item;
+        tiles_.erase(it);
+    }
+}
+
+}  // namespace lumbrel

@@ -1,0 +1,147 @@
+#pragma once
+// The continuous page view: one column of pages, laid out for the view's
+// width or a fixed zoom, drawn by a worker thread near the view only.
+//
+// It owns the layout, the scale, the fit mode, the bitmaps and when they
+// are drawn. Whoever draws over the pages (the mark-ups) reads the layout
+// and scale through this interface and redraws on `laid_out`. Everything
+// here runs on the window's thread; drawings come back queued.
+
+#include <QFrame>
+#include <QPixmap>
+#include <QSizeF>
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#include "platform/timer_queue.h"
+#include "view/page_layout.h"
+#include "view/page_renderer.h"
+#include "view/render_worker.h"
+
+class QGraphicsPixmapItem;
+class QGraphicsRectItem;
+class QGraphicsItem;
+class QScrollBar;
+
+namespace lumbrel {
+
+class PageCanvas;
+
+// A render waits this long after the view last moved, so that a burst of
+// scrolling or zooming is drawn once, where it ends.
+inline constexpr int RENDER_DELAY_MS = 70;
+// The tiles held at once, beyond those in view, in bytes.
+inline constexpr long long TILE_CACHE_BYTES = 96LL * 1024 * 1024;
+
+class PageView : public QFrame {
+    Q_OBJECT
+public:
+    PageView(TimerQueue* timers, QWidget* parent = nullptr);
+    ~PageView() override;
+
+    // --- the document ---
+    // Shows `sizes` pages (points, as shown) drawn by `renderer`, fitted to
+    // the width, from the top.
+    void set_document(std::shared_ptr<const PageRenderer> renderer, std::vector<QSizeF> sizes);
+    // No document: two centred lines on the background instead of pages.
+    void show_message(const QString& headline, const QString& detail);
+    bool has_pages() const { return renderer_ && !layout_.empty(); }
+
+    // --- layout and zoom ---
+    void relayout();
+    // Zooms about the view's centre, or keeping the document point under
+    // `view_pos` (viewport pixels) where it is.
+    void zoom(double factor);
+    void zoom_at(double factor, QPointF view_pos);
+    void reset_zoom();  // back to fitting the width
+    void set_scale(double scale);  // a fixed zoom
+
+    // --- moving the view ---
+    void scroll_units(double units);  // a unit is a tenth of the view's height
+    void scroll_pages(int pages);     // a page is nine tenths of it
+    void scroll_to_top();
+    void scroll_to_end();
+    void pan_by(int dx, int dy);
+    // Brings page `index` (from 0) to the top of the view, or its point
+    // `at` (points) to the view's middle.
+    void go_to_page(int index, std::optional<QPointF> at = std::nullopt);
+
+    // --- what it shows ---
+    PageCanvas* canvas() const { return canvas_; }
+    QScrollBar* vbar() const;
+    QScrollBar* hbar() const;
+    const std::vector<PageRect>& layout() const { return layout_; }
+    const std::vector<QSizeF>& page_sizes() const { return sizes_; }
+    double scale() const { return scale_; }
+    bool fit_width() const { return fit_width_; }
+    // The page under a canvas point and the point in that page's points.
+    std::optional<PagePoint> page_at(QPointF canvas_pos) const;
+    std::pair<int, int> visible_range() const;
+    int current_page() const;  // 1-based; 0 without pages
+
+    // --- its bitmaps ---
+    // The whole-page bitmaps held, by page; some may be from an earlier
+    // zoom, shown stretched until their sharp one arrives.
+    const std::map<int, QPixmap>& whole_pages() const { return whole_; }
+    // The tiles held, as (page, part in the page's device pixels).
+    std::vector<std::pair<int, QRect>> tiles() const;
+    // Nothing waits to be drawn or delivered.
+    bool render_idle() const { return worker_.pending() == 0; }
+    // Draws what the view needs now, without waiting for the view to rest.
+    void render_now();
+
+signals:
+    void page_changed(int current, int count);
+    void scale_changed(double scale);
+    // The pages are about to move on the canvas: whatever stands on them at
+    // fixed places must let go.
+    void about_to_relayout();
+    // The pages stand at new places: redraw what is drawn over them.
+    void laid_out();
+
+private:
+    struct Tile {
+        QGraphicsPixmapItem* item;
+        quint64 used;
+    };
+    using TileKey = std::tuple<int, int, int>;  // page, left, top
+
+    void on_resize(int width);
+    void on_scrolled();
+    void on_wheel(QPoint angle, QPoint pixels, Qt::KeyboardModifiers modifiers, QPointF view_pos);
+    void lay_out(bool render_at_once);
+    void clear_pages();
+    void clear_tiles();
+    void schedule_render();
+    void request_renders();
+    void take_rendered(const RenderRequest& request, const QImage& image);
+    void place_whole(int page, const QPixmap& pixmap);
+    void trim_tiles();
+    void apply_scroll_steps();
+    double pixel_ratio() const;
+    QRectF view_rect() const;
+
+    TimerQueue* timers_;
+    PageCanvas* canvas_ = nullptr;
+    std::shared_ptr<const PageRenderer> renderer_;
+    std::vector<QSizeF> sizes_;
+    std::vector<PageRect> layout_;
+    double scale_ = 1.0;
+    bool fit_width_ = true;
+    int last_width_ = 0;
+    TimerQueue::Handle render_job_ = 0;
+    quint64 generation_ = 0;
+    quint64 use_clock_ = 0;
+    std::vector<QGraphicsRectItem*> paper_;
+    std::vector<QGraphicsPixmapItem*> whole_items_;
+    std::map<int, QPixmap> whole_;
+    std::map<TileKey, Tile> tiles_;
+    std::vector<QGraphicsItem*> message_items_;
+    std::pair<QString, QString> message_;  // shown while there is no document
+    RenderWorker worker_;
+};
+
+}  // namespace lumbrel

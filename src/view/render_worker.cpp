@@ -1,0 +1,83 @@
+#include "view/render_worker.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <atomic>
+#include <thread>
+
+namespace lumbrel {
+
+struct RenderWorker::Shared {
+    mutable std::mutex lock;
+    std::condition_variable wake;
+    std::deque<RenderRequest> queue;
+    std::shared_ptr<const PageRenderer> renderer;
+    QObject* receiver = nullptr;  // cleared, under the lock, when the worker goes
+    Deliver deliver;
+    bool busy = false;
+    std::atomic<int> posted{0};  // delivered to the receiver's thread, not yet run
+    bool stop = false;
+};
+
+RenderWorker::RenderWorker(QObject* receiver, Deliver deliver) : shared_(std::make_shared<Shared>()) {
+    shared_->receiver = receiver;
+    shared_->deliver = std::move(deliver);
+    std::thread([shared = shared_] { run(shared); }).detach();
+}
+
+RenderWorker::~RenderWorker() {
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    shared_->stop = true;
+    shared_->receiver = nullptr;
+    shared_->queue.clear();
+    shared_->wake.notify_all();
+}
+
+void RenderWorker::set_renderer(std::shared_ptr<const PageRenderer> renderer) {
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    shared_->renderer = std::move(renderer);
+    shared_->queue.clear();
+}
+
+void RenderWorker::replace_queue(std::deque<RenderRequest> requests) {
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    shared_->queue = std::move(requests);
+    shared_->wake.notify_all();
+}
+
+int RenderWorker::pending() const {
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    return static_cast<int>(shared_->queue.size()) + (shared_->busy ? 1 : 0) + shared_->posted;
+}
+
+void RenderWorker::run(const std::shared_ptr<Shared>& shared) {
+    std::unique_lock<std::mutex> guard(shared->lock);
+    for (;;) {
+        shared->wake.wait(guard, [&] { return shared->stop || (!shared->queue.empty() && shared->renderer); });
+        if (shared->stop) return;
+        const RenderRequest request = shared->queue.front();
+        shared->queue.pop_front();
+        const std::shared_ptr<const PageRenderer> renderer = shared->renderer;
+        shared->busy = true;
+        guard.unlock();
+        // The engine lock is taken inside, for this one call.
+        const QImage image = renderer->render_part(request.page, request.page_pixels, request.part);
+        guard.lock();
+        shared->busy = false;
+        if (shared->stop) return;
+        if (shared->receiver) {
+            // Queued onto the receiver's thread; Qt drops it if the receiver
+            // is gone by then.
+            ++shared->posted;
+            QMetaObject::invokeMethod(
+                shared->receiver,
+                [shared, request, image] {
+                    --shared->posted;
+                    shared->deliver(request, image);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+}
+
+}  // namespace lumbrel

@@ -1,0 +1,58 @@
+#pragma once
+// The one thread that draws pages for the page view, so that no render ever
+// runs on the window's thread.
+//
+// The view hands over the whole list of what it wants drawn, in order of
+// need; a new list replaces whatever of the old one has not started. Each
+// finished drawing goes back to `receiver`'s thread as a queued call of
+// `deliver`; a worker that is destroyed delivers nothing more. Destroying
+// the worker never waits for a render in progress: the thread finishes that
+// one drawing on its own and ends, keeping the document alive until then.
+
+#include <QImage>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "view/page_renderer.h"
+
+class QObject;
+
+namespace lumbrel {
+
+struct RenderRequest {
+    int page = 0;
+    QSize page_pixels;    // the whole page's size in device pixels
+    QRect part;           // the part wanted; empty: the whole page
+    quint64 generation = 0;  // the layout the request was made for
+};
+
+class RenderWorker {
+public:
+    using Deliver = std::function<void(const RenderRequest&, const QImage&)>;
+    RenderWorker(QObject* receiver, Deliver deliver);
+    ~RenderWorker();
+    RenderWorker(const RenderWorker&) = delete;
+    RenderWorker& operator=(const RenderWorker&) = delete;
+
+    // The document to draw from; none stops drawing.
+    void set_renderer(std::shared_ptr<const PageRenderer> renderer);
+    // Replaces the requests not yet started.
+    void replace_queue(std::deque<RenderRequest> requests);
+    // Requests waiting or being drawn.
+    int pending() const;
+
+private:
+    struct Shared;
+    // The thread's loop: takes the next request, draws it without the
+    // queue's lock, hands it over.
+    static void run(const std::shared_ptr<Shared>& shared);
+    std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace lumbrel
