@@ -43,6 +43,7 @@ namespace lumbrel {
 class MainWindow;
 class PageCanvas;
 class PageView;
+enum class OutputAction;  // output/composer.h
 
 inline constexpr int DEFAULT_STATUS_HOLD_MS = 6000;
 inline constexpr int OPEN_PROMPT_DELAY_MS = 120;
@@ -167,7 +168,11 @@ public:
     void _style_editor();
 
     // --- saving copies, moving the file, printing (output/) ---
-    QByteArray composed_pdf();
+    // The document's bytes for `action`, marks burned in (or, after a
+    // warning that names the action, without them). None when the copy would
+    // lose pages: `*failure` then says why, and the caller writes and prints
+    // nothing.
+    std::optional<QByteArray> composed_pdf(OutputAction action, QString* failure);
     bool _write_copy(const QString& target);
     bool save_as();
     void file_it();

@@ -24,6 +24,7 @@ namespace {
 const char* const kVendorFolder = "Corvantle";
 const char* const kAppFolder = "Lumbrel";
 const char* const kFileName = "settings.json";
+const char* const kBadSuffix = ".bad";
 
 // Older programs of the same maker whose settings are still picked up, in
 // the order they are tried when their files are equally new.
@@ -89,6 +90,21 @@ bool read_whole_file(const QString& path, std::string* out) {
     if (file.error() != QFileDevice::NoError) return false;
     out->assign(data.constData(), static_cast<std::size_t>(data.size()));
     return true;
+}
+
+// A settings file that does not read as settings is still the user's (a
+// hand-edited one with a typing mistake, say): before a new file takes its
+// place it is kept, byte for byte, as "settings.json.bad" beside it,
+// replacing an older one. False when it could not be kept.
+bool keep_unreadable_file(const QString& path) {
+    const std::filesystem::path file = to_fs_path(path);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return true;  // nothing there to lose
+    std::string bytes;
+    if (read_whole_file(path, &bytes) && parse_settings(bytes)) return true;
+    std::string why;
+    return rename_file(file, to_fs_path(path + QLatin1String(kBadSuffix)), &why) ==
+           RenameResult::Renamed;
 }
 
 }  // namespace
@@ -181,7 +197,7 @@ bool save_settings(const SettingsPaths& paths, const SettingsRecord& record) {
     try {
         const std::string bytes = format_settings(record);
         if (!QDir().mkpath(paths.dir)) return false;
-
+        if (!keep_unreadable_file(paths.path)) return false;
         return write_file_atomically(paths.path, QByteArray::fromStdString(bytes));
     } catch (...) {
         return false;

@@ -44,8 +44,11 @@ SettingsRecord load_settings(const SettingsPaths& paths);
 std::string format_settings(const SettingsRecord& record);
 
 // Creates the folder and replaces the file in one step, so a failed write
-// leaves the previous file whole. Returns false on failure; callers ignore
-// it (writing the settings is optional).
+// leaves the previous file whole. A file there that does not read as
+// settings (see parse_settings) is first kept as "settings.json.bad" beside
+// it, replacing an older one; when it cannot be kept, nothing is written.
+// Returns false on failure; callers ignore it (writing the settings is
+// optional).
 bool save_settings(const SettingsPaths& paths, const SettingsRecord& record);
 
 // A truth-valued key counts as set when its value is truthy: absent, null,

@@ -292,8 +292,25 @@ ComposedPdf composed_pdf(const QByteArray& data, const QString& password,
     if (result.error.isEmpty())
         result.error = QStringLiteral("An unknown error stopped the composition.");
     result.bytes = data;
-    result.warning = QString::fromLatin1(COMPOSE_WARNING).arg(result.error);
+    result.warning = compose_warning(OutputAction::Save, result.error);
     return result;
+}
+
+QString compose_warning(OutputAction action, const QString& error) {
+    const char* done = "saved";
+    switch (action) {
+        case OutputAction::Save:
+            done = "saved";
+            break;
+        case OutputAction::Move:
+            done = "moved";
+            break;
+        case OutputAction::Print:
+            done = "printed";
+            break;
+    }
+    return QStringLiteral("Could not add your mark-ups to the PDF, so it was %1 without them.\n\n%2")
+        .arg(QLatin1String(done), error);
 }
 
 }  // namespace lumbrel

@@ -14,10 +14,13 @@ namespace lumbrel {
 
 // The error text when the remembered password does not open the document.
 inline constexpr const char* LOCKED_TEXT = "This PDF is locked, so nothing can be added to it.";
-// The warning shown, titled APP_NAME, when the marks could not be added; %1
-// is the failure's own text.
-inline constexpr const char* COMPOSE_WARNING =
-    "Could not add your mark-ups to the PDF, so it was saved without them.\n\n%1";
+// What the user is doing with the composed document.
+enum class OutputAction { Save, Move, Print };
+
+// The warning for `action` when the marks could not be added: the document
+// was saved, moved or printed without them. `error` is the failure's own
+// text.
+QString compose_warning(OutputAction action, const QString& error);
 
 struct ComposedPdf {
     // The document to write or print: with the marks burned in, or the
@@ -25,8 +28,8 @@ struct ComposedPdf {
     // failed.
     QByteArray bytes;
     // Empty on success. Otherwise the failure's own text, and the full text
-    // of the warning box the caller shows once before carrying on with
-    // `bytes`.
+    // of the warning box a saving caller shows once before carrying on with
+    // `bytes` (compose_warning gives it for the other actions).
     QString error;
     QString warning;
 

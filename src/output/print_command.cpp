@@ -7,6 +7,7 @@
 #include "app/constants.h"
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
+#include "output/composer.h"
 #include "printing/printing.h"
 
 namespace lumbrel {
@@ -32,9 +33,17 @@ void PdfViewer::print_it() {
         return;
     }
     if (!job) return;
+    QString failure;
+    std::optional<QByteArray> payload = composed_pdf(OutputAction::Print, &failure);
+    if (!payload) {
+        // Nothing is sent; dropping the job record releases the printer.
+        services.dialogs->error(root, QString::fromLatin1(APP_NAME),
+                                QStringLiteral("Could not print.\n\n%1").arg(failure));
+        return;
+    }
     // The job gets the password too: a document without marks is sent as
     // stored, still encrypted, and must open on the print thread.
-    PrintRequest request{composed_pdf(), _password,
+    PrintRequest request{std::move(*payload), _password,
                          path ? QFileInfo(*path).fileName() : QStringLiteral("PDF document")};
     _printing = true;
     if (btn_print) btn_print->setEnabled(false);

@@ -3,15 +3,17 @@
 // a good file: every write goes through a file beside the target that
 // replaces it in one step.
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <filesystem>
-#include <system_error>
+#include <algorithm>
+#include <string>
 
 #include "app/constants.h"
 #include "app/file_writing.h"
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
 #include "output/composer.h"
+#include "output/page_count_check.h"
 #include "output/unique_path.h"
 #include "view/open_rules.h"
 
@@ -24,51 +26,52 @@ bool has_marks(const std::vector<MarkupRecord>& annotations) {
 }
 
 // Two folders are the same when they resolve to the same place, letter
-// case ignored where the file system ignores it.
+// case ignored where the file system ignores it, or when they are one
+// folder reached by two paths (a bind mount, a mapped drive and its share).
 bool same_folder(const QString& a, const QString& b) {
     const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
     if (ca.isEmpty() || cb.isEmpty()) return false;
 #ifdef _WIN32
-    return ca.compare(cb, Qt::CaseInsensitive) == 0;
+    if (ca.compare(cb, Qt::CaseInsensitive) == 0) return true;
 #else
-    return ca == cb;
+    if (ca == cb) return true;
 #endif
+    return same_file(ca, cb);
 }
 
-// Moves a file, replacing `to` in one step. Across volumes the content is
-// first copied in full beside `to`, then put in place, and only then is the
-// old file removed.
-bool move_file(const QString& from, const QString& to, QString* error) {
-    std::error_code ec;
-    std::filesystem::rename(to_fs_path(from), to_fs_path(to), ec);
-    if (!ec) return true;
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) {
-        *error = source.errorString();
-        return false;
-    }
-    const QByteArray bytes = source.readAll();
-    source.close();
-    if (!write_file_atomically(to, bytes, error)) return false;
-    if (!QFile::remove(from)) {
-        *error = QStringLiteral("The PDF was copied to its new place, but the old file could not be removed.");
-        return false;
-    }
-    return true;
+// Whether the document's old file is another file than the one just
+// written at `target`, so that removing it loses nothing. Where the system
+// cannot tell, the old file is another one as long as it does not hold what
+// was just written.
+bool old_file_is_elsewhere(const QString& old_file, const QString& target,
+                           const QByteArray& written) {
+    if (const std::optional<bool> differ = different_files(old_file, target)) return *differ;
+    QFile file(old_file);
+    return file.open(QIODevice::ReadOnly) && file.readAll() != written;
 }
 
 }  // namespace
 
-QByteArray PdfViewer::composed_pdf() {
+std::optional<QByteArray> PdfViewer::composed_pdf(OutputAction action, QString* failure) {
     const ComposedPdf composed = lumbrel::composed_pdf(data, _password, markups.records(), *services.fonts);
-    if (composed.failed()) services.dialogs->warning(root, QString::fromLatin1(APP_NAME), composed.warning);
+    if (composed.failed()) {
+        services.dialogs->warning(root, QString::fromLatin1(APP_NAME),
+                                  compose_warning(action, composed.error));
+        return composed.bytes;
+    }
+    if (has_marks(markups.records())) {
+        if (std::optional<QString> problem = page_count_problem(composed.bytes, page_sizes.size())) {
+            if (failure) *failure = *problem;
+            return std::nullopt;
+        }
+    }
     return composed.bytes;
 }
 
 bool PdfViewer::_write_copy(const QString& target) {
-    const QByteArray bytes = composed_pdf();
     QString error;
-    if (!write_file_atomically(target, bytes, &error)) {
+    const std::optional<QByteArray> bytes = composed_pdf(OutputAction::Save, &error);
+    if (!bytes || !write_file_atomically(target, *bytes, &error)) {
         services.dialogs->error(root, QString::fromLatin1(APP_NAME),
                                 QStringLiteral("Could not save.\n\n%1").arg(error));
         return false;
@@ -119,12 +122,14 @@ void PdfViewer::file_it() {
 
 bool PdfViewer::file_into(const QString& dest_dir) {
     if (!_ready_to_file()) return false;
-    if (same_folder(dest_dir, QFileInfo(*path).absolutePath())) {
+    const QString name = file_name_of(*path);
+    QString target = QDir(dest_dir).filePath(name);
+    // The same folder, or the same file, reached by another path: moving
+    // would copy the file onto itself and then remove it.
+    if (same_folder(dest_dir, QFileInfo(*path).absolutePath()) || same_file(target, *path)) {
         set_status(QStringLiteral("Already in that folder"));
         return false;
     }
-    const QString name = file_name_of(*path);
-    QString target = QDir(dest_dir).filePath(name);
     if (QFileInfo::exists(target)) {
         const Dialogs::Answer answer = services.dialogs->ask_yes_no_cancel(
             root, QString::fromLatin1(APP_NAME),
@@ -140,14 +145,31 @@ bool PdfViewer::file_into(const QString& dest_dir) {
     QString error;
     bool moved = false;
     if (has_marks(markups.records())) {
-        moved = write_file_atomically(target, composed_pdf(), &error);
-        if (moved && !QFile::remove(*path)) {
+        const std::optional<QByteArray> bytes = composed_pdf(OutputAction::Move, &error);
+        // The moved file is the user's file: it keeps its permissions.
+        moved = bytes && write_file_atomically(target, *bytes, &error, ReplaceOptions{to_fs_path(*path), {}});
+        // Should the write have gone onto the old file after all (a path
+        // the checks above could not see through), that file is the moved
+        // one and stays.
+        std::string why;
+        if (moved && old_file_is_elsewhere(*path, target, *bytes) &&
+            !remove_file(to_fs_path(*path), &why)) {
             error = QStringLiteral("The marked-up PDF was written to its new place, "
-                                   "but the old file could not be removed.");
+                                   "but the old file could not be removed.\n\n%1")
+                        .arg(QString::fromUtf8(why));
             moved = false;
         }
     } else {
-        moved = move_file(*path, target, &error);
+        switch (move_file(*path, target, &error)) {
+            case MoveResult::Moved:
+                moved = true;
+                break;
+            case MoveResult::SameFile:
+                set_status(QStringLiteral("Already in that folder"));
+                return false;
+            case MoveResult::Failed:
+                break;
+        }
     }
     if (!moved) {
         services.dialogs->error(root, QString::fromLatin1(APP_NAME),

@@ -4,4 +4,5 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/output/composer.h
   src/output/composer.cpp
   src/output/unique_path.cpp
+  src/output/page_count_check.cpp
 )

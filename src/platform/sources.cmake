@@ -5,8 +5,12 @@ list(APPEND LUMBREL_UI_SOURCES
   src/platform/qt_timer_queue.cpp
   src/platform/qt_browser.cpp
 )
+# Files on the system's own terms (identities, whole-file writes): pure
+# code, used by the settings and the output.
 if(WIN32)
+  list(APPEND LUMBREL_CORE_SOURCES src/platform/file_system_win32.cpp)
   list(APPEND LUMBREL_UI_SOURCES src/platform/dpi_win32.cpp)
 else()
+  list(APPEND LUMBREL_CORE_SOURCES src/platform/file_system_posix.cpp)
   list(APPEND LUMBREL_UI_SOURCES src/platform/dpi_posix.cpp)
 endif()

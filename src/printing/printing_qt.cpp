@@ -1,14 +1,18 @@
-// The Linux layer behind `Printing`: Qt's print dialog and QPrinter (CUPS,
-// or a PDF file when one is named). QPainter may paint on a QPrinter from
-// the print thread; the printer is used by one thread at a time, handed over
-// with the job record.
+// The Linux layer behind `Printing`: Qt's print dialog and QPrinter (CUPS),
+// or Qt's PDF writer when the dialog names a PDF file. QPainter may paint
+// on a QPrinter from the print thread; the printer is used by one thread at
+// a time, handed over with the job record.
 #include <QFileInfo>
 #include <QImage>
+#include <QIODevice>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <climits>
+#include <string>
 
+#include "app/file_writing.h"
 #include "printing/printing.h"
 
 namespace lumbrel {
@@ -36,19 +40,19 @@ private:
     QPainter& painter_;
 };
 
-// Prints pages first..last (from 1) of the request on `printer`. Qt starts
-// the first page with the job itself, so the job starts only once the first
-// page's bitmap is ready: a payload that cannot be opened sends nothing.
-void print_on(QPrinter& printer, const PrintEngine& engine, const PrintRequest& request, int first,
-              int last) {
-    printer.setDocName(job_name_for_spooler(request.job_name));
+// Prints pages first..last (from 1) of the request on `device`, a printer
+// or a PDF writer, and answers how many were printed. Qt starts the first
+// page with the job itself, so the job starts only once the first page's
+// bitmap is ready: a payload that cannot be opened sends nothing.
+int print_on(QPagedPaintDevice& device, const PrintEngine& engine, const PrintRequest& request,
+             int first, int last) {
     // The painter's origin is the printable area's top-left corner, like a
     // Windows printer's device context.
     PrintableArea area;
-    area.width = printer.width();
-    area.height = printer.height();
-    area.dpi_x = printer.logicalDpiX();
-    area.dpi_y = printer.logicalDpiY();
+    area.width = device.width();
+    area.height = device.height();
+    area.dpi_x = device.logicalDpiX();
+    area.dpi_y = device.logicalDpiY();
 
     const std::unique_ptr<PrintPages> pages =
         engine.open(request.payload.constData(), static_cast<std::size_t>(request.payload.size()),
@@ -57,14 +61,15 @@ void print_on(QPrinter& printer, const PrintEngine& engine, const PrintRequest& 
 
     QPainter painter;
     EndJobOnExit end_job(painter);
+    int printed = 0;
     for (int index = std::max(0, first - 1); index < last; ++index) {
         const PagePoints points = pages->page_size(index);
         const PagePlacement p = place_page(points.width, points.height, area);
         PageBitmap bitmap = pages->render(index, p.bitmap_width, p.bitmap_height);
         if (p.rotate) bitmap = turned_clockwise(bitmap);
         if (!painter.isActive()) {
-            if (!painter.begin(&printer)) throw PrintError(START_DOC_FAILED);
-        } else if (!printer.newPage()) {
+            if (!painter.begin(&device)) throw PrintError(START_DOC_FAILED);
+        } else if (!device.newPage()) {
             throw PrintError(START_PAGE_FAILED);
         }
         // The image borrows the bitmap's rows; the painter has written them
@@ -74,8 +79,87 @@ void print_on(QPrinter& printer, const PrintEngine& engine, const PrintRequest& 
         if (p.width > 0 && p.height > 0) {
             painter.drawImage(QRect(p.x, p.y, p.width, p.height), image);
         }
+        ++printed;
     }
     if (painter.isActive() && !painter.end()) throw PrintError(END_PAGE_FAILED);
+    return printed;
+}
+
+// The PDF writer's output, handed on to a file that replaces its target
+// once complete. Qt's PDF writer does not look at what its writes answer:
+// the first failure is kept here, with the system's reason, for the job to
+// report.
+class ReplacementDevice : public QIODevice {
+public:
+    explicit ReplacementDevice(ReplacementFile& file) : file_(file) {}
+
+    bool isSequential() const override { return true; }
+
+    // Writes out what is still held; false, with the reason, when any write
+    // failed.
+    bool finish(std::string* error) {
+        flush_held();
+        if (error) *error = failure_;
+        return failure_.empty();
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (!failure_.empty()) return -1;
+        held_.append(data, static_cast<std::size_t>(size));
+        if (held_.size() >= HOLD_BYTES) flush_held();
+        return failure_.empty() ? size : -1;
+    }
+
+private:
+    static constexpr std::size_t HOLD_BYTES = 1 << 20;
+
+    void flush_held() {
+        if (failure_.empty() && !held_.empty()) file_.write(held_.data(), held_.size(), &failure_);
+        held_.clear();
+    }
+
+    ReplacementFile& file_;
+    std::string held_;
+    std::string failure_;
+};
+
+// Prints into the PDF file the printer was set up for. The file is written
+// beside its target and takes the target's place only when the whole job
+// has gone well and is on the disk: a job that fails, or is cut off because
+// the window closed and the process ended, leaves the old file as it was.
+// A job without a page to print leaves it too.
+void print_into_file(const QPrinter& printer, const PrintEngine& engine,
+                     const PrintRequest& request, int first, int last) {
+    ReplacementFile file(to_fs_path(printer.outputFileName()));
+    std::string failure;
+    if (!file.open(&failure)) throw PrintError(failure);
+    ReplacementDevice device(file);
+    device.open(QIODevice::WriteOnly);
+    int printed = 0;
+    {
+        QPdfWriter writer(&device);
+        writer.setPageLayout(printer.pageLayout());
+        writer.setResolution(printer.resolution());
+        writer.setCreator(printer.creator());
+        writer.setTitle(job_name_for_spooler(request.job_name));
+        printed = print_on(writer, engine, request, first, last);
+    }
+    if (!device.finish(&failure)) throw PrintError(failure);
+    if (printed == 0) return;  // the replacement goes unused
+    if (!file.commit(&failure)) throw PrintError(failure);
+}
+
+// One job on a printer set up by the dialog or the caller.
+void print_job(QPrinter& printer, const PrintEngine& engine, const PrintRequest& request,
+               int first, int last) {
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        print_into_file(printer, engine, request, first, last);
+        return;
+    }
+    printer.setDocName(job_name_for_spooler(request.job_name));
+    print_on(printer, engine, request, first, last);
 }
 
 }  // namespace
@@ -137,7 +221,7 @@ std::optional<PrintJob> QtPrinting::choose_printer(QWidget* root, int page_count
 void QtPrinting::print_document(const PrintRequest& request, PrintJob job) const {
     auto* target = dynamic_cast<QtPrintTarget*>(job.target.get());
     if (!target || !target->printer) throw PrintError("The print job has no printer.");
-    print_on(*target->printer, engine_, request, job.first, job.last);
+    print_job(*target->printer, engine_, request, job.first, job.last);
 }
 
 PrintJob QtPrinting::job_for(std::unique_ptr<QPrinter> printer, int first, int last) {
@@ -154,8 +238,8 @@ void print_to_pdf_file(const QByteArray& pdf, const QString& password, const QSt
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(output_file);
     printer.setResolution(dpi > 0 ? dpi : MAX_PRINT_DPI);
-    print_on(printer, engine, PrintRequest{pdf, password, QFileInfo(output_file).fileName()}, 1,
-             INT_MAX);
+    print_job(printer, engine, PrintRequest{pdf, password, QFileInfo(output_file).fileName()}, 1,
+              INT_MAX);
 }
 
 }  // namespace lumbrel

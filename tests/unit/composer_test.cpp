@@ -37,6 +37,7 @@
 #include "markup/fonts.h"
 #include "markup/markup_record.h"
 #include "output/composer.h"
+#include "output/page_count_check.h"
 #include "pdf_fixtures.h"
 #include "view/page_info.h"
 
@@ -1001,6 +1002,57 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"type_size_the_library_refuses", one_page,
                     note(0, 10, 10, QStringLiteral("hi"), 0), "drawing library"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// The warning names what the user was doing: the document went out, only
+// without the marks.
+TEST(ComposerWarning, NamesTheUsersAction) {
+    struct Case {
+        OutputAction action;
+        const char* done;
+    };
+    const Case cases[] = {
+        {OutputAction::Save, "saved"}, {OutputAction::Move, "moved"}, {OutputAction::Print, "printed"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(compose_warning(c.action, QStringLiteral("Bad colour.")),
+                  QStringLiteral("Could not add your mark-ups to the PDF, so it was %1 without "
+                                 "them.\n\nBad colour.")
+                      .arg(QLatin1String(c.done)));
+    }
+}
+
+// A copy is only of use when it holds every page the viewer shows. The
+// composed copy of a document QPDF reads with fewer pages than the engine
+// shows (a damaged page tree) has fewer pages too.
+TEST(ComposedCopyPages, MustMatchThePagesShown) {
+    const MarkupRecord mark = shape("rect", 0, QRectF(10, 10, 20, 20));
+    const ComposedPdf three = composed_pdf(fixtures::make_pages(3), QString(), {mark}, FontRegistry());
+    ASSERT_FALSE(three.failed()) << three.error.toStdString();
+    struct Case {
+        const char* name;
+        QByteArray copy;
+        std::size_t shown;
+        std::optional<QString> problem;
+    };
+    const Case cases[] = {
+        {"every page", three.bytes, 3, std::nullopt},
+        {"pages lost", three.bytes, 4,
+         QStringLiteral("The copy with your mark-ups came out with 3 pages where the document has "
+                        "4 pages, so it was not used. The file may be damaged.")},
+        {"no page left", fixtures::make_pdf({}), 1,
+         QStringLiteral("The copy with your mark-ups came out with 0 pages where the document has "
+                        "1 page, so it was not used. The file may be damaged.")},
+        {"more pages", three.bytes, 2,
+         QStringLiteral("The copy with your mark-ups came out with 3 pages where the document has "
+                        "2 pages, so it was not used. The file may be damaged.")},
+        {"unreadable", QByteArray("%PDF-1.7 cut off"), 3,
+         QStringLiteral("The copy with your mark-ups could not be read back, so it was not used.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(page_count_problem(c.copy, c.shown), c.problem);
+    }
+    EXPECT_EQ(pdf_page_count(three.bytes), std::optional<std::size_t>(3));
+}
 
 }  // namespace
 }  // namespace lumbrel

@@ -495,6 +495,43 @@ TEST_F(SettingsSave, CreatesTheFolderAndReplacesTheFileInOneStep) {
     EXPECT_EQ(entries_of(deep.dir), (std::vector<std::string>{"keep.json", "settings.json"}));
 }
 
+// A file that does not read as settings is the user's all the same (one
+// typing mistake in a hand-edited path): it is kept, byte for byte, as
+// settings.json.bad before the new file takes its place.
+TEST_F(SettingsSave, KeepsAFileThatDoesNotReadAsSettings) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"single backslashes", "{\r\n  \"destinations\": [{\"label\": \"Tax\", \"path\": "
+                               "\"C:\\Users\\ana\\Tax\"}]\r\n}",
+         true},
+        {"cut off", "{\"destinations\": [", true},
+        {"a byte-order mark", "\xEF\xBB\xBF{\"geometry\": \"800x600\"}", true},
+        {"a list", "[1, 2]", true},
+        {"not UTF-8", "{\"label\": \"\xC1rea\"}", true},
+        {"empty", "", true},
+        {"good settings", "{\"geometry\": \"800x600\"}", false},
+    };
+    const QString bad = paths_.path + ".bad";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_bytes(bad, "an older damaged file");
+        write_bytes(paths_.path, c.bytes);
+        const SettingsRecord record = record_of(R"({"from":"new"})");
+        ASSERT_TRUE(save_settings(paths_, record));
+        EXPECT_EQ(read_bytes(paths_.path), format_settings(record));
+        EXPECT_EQ(read_bytes(bad), c.kept ? c.bytes : std::string("an older damaged file"));
+        EXPECT_EQ(entries_of(paths_.dir),
+                  (std::vector<std::string>{"settings.json", "settings.json.bad"}));
+        // The next save finds its own file and keeps the damaged one.
+        ASSERT_TRUE(save_settings(paths_, record));
+        EXPECT_EQ(read_bytes(bad), c.kept ? c.bytes : std::string("an older damaged file"));
+    }
+}
+
 TEST_F(SettingsSave, FailureLeavesTheOldFileWhole) {
     const SettingsRecord old_record = record_of(R"({"from":"old","keep":"me"})");
     const std::string old_bytes = format_settings(old_record);

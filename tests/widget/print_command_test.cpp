@@ -114,6 +114,55 @@ private slots:
         QCOMPARE(page_count_of(out), 1);
     }
 
+    // The engine shows a page QPDF does not find: the composed copy would
+    // lack it, so nothing is printed and the file printed over stays.
+    void a_copy_that_would_lose_pages_prints_nothing() {
+        ViewerHarness h;
+        h.start(h.env.put_file(QStringLiteral("report.pdf"), fixtures::make_pages(2)));
+        h.viewer->page_sizes.push_back(QSizeF(612, 792));
+        MarkupRecord box;
+        box.kind = QStringLiteral("rect");
+        box.x = 100;
+        box.y = 100;
+        h.viewer->annotations = {box};
+        const QString out = h.env.put_file(QStringLiteral("printed.pdf"), fixtures::make_pages(1));
+        h.env.print_dialog->answers.push_back(print_to_file(out, 1, 3));
+        h.viewer->print_it();
+        QVERIFY(!h.viewer->_printing);
+        QVERIFY(h.viewer->btn_print->isEnabled());
+        QCOMPARE(h.env.dialogs.messages.size(), size_t(1));
+        QCOMPARE(h.env.dialogs.messages[0].text,
+                 QStringLiteral("Could not print.\n\nThe copy with your mark-ups came out with 2 "
+                                "pages where the document has 3 pages, so it was not used. The "
+                                "file may be damaged."));
+        QCOMPARE(h.viewer->status->text(), QString());
+        QFile printed(out);
+        QVERIFY(printed.open(QIODevice::ReadOnly));
+        QCOMPARE(printed.readAll(), fixtures::make_pages(1));
+    }
+
+    // Marks that cannot be composed: the document is printed without them,
+    // and the warning says so.
+    void the_compose_warning_names_printing() {
+        ViewerHarness h;
+        h.start(h.env.put_file(QStringLiteral("report.pdf"), fixtures::make_pages(1)));
+        MarkupRecord box;
+        box.kind = QStringLiteral("rect");
+        box.colour = QStringLiteral("blue");
+        h.viewer->annotations = {box};
+        const QString out = QDir(h.env.home()).filePath(QStringLiteral("printed.pdf"));
+        h.env.print_dialog->answers.push_back(print_to_file(out, 1, 1));
+        h.viewer->print_it();
+        QCOMPARE(h.env.dialogs.messages.size(), size_t(1));
+        QCOMPARE(h.env.dialogs.messages[0].kind, QStringLiteral("warning"));
+        QVERIFY2(h.env.dialogs.messages[0].text.startsWith(QStringLiteral(
+                     "Could not add your mark-ups to the PDF, so it was printed without them.\n\n")),
+                 qPrintable(h.env.dialogs.messages[0].text));
+        QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
+        QCOMPARE(h.viewer->status->text(), QStringLiteral("Sent to printer"));
+        QCOMPARE(page_count_of(out), 1);
+    }
+
     void nothing_without_a_document() {
         ViewerHarness h;
         h.start();

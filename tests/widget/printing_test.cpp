@@ -2,6 +2,7 @@
 // checked with poppler's own readers: pdfinfo for pages, sizes and the job's
 // name, pdftoppm for where each page's colour lands on the paper, pdfimages
 // for the rendering resolution.
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
@@ -17,7 +18,10 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <mutex>
+
+#include <sys/stat.h>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -30,6 +34,7 @@
 #include "view/pdf_engine.h"
 
 #include "fake_services.h"
+#include "test_mounts.h"
 
 using namespace lumbrel;
 
@@ -98,6 +103,48 @@ private:
     }
     int failing_page_;
 };
+
+// The real engine, which at page `gate_page` first runs `at_gate` (the
+// pages before it are written by then) and then fails the job or goes on.
+class GatedEngine : public PrintEngine {
+public:
+    GatedEngine(int gate_page, bool fail, std::function<void()> at_gate)
+        : gate_page_(gate_page), fail_(fail), at_gate_(std::move(at_gate)) {}
+
+    std::unique_ptr<PrintPages> open(const char* data, std::size_t size,
+                                     const std::string& password) const override {
+        return std::make_unique<Pages>(*this, pdf_print_engine().open(data, size, password));
+    }
+
+private:
+    class Pages : public PrintPages {
+    public:
+        Pages(const GatedEngine& owner, std::unique_ptr<PrintPages> real)
+            : owner_(owner), real_(std::move(real)) {}
+        int page_count() const override { return real_->page_count(); }
+        PagePoints page_size(int index) const override { return real_->page_size(index); }
+        PageBitmap render(int index, int width, int height) const override {
+            if (index == owner_.gate_page_) {
+                owner_.at_gate_();
+                if (owner_.fail_) throw PrintError("The job was stopped.");
+            }
+            return real_->render(index, width, height);
+        }
+
+    private:
+        const GatedEngine& owner_;
+        std::unique_ptr<PrintPages> real_;
+    };
+
+    int gate_page_;
+    bool fail_;
+    std::function<void()> at_gate_;
+};
+
+// Every name in the folder, hidden ones too.
+QStringList files_in(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
 
 struct JobResult {
     bool finished = false;
@@ -450,26 +497,22 @@ private slots:
         QTest::addColumn<int>("failing_page");
         QTest::addColumn<bool>("folder_exists");
         QTest::addColumn<QString>("failure");
-        QTest::addColumn<int>("pages_sent");
         const QByteArray doc = three_colours();
         QTest::newRow("damaged payload")
             << QByteArray("%PDF-1.7\nnot really") << -1 << true
             << QStringLiteral(
                    "The PDF engine could not open the document: it is not a PDF file or it is "
-                   "damaged.")
-            << 0;
+                   "damaged.");
         QTest::newRow("engine fails on page 2")
-            << doc << 1 << true << QStringLiteral("The engine ran out of paint.") << 1;
-        QTest::newRow("printer refuses the job")
-            << doc << -1 << false << QStringLiteral("The printer refused the job (StartDoc failed)")
-            << 0;
+            << doc << 1 << true << QStringLiteral("The engine ran out of paint.");
+        QTest::newRow("no folder for the file")
+            << doc << -1 << false << QStringLiteral("No such file or directory");
     }
     void failures_come_back_as_text() {
         QFETCH(QByteArray, payload);
         QFETCH(int, failing_page);
         QFETCH(bool, folder_exists);
         QFETCH(QString, failure);
-        QFETCH(int, pages_sent);
         QTemporaryDir dir;
         const QString out = folder_exists ? dir.filePath(QStringLiteral("failed.pdf"))
                                           : dir.filePath(QStringLiteral("gone/failed.pdf"));
@@ -484,13 +527,10 @@ private slots:
         QVERIFY(result.finished);
         QVERIFY(result.done_on_print_thread);
         QCOMPARE(result.outcome, std::optional<QString>(failure));
-        // The job was ended after the pages already sent.
-        if (pages_sent > 0) {
-            QCOMPARE(pdfinfo(out).pages, pages_sent);
-            QVERIFY(!colour_box(page_image(out, 1), RED).isEmpty());
-        } else {
-            QVERIFY(!QFile::exists(out));
-        }
+        // A file is put in place only by a job that went well: the pages
+        // already done go with the rest.
+        QVERIFY(!QFile::exists(out));
+        QCOMPARE(files_in(dir.path()), QStringList());
         // The next job works (its one page is one the engine can render).
         const QString again = dir.filePath(QStringLiteral("again.pdf"));
         dialog->answers.push_back(print_to_file(again, 1, 1));
@@ -500,6 +540,78 @@ private slots:
             printing, {three_colours(), QString(), QStringLiteral("again")}, std::move(*next));
         QVERIFY2(!second.outcome, qPrintable(second.outcome.value_or(QString())));
         QCOMPARE(pdfinfo(again).pages, 1);
+    }
+
+    // Printing over an existing PDF writes beside it: while the job runs,
+    // and after a job that stops part-way, the old file is whole (were the
+    // window closed mid-job, the process would end with it so). Only a job
+    // that ends well replaces it, keeping its permissions.
+    void a_job_over_an_existing_file_replaces_it_only_when_done_data() {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("stopped part-way") << true;
+        QTest::newRow("ended well") << false;
+    }
+    void a_job_over_an_existing_file_replaces_it_only_when_done() {
+        QFETCH(bool, fails);
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("report.pdf"));
+        const QByteArray old_pdf = fixtures::make_pages(1);
+        QVERIFY(fixtures::write_file(out, old_pdf));
+        QVERIFY(QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner));
+        auto dialog = std::make_shared<ScriptedPrintDialog>();
+        dialog->answers.push_back(print_to_file(out, 1, 3));
+        // At page 2 the first page is written; the target is looked at then.
+        QByteArray seen_mid_job;
+        GatedEngine engine(1, fails, [&] {
+            QFile file(out);
+            if (file.open(QIODevice::ReadOnly)) seen_mid_job = file.readAll();
+        });
+        QtPrinting printing(dialog, engine);
+        std::optional<PrintJob> job = printing.choose_printer(nullptr, 3);
+        QVERIFY(job);
+        const JobResult result = print_in_background(
+            printing, {three_colours(), QString(), QStringLiteral("report")}, std::move(*job));
+        QVERIFY(result.finished);
+        QCOMPARE(seen_mid_job, old_pdf);
+        QCOMPARE(files_in(dir.path()), QStringList{QStringLiteral("report.pdf")});
+        if (fails) {
+            QCOMPARE(result.outcome, std::optional<QString>(QStringLiteral("The job was stopped.")));
+            QFile file(out);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), old_pdf);
+            return;
+        }
+        QVERIFY2(!result.outcome, qPrintable(result.outcome.value_or(QString())));
+        QCOMPARE(pdfinfo(out).pages, 3);
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(out).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0600));
+    }
+
+    // A disk that fills up during the job: the job fails with the system's
+    // reason and the old file stays.
+    void a_full_disk_fails_the_job_with_its_cause() {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("report.pdf"));
+        const QByteArray old_pdf = fixtures::make_pages(1);
+        QVERIFY(fixtures::write_file(out, old_pdf));
+        auto dialog = std::make_shared<ScriptedPrintDialog>();
+        dialog->answers.push_back(print_to_file(out, 1, 3));
+        QtPrinting printing(dialog);
+        std::optional<PrintJob> job = printing.choose_printer(nullptr, 3);
+        QVERIFY(job);
+        JobResult result;
+        {
+            const testing::StagedFileCalls full(testing::disk_filling_up_after(4096));
+            result = print_in_background(
+                printing, {three_colours(), QString(), QStringLiteral("report")}, std::move(*job));
+        }
+        QVERIFY(result.finished);
+        QCOMPARE(result.outcome, std::optional<QString>(QStringLiteral("No space left on device")));
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old_pdf);
+        QCOMPARE(files_in(dir.path()), QStringList{QStringLiteral("report.pdf")});
     }
 
     void every_page_into_a_pdf_file_at_300_dpi() {

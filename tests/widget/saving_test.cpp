@@ -6,7 +6,14 @@
 #include <QProcess>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
 #include "pdf_fixtures.h"
+#include "test_mounts.h"
 #include "viewer_harness.h"
 
 using namespace lumbrel;
@@ -43,6 +50,37 @@ MarkupRecord box() {
     r.y = 100;
     r.colour = QStringLiteral("#0000FF");
     return r;
+}
+
+MarkupRecord bad_colour_box() {
+    MarkupRecord r = box();
+    r.colour = QStringLiteral("blue");
+    return r;
+}
+
+struct stat stat_of(const QString& path) {
+    struct stat info {};
+    ::stat(QFile::encodeName(path).constData(), &info);
+    return info;
+}
+
+void make_private_and_old(const QString& path) {
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+    const timespec times[2] = {{1500000000, 123456789}, {1500000000, 123456789}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+QStringList entries(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Fills the volume at `dir` to the last byte.
+void fill_up(const QString& dir) {
+    QFile filler(QDir(dir).filePath(QStringLiteral("filler")));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return;
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size()) {
+    }
 }
 
 SettingsRecord settings_file(const TestEnv& env) {
@@ -231,7 +269,206 @@ private slots:
             QCOMPARE(*h.viewer->path, QFileInfo(pdf).canonicalFilePath());
         }
     }
+
+    // The folder chosen holds the open file itself under another path: a
+    // hard link of it under its own name, or the document's folder shown
+    // again through a bind mount. Moving would copy the file onto itself
+    // and then delete it.
+    void moving_onto_the_same_file_by_another_path_data() {
+        QTest::addColumn<bool>("bind_mount");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("hard link") << false << false;
+        QTest::newRow("hard link, with marks") << false << true;
+        QTest::newRow("bind mount") << true << false;
+        QTest::newRow("bind mount, with marks") << true << true;
+    }
+    void moving_onto_the_same_file_by_another_path() {
+        QFETCH(bool, bind_mount);
+        QFETCH(bool, marked);
+        ViewerHarness h;
+        const QByteArray original = fixtures::make_pages(2);
+        const QString pdf = h.env.put_file(QStringLiteral("in/report.pdf"), original);
+        const QString dest = QDir(h.env.home()).filePath(QStringLiteral("Filed"));
+        QDir().mkpath(dest);
+        std::unique_ptr<ScopedMount> mount;
+        if (bind_mount) {
+            QString why;
+            mount = ScopedMount::bind(QFileInfo(pdf).absolutePath(), dest, &why);
+            if (!mount) QSKIP(qPrintable(QStringLiteral("no bind mount here: ") + why));
+        } else {
+            QCOMPARE(::link(QFile::encodeName(pdf).constData(),
+                            QFile::encodeName(dest + QStringLiteral("/report.pdf")).constData()),
+                     0);
+        }
+        h.start(pdf);
+        if (marked) h.viewer->annotations = {note(QStringLiteral("Paid")), box()};
+        h.env.dialogs.folder_answers.push_back(dest);
+        h.viewer->file_it();
+        QCOMPARE(h.viewer->status->text(), QStringLiteral("Already in that folder"));
+        QVERIFY(h.env.dialogs.questions.empty());
+        QVERIFY(h.env.dialogs.messages.empty());
+        QCOMPARE(read_all(pdf), original);
+        QCOMPARE(read_all(QDir(dest).filePath(QStringLiteral("report.pdf"))), original);
+        QCOMPARE(*h.viewer->path, QFileInfo(pdf).canonicalFilePath());
+        QCOMPARE(entries(QFileInfo(pdf).absolutePath()), QStringList{QStringLiteral("report.pdf")});
+        h.stop();
+    }
+
+    // A private file stays private after every kind of move, and a plain
+    // move keeps its modification time.
+    void a_move_keeps_permissions_and_time_data() {
+        QTest::addColumn<bool>("other_volume");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("same volume") << false << false;
+        QTest::newRow("same volume, with marks") << false << true;
+        QTest::newRow("across volumes") << true << false;
+        QTest::newRow("across volumes, with marks") << true << true;
+    }
+    void a_move_keeps_permissions_and_time() {
+        QFETCH(bool, other_volume);
+        QFETCH(bool, marked);
+        ViewerHarness h;
+        const QString pdf = h.env.put_file(QStringLiteral("in/report.pdf"), fixtures::make_pages(1));
+        make_private_and_old(pdf);
+        const struct stat before = stat_of(pdf);
+        QString dest = QDir(h.env.home()).filePath(QStringLiteral("Filed"));
+        QDir().mkpath(dest);
+        std::unique_ptr<ScopedMount> mount;
+        std::unique_ptr<QTemporaryDir> shm;
+        if (other_volume) {
+            QString why;
+            mount = ScopedMount::tmpfs(dest, 4096, &why);
+            if (!mount) {
+                shm = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/lumbrel-test-XXXXXX"));
+                if (!shm->isValid() || !on_other_volumes(shm->path(), pdf))
+                    QSKIP(qPrintable(QStringLiteral("no second volume: ") + why));
+                dest = shm->path();
+            }
+            QVERIFY(on_other_volumes(dest, pdf));
+        }
+        h.start(pdf);
+        if (marked) h.viewer->annotations = {box()};
+        QVERIFY(h.viewer->file_into(dest));
+        const QString moved = QDir(dest).filePath(QStringLiteral("report.pdf"));
+        QVERIFY(!QFileInfo::exists(pdf));
+        QCOMPARE(read_all(moved) == fixtures::make_pages(1), !marked);
+        const struct stat after = stat_of(moved);
+        QCOMPARE(after.st_mode & 07777, mode_t(0600));
+        if (!marked) {
+            QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+            QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        }
+        QCOMPARE(entries(dest), QStringList{QStringLiteral("report.pdf")});
+        h.stop();
+    }
+
+    // A write that fails says why in the system's words and leaves every
+    // file as it was: a disk that is full (a small volume of its own where
+    // the machine allows one), one that fills up part-way, a flush that
+    // fails.
+    void failed_writes_name_their_cause_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("full volume") << QStringLiteral("tmpfs") << QStringLiteral("No space left on device");
+        QTest::newRow("filling up part-way") << QStringLiteral("short write") << QStringLiteral("No space left on device");
+        QTest::newRow("flush fails") << QStringLiteral("flush") << QStringLiteral("Input/output error");
+    }
+    void failed_writes_name_their_cause() {
+        QFETCH(QString, how);
+        QFETCH(QString, cause);
+        ViewerHarness h;
+        const QString pdf = h.env.put_file(QStringLiteral("in/report.pdf"), fixtures::make_pages(3));
+        const QString dest = QDir(h.env.home()).filePath(QStringLiteral("Out"));
+        QDir().mkpath(dest);
+        const QString old_copy = h.env.put_file(QStringLiteral("Out/copy.pdf"), QByteArray("old copy"));
+        std::unique_ptr<ScopedMount> mount;
+        std::unique_ptr<StagedFileCalls> staged;
+        if (how == QStringLiteral("tmpfs")) {
+            QString why;
+            mount = ScopedMount::tmpfs(dest, 64, &why);
+            if (!mount) QSKIP(qPrintable(QStringLiteral("no volume of our own: ") + why));
+            QVERIFY(fixtures::write_file(old_copy, QByteArray("old copy")));
+            fill_up(dest);
+        }
+        const QStringList before = entries(dest);
+        h.start(pdf);
+        h.viewer->annotations = {note(QStringLiteral("Paid in full")), box()};
+        if (how == QStringLiteral("short write"))
+            staged = std::make_unique<StagedFileCalls>(disk_filling_up_after(200));
+        if (how == QStringLiteral("flush")) staged = std::make_unique<StagedFileCalls>(flush_failing());
+
+        h.env.dialogs.save_answers.push_back(old_copy);
+        h.viewer->save_as();
+        QCOMPARE(h.env.dialogs.messages.size(), size_t(1));
+        QCOMPARE(h.env.dialogs.messages[0].text, QStringLiteral("Could not save.\n\n") + cause);
+        if (how == QStringLiteral("short write")) {
+            staged.reset();
+            staged = std::make_unique<StagedFileCalls>(disk_filling_up_after(200));
+        }
+        QVERIFY(!h.viewer->file_into(dest));
+        QCOMPARE(h.env.dialogs.messages.size(), size_t(2));
+        QCOMPARE(h.env.dialogs.messages[1].text, QStringLiteral("Could not file the PDF.\n\n") + cause);
+        staged.reset();
+
+        QCOMPARE(read_all(old_copy), QByteArray("old copy"));
+        QCOMPARE(entries(dest), before);
+        QCOMPARE(read_all(pdf), fixtures::make_pages(3));
+        QCOMPARE(*h.viewer->path, QFileInfo(pdf).canonicalFilePath());
+        h.stop();
+    }
+
+    // The engine shows a page that QPDF does not find (a damaged page
+    // tree): the composed copy would lack it, so nothing is written.
+    void a_copy_that_would_lose_pages_writes_nothing() {
+        ViewerHarness h;
+        const QString pdf = h.env.put_file(QStringLiteral("in/report.pdf"), fixtures::make_pages(2));
+        const QString dest = QDir(h.env.home()).filePath(QStringLiteral("Filed"));
+        const QString old_copy = h.env.put_file(QStringLiteral("Filed/copy.pdf"), QByteArray("old copy"));
+        h.start(pdf);
+        h.viewer->page_sizes.push_back(QSizeF(612, 792));
+        h.viewer->annotations = {box()};
+        const QString why = QStringLiteral(
+            "The copy with your mark-ups came out with 2 pages where the document has 3 pages, "
+            "so it was not used. The file may be damaged.");
+        h.env.dialogs.save_answers.push_back(old_copy);
+        h.viewer->save_as();
+        QVERIFY(!h.viewer->file_into(dest));
+        QCOMPARE(h.env.dialogs.messages.size(), size_t(2));
+        QCOMPARE(h.env.dialogs.messages[0].text, QStringLiteral("Could not save.\n\n") + why);
+        QCOMPARE(h.env.dialogs.messages[1].text, QStringLiteral("Could not file the PDF.\n\n") + why);
+        QCOMPARE(read_all(old_copy), QByteArray("old copy"));
+        QCOMPARE(entries(dest), QStringList{QStringLiteral("copy.pdf")});
+        QCOMPARE(read_all(pdf), fixtures::make_pages(2));
+        QCOMPARE(*h.viewer->path, QFileInfo(pdf).canonicalFilePath());
+        QVERIFY(!settings_file(h.env).contains("last_save_dir"));
+    }
+
+    // Marks that cannot be composed: the warning says what became of the
+    // document, which goes out without them.
+    void the_compose_warning_names_saving_and_moving() {
+        ViewerHarness h;
+        const QString pdf = h.env.put_file(QStringLiteral("in/report.pdf"), fixtures::make_pages(1));
+        const QString dest = QDir(h.env.home()).filePath(QStringLiteral("Filed"));
+        QDir().mkpath(dest);
+        h.start(pdf);
+        h.viewer->annotations = {bad_colour_box()};
+        h.env.dialogs.save_answers.push_back(QDir(h.env.home()).filePath(QStringLiteral("copy.pdf")));
+        h.viewer->save_as();
+        QVERIFY(h.viewer->file_into(dest));
+        QCOMPARE(h.env.dialogs.messages.size(), size_t(2));
+        QCOMPARE(h.env.dialogs.messages[0].kind, QStringLiteral("warning"));
+        QVERIFY2(h.env.dialogs.messages[0].text.startsWith(QStringLiteral(
+                     "Could not add your mark-ups to the PDF, so it was saved without them.\n\n")),
+                 qPrintable(h.env.dialogs.messages[0].text));
+        QVERIFY2(h.env.dialogs.messages[1].text.startsWith(QStringLiteral(
+                     "Could not add your mark-ups to the PDF, so it was moved without them.\n\n")),
+                 qPrintable(h.env.dialogs.messages[1].text));
+        QCOMPARE(read_all(QDir(dest).filePath(QStringLiteral("report.pdf"))), fixtures::make_pages(1));
+        QVERIFY(!QFileInfo::exists(pdf));
+    }
 };
 
-QTEST_MAIN(SavingTest)
+// Mounts need a mount namespace of the test's own, entered while it runs
+// one thread.
+QTEST_MAIN_WRAPPER(SavingTest, enter_private_mount_namespace(); QTEST_MAIN_SETUP())
 #include "saving_test.moc"

@@ -128,6 +128,23 @@ private slots:
         QCOMPARE(written["zeta_unknown"]["nested"].get<bool>(), true);
     }
 
+    // A hand-edited settings file with one typing mistake is passed over at
+    // start; closing writes a new file, and the user's file is kept beside it.
+    void a_settings_file_that_does_not_parse_is_kept_on_close() {
+        ViewerHarness h;
+        const QByteArray hand_edited =
+            "{\r\n  \"destinations\": [\r\n    {\"label\": \"Tax Files\", \"path\": "
+            "\"D:\\Tax Files\"}\r\n  ]\r\n}";
+        QDir().mkpath(h.env.services.settings_paths.dir);
+        QVERIFY(fixtures::write_file(h.env.services.settings_paths.path, hand_edited));
+        h.start();
+        h.window->close();
+        QFile bad(h.env.services.settings_paths.path + QStringLiteral(".bad"));
+        QVERIFY(bad.open(QIODevice::ReadOnly));
+        QCOMPARE(bad.readAll(), hand_edited);
+        QVERIFY(read_record(h.env).contains("geometry"));
+    }
+
     void status_hold_rules() {
         ViewerHarness h;
         h.start();

@@ -1,0 +1,44 @@
+#include "output/page_count_check.h"
+
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <exception>
+
+namespace lumbrel {
+
+namespace {
+
+QString pages_text(std::size_t count) {
+    return count == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(count);
+}
+
+}  // namespace
+
+std::optional<std::size_t> pdf_page_count(const QByteArray& pdf) {
+    try {
+        QPDF reader;
+        reader.setSuppressWarnings(true);
+        reader.processMemoryFile("copy", pdf.constData(), static_cast<size_t>(pdf.size()));
+        return QPDFPageDocumentHelper(reader).getAllPages().size();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> page_count_problem(const QByteArray& copy, std::size_t document_pages) {
+    const std::optional<std::size_t> pages = pdf_page_count(copy);
+    if (!pages) {
+        return QStringLiteral("The copy with your mark-ups could not be read back, so it was "
+                              "not used.");
+    }
+    if (*pages == document_pages) return std::nullopt;
+    return QStringLiteral("The copy with your mark-ups came out with %1 where the document has "
+                          "%2, so it was not used. The file may be damaged.")
+        .arg(pages_text(*pages), pages_text(document_pages));
+}
+
+}  // namespace lumbrel
