@@ -22,8 +22,8 @@
 #include "markup/constants.h"
 #include "markup/markup_model.h"
 #include "markup/markup_record.h"
+#include "view/checked_open.h"
 #include "view/page_layout.h"
-#include "view/page_info.h"
 #include "view/pdf_engine.h"
 
 class QComboBox;
@@ -302,15 +302,11 @@ public:
 
 private:
     struct LoadedDocument {
-        std::unique_ptr<PdfEngineDocument> document;
+        CheckedDocument document;
         QString password;
-        std::optional<PageInfo> info;  // what QPDF read, when it could
     };
     std::optional<LoadedDocument> _load_document(const QString& p, const QByteArray& bytes);
-    LoadedDocument _with_forms(std::unique_ptr<PdfEngineDocument> document,
-                               const QByteArray& bytes, const QString& password);
-    std::optional<std::vector<QSizeF>> _read_page_sizes(const LoadedDocument& loaded,
-                                                        QString* problem);
+    LoadedDocument _with_forms(CheckedDocument document, const QString& password);
     void _failed_to_open(const QString& p, const QString& reason);
 };
 

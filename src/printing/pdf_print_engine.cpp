@@ -1,12 +1,16 @@
 // The program's PDF engine (PdfEngineDocument, PDFium through QtPdf) behind
-// the Qt-free print interface. PdfEngineDocument takes the engine lock for
-// each call itself.
+// the Qt-free print interface. The payload is opened as the window opens a
+// file, checked by QPDF first, so that a damaged one ends the job with a
+// reason instead of spinning in the engine. PdfEngineDocument takes the
+// engine lock for each call itself.
 #include "printing/print_pages.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 
+#include "view/checked_open.h"
+#include "view/open_rules.h"
 #include "view/pdf_engine.h"
 
 namespace lumbrel {
@@ -30,24 +34,24 @@ std::string open_failure(int code) {
 
 class EnginePages : public PrintPages {
 public:
-    explicit EnginePages(std::unique_ptr<PdfEngineDocument> document)
-        : document_(std::move(document)) {}
+    explicit EnginePages(CheckedDocument document) : document_(std::move(document)) {}
 
-    int page_count() const override { return document_->page_count(); }
+    int page_count() const override { return static_cast<int>(document_.sizes.size()); }
 
+    // The sizes were read when the payload was opened, and agree with the
+    // engine's: no engine call here.
     PagePoints page_size(int index) const override {
-        const QSizeF size =
-            index >= 0 && index < page_count() ? document_->page_size(index) : QSizeF();
-        if (!size.isValid()) {
+        if (index < 0 || index >= page_count()) {
             throw PrintError("The PDF engine could not read the size of page " +
                              std::to_string(index + 1) + ".");
         }
+        const QSizeF size = document_.sizes[static_cast<size_t>(index)];
         return {size.width(), size.height()};
     }
 
     PageBitmap render(int index, int width, int height) const override {
         const QImage drawn =
-            document_->render(index, QSize(std::max(1, width), std::max(1, height)));
+            document_.engine->render(index, QSize(std::max(1, width), std::max(1, height)));
         if (drawn.isNull() || drawn.format() != QImage::Format_RGB32) {
             throw PrintError("The PDF engine could not render page " + std::to_string(index + 1) +
                              ".");
@@ -69,7 +73,7 @@ public:
     }
 
 private:
-    std::unique_ptr<PdfEngineDocument> document_;
+    CheckedDocument document_;
 };
 
 class Engine : public PrintEngine {
@@ -77,11 +81,14 @@ public:
     std::unique_ptr<PrintPages> open(const char* data, std::size_t size,
                                      const std::string& password) const override {
         // The caller keeps the bytes for the document's whole life: no copy.
+        // A repaired rewrite is kept by the document itself.
         const QByteArray bytes = QByteArray::fromRawData(data, static_cast<qsizetype>(size));
-        PdfEngineDocument::OpenResult opened =
-            PdfEngineDocument::open(bytes, QString::fromStdString(password));
-        if (!opened.document) throw PrintError(open_failure(opened.error_code));
-        return std::make_unique<EnginePages>(std::move(opened.document));
+        CheckedOpen opened = open_checked(bytes, QString::fromStdString(password));
+        if (!opened.document) {
+            if (!opened.size_problem.isEmpty()) throw PrintError(opened.size_problem.toStdString());
+            throw PrintError(open_failure(opened.needs_password ? PDFIUM_PASSWORD : 3));
+        }
+        return std::make_unique<EnginePages>(std::move(*opened.document));
     }
 };
 

@@ -15,6 +15,9 @@ inline constexpr const char* REASON_DAMAGED = "This file is damaged, or only par
 inline constexpr const char* REASON_NOT_PDF = "This is not a PDF file.";
 inline constexpr const char* REASON_PASSWORD_NEEDED = "Password needed to open this one.";
 inline constexpr const char* REASON_PASSWORD_REFUSED = "That password was not accepted.";
+// The status line after opening a file whose damage was repaired in memory.
+inline constexpr const char* REPAIRED_NOTICE =
+    "This file is damaged: showing what could be read from it. The file itself is unchanged.";
 
 // PDFium's error code for a document that needs a password (or got a wrong one).
 inline constexpr int PDFIUM_PASSWORD = 4;

@@ -12,6 +12,7 @@
 #include "app/pdfviewer.h"
 #include "view/open_rules.h"
 #include "view/page_canvas.h"
+#include "view/page_info.h"
 #include "view/page_view.h"
 
 namespace lumbrel {
@@ -50,18 +51,16 @@ void PdfViewer::open_file(const QString& given_path) {
 
     std::optional<LoadedDocument> loaded = _load_document(p, bytes);
     if (!loaded) return;
-    QString problem;
-    std::optional<std::vector<QSizeF>> sizes = _read_page_sizes(*loaded, &problem);
-    if (!sizes) {
-        _failed_to_open(p, problem);
-        return;
-    }
 
+    // A damaged file is shown, composed, saved and printed from QPDF's
+    // repaired rewrite, so that nothing downstream meets the damage; the
+    // file itself stays as it is.
+    const bool repaired = loaded->document.repaired;
     doc.reset();
-    doc = std::move(loaded->document);
-    data = bytes;
+    doc = std::move(loaded->document.engine);
+    data = loaded->document.bytes;
     _password = loaded->password;
-    page_sizes = std::move(*sizes);
+    page_sizes = std::move(loaded->document.sizes);
     const QFileInfo opened(p);
     const QString canonical = opened.canonicalFilePath();
     path = canonical.isEmpty() ? opened.absoluteFilePath() : canonical;
@@ -79,7 +78,7 @@ void PdfViewer::open_file(const QString& given_path) {
     text_mode = false;
     _sync_text_button();
     _set_title();
-    set_status(QString());
+    set_status(repaired ? QString::fromLatin1(REPAIRED_NOTICE) : QString());
     view->canvas()->viewport()->setCursor(Qt::ArrowCursor);
     _clear_annotation_items();
     if (page_sizes.empty()) relayout();
@@ -87,12 +86,16 @@ void PdfViewer::open_file(const QString& given_path) {
     _sync_buttons();
 }
 
+// QPDF checks the bytes before the engine sees them (checked_open.h), and
+// answers for a password first: the engine is never handed bytes it could
+// spin on, whatever the password.
 std::optional<PdfViewer::LoadedDocument> PdfViewer::_load_document(const QString& p,
                                                                   const QByteArray& bytes) {
-    PdfEngineDocument::OpenResult opened = PdfEngineDocument::open(bytes, QString());
-    if (opened.document) return _with_forms(std::move(opened.document), bytes, QString());
-    if (opened.error_code != PDFIUM_PASSWORD) {
-        _failed_to_open(p, refused_reason(bytes));
+    CheckedOpen opened = open_checked(bytes, QString());
+    if (opened.document) return _with_forms(std::move(*opened.document), QString());
+    if (!opened.needs_password) {
+        _failed_to_open(p, opened.size_problem.isEmpty() ? refused_reason(bytes)
+                                                          : opened.size_problem);
         return std::nullopt;
     }
     for (int attempt = 0; attempt < PASSWORD_TRIES; ++attempt) {
@@ -102,8 +105,15 @@ std::optional<PdfViewer::LoadedDocument> PdfViewer::_load_document(const QString
             _failed_to_open(p, QString::fromLatin1(REASON_PASSWORD_NEEDED));
             return std::nullopt;
         }
-        opened = PdfEngineDocument::open(bytes, *password);
-        if (opened.document) return _with_forms(std::move(opened.document), bytes, *password);
+        opened = open_checked(bytes, *password);
+        if (opened.document) return _with_forms(std::move(*opened.document), *password);
+        // The password was right but the document is damaged: asking again
+        // would only blame the password.
+        if (!opened.needs_password) {
+            _failed_to_open(p, opened.size_problem.isEmpty() ? QString::fromLatin1(REASON_DAMAGED)
+                                                              : opened.size_problem);
+            return std::nullopt;
+        }
     }
     _failed_to_open(p, QString::fromLatin1(REASON_PASSWORD_REFUSED));
     return std::nullopt;
@@ -111,45 +121,19 @@ std::optional<PdfViewer::LoadedDocument> PdfViewer::_load_document(const QString
 
 // The engine draws annotations but never form fields, so filled-in fields
 // and signatures would stay blank. A document with a form is shown from a
-// copy with its fields drawn into the pages, while `data` keeps the file's
-// own bytes. Any failure leaves the document as opened.
-PdfViewer::LoadedDocument PdfViewer::_with_forms(std::unique_ptr<PdfEngineDocument> document,
-                                                 const QByteArray& bytes,
+// copy with its fields drawn into the pages, while `data` keeps the
+// document's own bytes. Any failure leaves the document as opened.
+PdfViewer::LoadedDocument PdfViewer::_with_forms(CheckedDocument document,
                                                  const QString& password) {
-    LoadedDocument loaded{std::move(document), password, read_page_info(bytes, password)};
-    if (!loaded.info || !loaded.info->has_form_fields) return loaded;
-    const std::optional<QByteArray> generated = with_form_fields_drawn(bytes, password);
+    LoadedDocument loaded{std::move(document), password};
+    if (!loaded.document.has_form_fields) return loaded;
+    const std::optional<QByteArray> generated =
+        with_form_fields_drawn(loaded.document.bytes, password);
     if (!generated) return loaded;
-    PdfEngineDocument::OpenResult reopened = PdfEngineDocument::open(*generated, password);
-    if (reopened.document && reopened.document->page_count() == loaded.document->page_count())
-        loaded.document = std::move(reopened.document);
+    CheckedOpen reopened = open_checked(*generated, password);
+    if (reopened.document && reopened.document->sizes.size() == loaded.document.sizes.size())
+        loaded.document.engine = std::move(reopened.document->engine);
     return loaded;
-}
-
-// The sizes come from QPDF, which reads every page box of a long document in
-// a fraction of the time the engine needs to answer page by page. They are
-// used only when they agree with the engine on the page count and on the
-// first and last page; otherwise the engine is asked for each page.
-std::optional<std::vector<QSizeF>> PdfViewer::_read_page_sizes(const LoadedDocument& loaded,
-                                                               QString* problem) {
-    const PdfEngineDocument& engine = *loaded.document;
-    const int count = engine.page_count();
-    std::vector<QSizeF> sizes;
-    const bool quick_sizes_agree =
-        loaded.info && static_cast<int>(loaded.info->sizes.size()) == count &&
-        (count == 0 || (loaded.info->sizes.front() == engine.page_size(0) &&
-                        loaded.info->sizes.back() == engine.page_size(count - 1)));
-    if (quick_sizes_agree) {
-        sizes = loaded.info->sizes;
-    } else {
-        sizes.reserve(count);
-        for (int i = 0; i < count; ++i) sizes.push_back(engine.page_size(i));
-    }
-    if (std::optional<QString> bad = page_size_problem(sizes)) {
-        *problem = *bad;
-        return std::nullopt;
-    }
-    return sizes;
 }
 
 void PdfViewer::_failed_to_open(const QString& p, const QString& reason) {

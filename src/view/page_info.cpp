@@ -1,8 +1,8 @@
 #include "view/page_info.h"
 
-#ifndef POINTERHOLDER_TRANSITION
-#define POINTERHOLDER_TRANSITION 4
-#endif
+// QPDF's headers must all see the same setting: the shared header first.
+#include "view/qpdf_pages.h"
+
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
@@ -22,6 +22,8 @@
 #include <set>
 #include <string>
 #include <utility>
+
+#include "view/page_tree_check.h"
 
 namespace lumbrel {
 
@@ -185,7 +187,11 @@ int page_quarter_turns(QPDFObjectHandle page) {
     return turns < 0 ? turns + 4 : turns;
 }
 
-QSizeF page_size(QPDFObjectHandle page) {
+}  // namespace
+
+namespace qpdf_pages {
+
+QSizeF shown_size(QPDFObjectHandle page) {
     Box media = page_box(page, "/MediaBox");
     if (media.empty()) media = Box{0, 0, 612, 792};
     Box shown = page_box(page, "/CropBox");
@@ -201,6 +207,28 @@ QSizeF page_size(QPDFObjectHandle page) {
     return QSizeF(static_cast<double>(width), static_cast<double>(height));
 }
 
+bool has_form_fields(QPDF& pdf) {
+    try {
+        QPDFObjectHandle acroform = pdf.getRoot().getKey("/AcroForm");
+        if (!acroform.isDictionary()) return false;
+        QPDFObjectHandle fields = acroform.getKey("/Fields");
+        return fields.isArray() && fields.getArrayNItems() > 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+void open_document(QPDF& pdf, const QByteArray& data, const QString& password) {
+    pdf.setSuppressWarnings(true);
+    const std::string pw = password.toUtf8().toStdString();
+    pdf.processMemoryFile("document", data.constData(), static_cast<size_t>(data.size()),
+                          pw.c_str());
+}
+
+}  // namespace qpdf_pages
+
+namespace {
+
 // A widget of a field that has a value (/V, possibly inherited) but no
 // appearance dictionary: a viewer has to build its look itself.
 bool widget_lacks_appearance(QPDFAcroFormDocumentHelper& form, QPDFAnnotationObjectHelper& widget) {
@@ -210,49 +238,20 @@ bool widget_lacks_appearance(QPDFAcroFormDocumentHelper& form, QPDFAnnotationObj
     return !field.getValue().isNull();
 }
 
-bool has_form_fields(QPDF& pdf) {
-    QPDFObjectHandle acroform = pdf.getRoot().getKey("/AcroForm");
-    if (!acroform.isDictionary()) return false;
-    QPDFObjectHandle fields = acroform.getKey("/Fields");
-    return fields.isArray() && fields.getArrayNItems() > 0;
-}
-
-void open(QPDF& pdf, const QByteArray& data, const QString& password) {
-    pdf.setSuppressWarnings(true);
-    const std::string pw = password.toUtf8().toStdString();
-    pdf.processMemoryFile("document", data.constData(), static_cast<size_t>(data.size()),
-                          pw.c_str());
-}
-
-void set_error(QString* error, const QString& message) {
-    if (error) *error = message;
-}
-
 }  // namespace
 
 std::optional<PageInfo> read_page_info(const QByteArray& data, const QString& password,
                                        QString* error) {
-    try {
-        QPDF pdf;
-        open(pdf, data, password);
-        const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
-        PageInfo info;
-        info.sizes.reserve(pages.size());
-        for (const QPDFPageObjectHelper& page : pages) {
-            info.sizes.push_back(page_size(page.getObjectHandle()));
-        }
-        // Form problems must not cost the page sizes.
-        try {
-            info.has_form_fields = has_form_fields(pdf);
-        } catch (...) {
-            info.has_form_fields = false;
-        }
-        return info;
-    } catch (const std::exception& e) {
-        set_error(error, QString::fromUtf8(e.what()));
-    } catch (...) {
-        set_error(error, QStringLiteral("unreadable document"));
+    DocumentCheck check = check_document(data, password);
+    switch (check.verdict) {
+    case DocumentCheck::Verdict::Sound:
+    case DocumentCheck::Verdict::Repaired:
+        return std::move(check.info);
+    case DocumentCheck::Verdict::NeedsPassword:
+    case DocumentCheck::Verdict::Unreadable:
+        break;
     }
+    if (error) *error = check.problem;
     return std::nullopt;
 }
 
@@ -260,7 +259,7 @@ std::optional<QByteArray> with_form_fields_drawn(const QByteArray& data,
                                                      const QString& password) {
     try {
         QPDF pdf;
-        open(pdf, data, password);
+        qpdf_pages::open_document(pdf, data, password);
         QPDFAcroFormDocumentHelper form(pdf);
         if (!form.hasAcroForm()) return data;
         // With /NeedAppearances qpdf rebuilds every text and choice field and

@@ -21,8 +21,10 @@ struct PageInfo {
     bool has_form_fields = false;
 };
 
-// Reads the page sizes with QPDF. None (and `error` set) when QPDF cannot
-// read the file; never throws, never writes to stdout or stderr.
+// Reads the page sizes with QPDF. A damaged page tree gives the pages it
+// can be repaired to (see page_tree_check.h). None (and `error` set) when
+// QPDF cannot read the file or finds no page in a damaged tree; never
+// throws, never writes to stdout or stderr.
 std::optional<PageInfo> read_page_info(const QByteArray& data, const QString& password,
                                        QString* error = nullptr);
 

@@ -135,7 +135,8 @@ void PageView::lay_out(bool render_at_once) {
     if (!renderer_ || sizes_.empty()) return;
     emit about_to_relayout();
     const double old_scale = scale_;
-    if (fit_width_) scale_ = fit_scale(canvas_->view_width(), sizes_);
+    last_width_ = canvas_->view_width();
+    if (fit_width_) scale_ = fit_scale(last_width_, sizes_);
     const PageLayout laid = layout_pages(sizes_, canvas_->view_width(), scale_);
     ++generation_;  // drawings asked for the old places are no use now
     clear_tiles();
@@ -276,7 +277,6 @@ void PageView::on_resize(int width) {
         return;
     }
     if (std::abs(width - last_width_) > 2) {
-        last_width_ = width;
         relayout();
     } else {
         schedule_render();
@@ -411,6 +411,7 @@ void PageView::place_whole(int page, const QPixmap& pixmap) {
     QPixmap placed = pixmap;
     placed.setDevicePixelRatio(static_cast<double>(pixmap.width()) / layout_[page].width);
     whole_items_[page]->setPixmap(placed);
+    whole_[page] = placed;
 }
 
 // Tiles out of view go, oldest first, once the held tiles pass the budget;

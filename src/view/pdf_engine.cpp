@@ -25,17 +25,19 @@ PdfEngineDocument::OpenResult PdfEngineDocument::open(const QByteArray& bytes,
     d->buffer_.setData(d->bytes_);
     d->buffer_.open(QIODevice::ReadOnly);
     QPdfDocument::Error error = QPdfDocument::Error::Unknown;
+    bool complete = false;
     {
         std::lock_guard<std::mutex> guard(engine_lock());
         d->doc_->setPassword(password);
         d->doc_->load(&d->buffer_);  // synchronous for a buffer
-        if (d->doc_->status() == QPdfDocument::Status::Ready) error = QPdfDocument::Error::None;
-        else error = d->doc_->error();
+        complete = d->doc_->status() == QPdfDocument::Status::Ready;
+        error = complete ? QPdfDocument::Error::None : d->doc_->error();
     }
     OpenResult result;
     switch (error) {
     case QPdfDocument::Error::None:
         result.document = std::move(d);
+        result.complete = complete;
         break;
     case QPdfDocument::Error::IncorrectPassword:
         result.error_code = 4;

@@ -28,10 +28,16 @@ public:
     struct OpenResult {
         std::unique_ptr<PdfEngineDocument> document;  // set on success
         int error_code = 0;                           // PDFium's code on refusal, 0 if unknown
+        // The engine loaded the whole document. It also hands over, in an
+        // error state with no error, a document without pages and one it
+        // could read only in part.
+        bool complete = false;
     };
 
     // Opens `bytes` (kept by the document for its whole life) with a
-    // password, which may be empty.
+    // password, which may be empty. The engine may spin for good on a
+    // damaged page tree: give it only bytes that QPDF has checked, as
+    // open_checked (checked_open.h) does.
     static OpenResult open(const QByteArray& bytes, const QString& password);
 
     ~PdfEngineDocument() override;

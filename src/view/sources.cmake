@@ -2,6 +2,8 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/view/page_layout.cpp
   src/view/open_rules.cpp
   src/view/page_info.cpp
+  src/view/page_tree_check.cpp
+  src/view/checked_open.cpp
   src/view/pdf_engine.cpp
   src/view/page_renderer.h
   src/view/render_worker.h

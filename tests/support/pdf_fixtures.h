@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QPDF;
@@ -40,6 +41,32 @@ QByteArray encrypt(const QByteArray& pdf, const QString& user_password,
 // `with_appearance` the widget carries an appearance stream showing the value;
 // with `need_appearances` the form sets /NeedAppearances true.
 QByteArray make_form_pdf(bool with_appearance, bool need_appearances);
+
+// --- damaged files, each as a reader meets it in the wild ---
+
+// A file written byte by byte from numbered object bodies ("<< ... >>",
+// object 1 first; object 1 is the catalog), with a correct cross-reference
+// table. `swap` names two object numbers whose table entries trade places.
+QByteArray raw_pdf(const std::vector<QByteArray>& objects, std::pair<int, int> swap = {0, 0});
+
+// A /Pages chain `depth` nodes deep under the catalog. With `loop`, its
+// last node lists itself as a kid; with `page`, the last node also holds
+// one 300 x 400 point page. Every node claims one page.
+QByteArray page_chain(int depth, bool loop, bool page);
+
+// One 300 x 400 point page under a root that claims `claimed` pages.
+QByteArray miscounted_pages(int claimed);
+
+// One 300 x 400 point page whose entry in the cross-reference table has
+// traded places with its content stream's: QPDF finds both again.
+QByteArray swapped_xref_offsets();
+
+// `count` 300 x 400 point pages, linearized by QPDF, then damaged in the
+// first bytes as written: "/Kids" -> "/Kidz" in the page tree's root (the
+// tree holds no page, while the linearization data still says `count`), or
+// the linearization data's page count said to be 9.
+enum class LinearizedDamage { PageTreeGone, PageCountWrong };
+QByteArray damaged_linearized(int count, LinearizedDamage damage);
 
 // The document as written by QPDF, with a fixed ID so the bytes repeat.
 QByteArray pdf_bytes(QPDF& pdf);

@@ -29,6 +29,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "gui_app.h"
 #include "pdf_fixtures.h"
 #include "view/page_info.h"
 
@@ -37,19 +38,7 @@ namespace {
 
 using fixtures::PageSpec;
 
-// QtPdf needs a GUI application object; make one, once, on the offscreen
-// platform.
-void ensure_gui_app() {
-    static int argc = 1;
-    static char arg0[] = "lumbrel_unit_tests";
-    static char* argv[] = {arg0, nullptr};
-    static QGuiApplication* app = [] {
-        if (QCoreApplication::instance()) return static_cast<QGuiApplication*>(nullptr);
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)app;
-}
+using test_support::ensure_gui_app;
 
 // A document opened by QtPdf from memory. The buffer is declared first so
 // that it outlives the document.

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "pdf_fixtures.h"
+#include "view/tiles.h"
 #include "viewer_harness.h"
 
 using namespace lumbrel;
@@ -134,11 +135,21 @@ private slots:
         }
         QVERIFY(bitmap_pages(v).count(29));
         QVERIFY(most <= 4);
-        // Each bitmap covers its page exactly, at the screen's resolution.
+        // Each bitmap covers its page exactly, at the screen's resolution;
+        // a page too large for that is drawn sharp in tiles over it.
+        const double ratio = v.view->canvas()->devicePixelRatioF();
         for (const auto& [index, pixmap] : v.view->whole_pages()) {
-            QCOMPARE(pixmap.deviceIndependentSize().toSize(),
-                     QSize(v.view->layout()[index].width, v.view->layout()[index].height));
-            QCOMPARE(pixmap.devicePixelRatio(), v.view->canvas()->devicePixelRatioF());
+            const PageRect& page = v.view->layout()[index];
+            QCOMPARE(pixmap.deviceIndependentSize().toSize(), QSize(page.width, page.height));
+            if (drawn_in_tiles(page_pixels(page, ratio))) {
+                const auto tiles = v.view->tiles();
+                const auto [first_seen, last_seen] = v.view->visible_range();
+                QVERIFY(std::any_of(tiles.begin(), tiles.end(),
+                                    [&](const auto& tile) { return tile.first == index; }) ||
+                        index < first_seen || index > last_seen);
+            } else {
+                QCOMPARE(pixmap.devicePixelRatio(), ratio);
+            }
         }
     }
 

@@ -124,7 +124,7 @@ private slots:
         box.kind = QStringLiteral("rect");
         box.x = 100;
         box.y = 100;
-        h.viewer->annotations = {box};
+        h.viewer->markups.reset({box});
         const QString out = h.env.put_file(QStringLiteral("printed.pdf"), fixtures::make_pages(1));
         h.env.print_dialog->answers.push_back(print_to_file(out, 1, 3));
         h.viewer->print_it();
@@ -149,7 +149,7 @@ private slots:
         MarkupRecord box;
         box.kind = QStringLiteral("rect");
         box.colour = QStringLiteral("blue");
-        h.viewer->annotations = {box};
+        h.viewer->markups.reset({box});
         const QString out = QDir(h.env.home()).filePath(QStringLiteral("printed.pdf"));
         h.env.print_dialog->answers.push_back(print_to_file(out, 1, 1));
         h.viewer->print_it();

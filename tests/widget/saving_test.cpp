@@ -301,7 +301,7 @@ private slots:
                      0);
         }
         h.start(pdf);
-        if (marked) h.viewer->annotations = {note(QStringLiteral("Paid")), box()};
+        if (marked) h.viewer->markups.reset({note(QStringLiteral("Paid")), box()});
         h.env.dialogs.folder_answers.push_back(dest);
         h.viewer->file_it();
         QCOMPARE(h.viewer->status->text(), QStringLiteral("Already in that folder"));
@@ -347,7 +347,7 @@ private slots:
             QVERIFY(on_other_volumes(dest, pdf));
         }
         h.start(pdf);
-        if (marked) h.viewer->annotations = {box()};
+        if (marked) h.viewer->markups.reset({box()});
         QVERIFY(h.viewer->file_into(dest));
         const QString moved = QDir(dest).filePath(QStringLiteral("report.pdf"));
         QVERIFY(!QFileInfo::exists(pdf));
@@ -392,7 +392,7 @@ private slots:
         }
         const QStringList before = entries(dest);
         h.start(pdf);
-        h.viewer->annotations = {note(QStringLiteral("Paid in full")), box()};
+        h.viewer->markups.reset({note(QStringLiteral("Paid in full")), box()});
         if (how == QStringLiteral("short write"))
             staged = std::make_unique<StagedFileCalls>(disk_filling_up_after(200));
         if (how == QStringLiteral("flush")) staged = std::make_unique<StagedFileCalls>(flush_failing());
@@ -426,7 +426,7 @@ private slots:
         const QString old_copy = h.env.put_file(QStringLiteral("Filed/copy.pdf"), QByteArray("old copy"));
         h.start(pdf);
         h.viewer->page_sizes.push_back(QSizeF(612, 792));
-        h.viewer->annotations = {box()};
+        h.viewer->markups.reset({box()});
         const QString why = QStringLiteral(
             "The copy with your mark-ups came out with 2 pages where the document has 3 pages, "
             "so it was not used. The file may be damaged.");
@@ -451,7 +451,7 @@ private slots:
         const QString dest = QDir(h.env.home()).filePath(QStringLiteral("Filed"));
         QDir().mkpath(dest);
         h.start(pdf);
-        h.viewer->annotations = {bad_colour_box()};
+        h.viewer->markups.reset({bad_colour_box()});
         h.env.dialogs.save_answers.push_back(QDir(h.env.home()).filePath(QStringLiteral("copy.pdf")));
         h.viewer->save_as();
         QVERIFY(h.viewer->file_into(dest));

@@ -120,6 +120,7 @@ private slots:
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QCOMPARE(h.viewer->page_label->text(), QStringLiteral("Page 1 of 1000"));
+        QVERIFY(wait_for_renders(*h.viewer));
         QVERIFY(h.viewer->view->whole_pages().count(0));
     }
 

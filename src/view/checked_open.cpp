@@ -1,0 +1,96 @@
+#include "view/checked_open.h"
+
+#include <cmath>
+
+#include "view/open_rules.h"
+#include "view/page_tree_check.h"
+
+namespace lumbrel {
+
+namespace {
+
+// The engine answers (-1 x -1) for a page it could not read.
+bool readable(QSizeF size) {
+    return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() >= 0 &&
+           size.height() >= 0;
+}
+
+enum class Outcome { Opened, Password, Misread };
+
+// Gives the checked bytes to the engine. Misread when the engine refuses
+// them, counts other pages than QPDF found, loads its pages only in part,
+// or cannot read a page's size.
+Outcome try_engine(const QByteArray& bytes, const QString& password, const PageInfo& info,
+                   CheckedDocument* out) {
+    PdfEngineDocument::OpenResult opened = PdfEngineDocument::open(bytes, password);
+    if (!opened.document) {
+        return opened.error_code == PDFIUM_PASSWORD ? Outcome::Password : Outcome::Misread;
+    }
+    const PdfEngineDocument& engine = *opened.document;
+    const int count = engine.page_count();
+    if (count != static_cast<int>(info.sizes.size())) return Outcome::Misread;
+    if (!opened.complete && count > 0) return Outcome::Misread;
+    std::vector<QSizeF> sizes;
+    if (count > 0) {
+        const QSizeF first = engine.page_size(0);
+        const QSizeF last = engine.page_size(count - 1);
+        if (!readable(first) || !readable(last)) return Outcome::Misread;
+        // QPDF reads every page box of a long document in a fraction of the
+        // time the engine needs to answer page by page; its sizes are used
+        // when they agree with the engine's on the first and last page.
+        if (first == info.sizes.front() && last == info.sizes.back()) {
+            sizes = info.sizes;
+        } else {
+            sizes.reserve(count);
+            for (int i = 0; i < count; ++i) {
+                const QSizeF size = engine.page_size(i);
+                if (!readable(size)) return Outcome::Misread;
+                sizes.push_back(size);
+            }
+        }
+    }
+    out->engine = std::move(opened.document);
+    out->bytes = bytes;
+    out->sizes = std::move(sizes);
+    out->has_form_fields = info.has_form_fields;
+    return Outcome::Opened;
+}
+
+}  // namespace
+
+CheckedOpen open_checked(const QByteArray& bytes, const QString& password) {
+    CheckedOpen result;
+    DocumentCheck check = check_document(bytes, password);
+    if (check.verdict == DocumentCheck::Verdict::NeedsPassword) {
+        result.needs_password = true;
+        return result;
+    }
+    if (check.verdict == DocumentCheck::Verdict::Unreadable) return result;
+
+    CheckedDocument document;
+    bool repaired = check.verdict == DocumentCheck::Verdict::Repaired;
+    Outcome outcome =
+        try_engine(repaired ? check.repaired : bytes, password, check.info, &document);
+    if (outcome == Outcome::Misread && !repaired) {
+        // The tree looked sound, yet the engine misreads the file (a broken
+        // cross-reference table, for one): QPDF's rewrite may still show.
+        check = rebuilt_document(bytes, password);
+        if (check.verdict != DocumentCheck::Verdict::Repaired) return result;
+        repaired = true;
+        outcome = try_engine(check.repaired, password, check.info, &document);
+    }
+    if (outcome == Outcome::Password) {
+        result.needs_password = true;
+        return result;
+    }
+    if (outcome != Outcome::Opened) return result;
+    if (std::optional<QString> problem = page_size_problem(document.sizes)) {
+        result.size_problem = *problem;
+        return result;
+    }
+    document.repaired = repaired;
+    result.document = std::move(document);
+    return result;
+}
+
+}  // namespace lumbrel

@@ -1,0 +1,49 @@
+#pragma once
+// Opening a document in the rendering engine only after QPDF has checked
+// it (see page_tree_check.h), and falling back to QPDF's repaired rewrite
+// when the engine refuses the bytes or misreads them. The one way the
+// program gives document bytes to the engine: the window's opening and the
+// print job both come through here.
+//
+// Pure code: no widgets. Any thread; each engine call holds the engine lock
+// for that call only.
+
+#include <QByteArray>
+#include <QSizeF>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "view/pdf_engine.h"
+
+namespace lumbrel {
+
+struct CheckedDocument {
+    std::unique_ptr<PdfEngineDocument> engine;
+    // The bytes `engine` shows: the ones given, or QPDF's rewrite of them
+    // when they were damaged. Opened with the same password either way.
+    QByteArray bytes;
+    bool repaired = false;
+    // Every page's size in points as shown, in page order, as many as the
+    // engine counts.
+    std::vector<QSizeF> sizes;
+    bool has_form_fields = false;
+};
+
+struct CheckedOpen {
+    std::optional<CheckedDocument> document;  // set on success
+    // Not opened because the password given does not open it.
+    bool needs_password = false;
+    // Not opened because a page is too large, or has an impossible size
+    // after the repair: the reason, in the user's words. Empty otherwise:
+    // then the bytes are damaged beyond repair, or are not a PDF.
+    QString size_problem;
+};
+
+// Opens `bytes` with `password` (empty for none). The engine never sees
+// bytes that QPDF has not checked, and is never asked a page's size unless
+// it agrees with QPDF on the page count.
+CheckedOpen open_checked(const QByteArray& bytes, const QString& password);
+
+}  // namespace lumbrel

@@ -1,0 +1,31 @@
+#pragma once
+// The QPDF side of reading pages, shared by the page-size reader and the
+// page-tree check. Includes QPDF's headers: for the view's own sources only.
+
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <QByteArray>
+#include <QSizeF>
+#include <QString>
+
+namespace lumbrel::qpdf_pages {
+
+// Reads `data` into `pdf` quietly (no warnings on stdout or stderr). QPDF
+// keeps a pointer to the bytes: they must outlive `pdf`. Throws what QPDF
+// throws.
+void open_document(QPDF& pdf, const QByteArray& data, const QString& password);
+
+// The size in points of a page dictionary as the rendering engine shows it:
+// crop box within the media box, rotation applied, attributes inherited
+// through /Parent.
+QSizeF shown_size(QPDFObjectHandle page);
+
+// The document has an interactive form with at least one field. Never
+// throws.
+bool has_form_fields(QPDF& pdf);
+
+}  // namespace lumbrel::qpdf_pages

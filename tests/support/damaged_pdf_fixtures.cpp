@@ -1,0 +1,122 @@
+// Damaged files for the tests: page trees that loop, run too deep or
+// miscount, a cross-reference table with entries swapped, and linearized
+// files whose first bytes disagree with their page tree.
+#include "pdf_fixtures.h"
+
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace lumbrel::fixtures {
+
+namespace {
+
+const QByteArray kContent = "0 0 1 rg 10 10 50 50 re f\n";
+
+QByteArray content_stream() {
+    return "<< /Length " + QByteArray::number(kContent.size()) + " >>\nstream\n" + kContent +
+           "endstream";
+}
+
+QByteArray page_object(int parent, int contents) {
+    return "<< /Type /Page /Parent " + QByteArray::number(parent) +
+           " 0 R /MediaBox [0 0 300 400] /Resources << >> /Contents " +
+           QByteArray::number(contents) + " 0 R >>";
+}
+
+QByteArray ref(int number) {
+    return QByteArray::number(number) + " 0 R";
+}
+
+}  // namespace
+
+QByteArray raw_pdf(const std::vector<QByteArray>& objects, std::pair<int, int> swap) {
+    QByteArray out = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";
+    std::vector<qsizetype> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += QByteArray::number(int(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    if (swap.first > 0 && swap.second > 0)
+        std::swap(offsets.at(size_t(swap.first - 1)), offsets.at(size_t(swap.second - 1)));
+    const qsizetype xref = out.size();
+    const QByteArray size = QByteArray::number(int(objects.size() + 1));
+    out += "xref\n0 " + size + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(offset));
+        out += entry;
+    }
+    out += "trailer\n<< /Size " + size + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) +
+           "\n%%EOF\n";
+    return out;
+}
+
+QByteArray page_chain(int depth, bool loop, bool page) {
+    // 1: catalog; 2 .. depth + 1: the chain; then the page and its content.
+    std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
+    const int last = depth + 1;
+    const int page_number = depth + 2;
+    for (int number = 2; number <= last; ++number) {
+        QByteArray kids;
+        if (number < last) {
+            kids = ref(number + 1);
+        } else {
+            if (loop) kids += ref(number);
+            if (page) kids += (kids.isEmpty() ? "" : " ") + ref(page_number);
+        }
+        const QByteArray parent = number > 2 ? "/Parent " + ref(number - 1) + " " : "";
+        objects.push_back("<< /Type /Pages " + parent + "/Kids [" + kids + "] /Count 1 >>");
+    }
+    if (page) {
+        objects.push_back(page_object(last, page_number + 1));
+        objects.push_back(content_stream());
+    }
+    return raw_pdf(objects);
+}
+
+QByteArray miscounted_pages(int claimed) {
+    return raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                    "<< /Type /Pages /Kids [3 0 R] /Count " + QByteArray::number(claimed) + " >>",
+                    page_object(2, 4), content_stream()});
+}
+
+QByteArray swapped_xref_offsets() {
+    return raw_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         page_object(2, 4), content_stream()},
+        {3, 4});
+}
+
+QByteArray damaged_linearized(int count, LinearizedDamage damage) {
+    const QByteArray plain = make_pdf(std::vector<PageSpec>(size_t(count), PageSpec{300, 400}));
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processMemoryFile("fixture", plain.constData(), static_cast<size_t>(plain.size()));
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setStaticID(true);
+    writer.setLinearization(true);
+    writer.write();
+    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    QByteArray bytes(reinterpret_cast<const char*>(buffer->getBuffer()),
+                     static_cast<qsizetype>(buffer->getSize()));
+    // Same lengths, so every offset in the file stays right.
+    const QByteArray from = damage == LinearizedDamage::PageTreeGone
+                                ? QByteArray("/Kids")
+                                : "/N " + QByteArray::number(count) + " ";
+    const QByteArray to =
+        damage == LinearizedDamage::PageTreeGone ? QByteArray("/Kidz") : QByteArray("/N 9 ");
+    if (bytes.count(from) != 1 || from.size() != to.size())
+        throw std::runtime_error("unexpected linearized layout");
+    return bytes.replace(from, to);
+}
+
+}  // namespace lumbrel::fixtures
