@@ -17,6 +17,13 @@
 //       Renders every page of FILE with the engine alone at 300 dpi: the
 //       yardstick for `print`.
 //
+//   lumbrel-bench zoom FILE.pdf
+//       Opens FILE the same way, sends 15 Ctrl+wheel steps at one point on
+//       page 1, then scrolls from top to bottom at that zoom. Prints the
+//       longest stall of the window's thread (the worst lateness of a 10 ms
+//       repeating timer), the time until the last tile of the final view is
+//       on the canvas, and the process's peak memory.
+//
 //   lumbrel-bench scroll FILE.pdf
 //       Opens FILE the same way, then scrolls from the top to the bottom one
 //       view-height at a time, rendering after each step, and reports the
@@ -27,6 +34,9 @@
 #include <QTemporaryDir>
 #include <QFile>
 #include <QScrollBar>
+#include <QTimer>
+#include <QWheelEvent>
+#include <functional>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -82,7 +92,7 @@ public:
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: lumbrel-bench open|scroll|render FILE.pdf\n"
+                 "usage: lumbrel-bench open|scroll|zoom|render FILE.pdf\n"
                  "       lumbrel-bench compose|print FILE.pdf OUT.pdf\n");
     return 2;
 }
@@ -200,7 +210,68 @@ int scroll_through(PdfViewer& viewer) {
     return 0;
 }
 
-int bench_open(const QString& file, bool then_scroll) {
+// The worst lateness of a 10 ms repeating timer on the window's thread.
+class StallMeter {
+public:
+    StallMeter() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.elapsed();
+            worst_ = std::max(worst_, now - last_ - 10);
+            last_ = now;
+        });
+        clock_.start();
+        timer_.start(10);
+    }
+    qint64 worst() const { return worst_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 worst_ = 0;
+};
+
+// Ctrl+wheel at one point, then a scroll through the document at that zoom.
+int zoom_and_scroll(PdfViewer& viewer) {
+    PageView& view = *viewer.view;
+    QWidget* target = view.canvas()->viewport();
+    const QPointF at(view.layout()[0].x + view.layout()[0].width / 3.0, view.canvas()->view_height() / 3.0);
+    StallMeter stalls;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 15; ++i) {
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &wheel);
+        const qint64 step_end = clock.elapsed() + 30;  // a quick hand: a notch every 30 ms
+        wait_until([&] { return clock.elapsed() >= step_end; });
+    }
+    const qint64 zoomed = clock.elapsed();
+    // Sharp once every tile and whole bitmap the final view needs is there.
+    wait_until([&] {
+        QCoreApplication::processEvents();
+        return view.render_idle() && clock.elapsed() > zoomed + RENDER_DELAY_MS + 5;
+    });
+    const qint64 sharp = clock.elapsed() - zoomed;
+    const qint64 stall_zooming = stalls.worst();
+    int views = 0;
+    while (view.vbar()->value() < view.vbar()->maximum()) {
+        view.scroll_pages(1);
+        ++views;
+        const qint64 step_end = clock.elapsed() + 20;
+        wait_until([&] { return clock.elapsed() >= step_end; });
+    }
+    wait_until([&] { return view.render_idle(); });
+    std::fprintf(stderr,
+                 "scale %.2f px/pt; longest stall zooming %lld ms, over the whole run %lld ms; "
+                 "final view sharp %lld ms after the last step; scrolled %d views; peak memory %ld KB\n",
+                 view.scale(), static_cast<long long>(stall_zooming),
+                 static_cast<long long>(stalls.worst()), static_cast<long long>(sharp), views,
+                 peak_memory_kb());
+    return 0;
+}
+
+int bench_open(const QString& file, const QString& then) {
     QTemporaryDir settings_dir;
     SilentDialogs dialogs;
     QtTimerQueue timers;
@@ -238,7 +309,9 @@ int bench_open(const QString& file, bool then_scroll) {
     std::fprintf(stderr, "pages %zu, open %lld ms, first page on canvas %lld ms\n",
                  viewer.page_sizes.size(), static_cast<long long>(opened),
                  static_cast<long long>(clock_time.elapsed()));
-    return then_scroll ? scroll_through(viewer) : 0;
+    if (then == QLatin1String("scroll")) return scroll_through(viewer);
+    if (then == QLatin1String("zoom")) return zoom_and_scroll(viewer);
+    return 0;
 }
 
 }  // namespace
@@ -247,8 +320,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 3 && args[1] == QStringLiteral("open")) return bench_open(args[2], false);
-    if (args.size() == 3 && args[1] == QStringLiteral("scroll")) return bench_open(args[2], true);
+    if (args.size() == 3 && (args[1] == QLatin1String("open") || args[1] == QLatin1String("scroll") ||
+                             args[1] == QLatin1String("zoom")))
+        return bench_open(args[2], args[1]);
     if (args.size() == 3 && args[1] == QStringLiteral("render")) return bench_render(args[2]);
     if (args.size() == 4 && args[1] == QStringLiteral("compose")) return bench_compose(args[2], args[3]);
     if (args.size() == 4 && args[1] == QStringLiteral("print")) return bench_print(args[2], args[3]);

@@ -10,6 +10,7 @@
 #include "platform/dpi.h"
 #include "platform/qt_services.h"
 #include "printing/printing.h"
+#include "view/render_worker.h"
 
 int main(int argc, char** argv) {
     using namespace lumbrel;
@@ -50,8 +51,10 @@ int main(int argc, char** argv) {
     PdfViewer viewer(&window, services, path);
     window.show();
     const int code = app.exec();
-    // Closing the window ends the program even while a print job runs: the
-    // job is cut off here rather than left racing the program's own exit.
-    if (viewer._printing) std::_Exit(code);
+    // Closing the window ends the program even while a print job runs or a
+    // page is being drawn: the work is cut off here rather than waited for,
+    // or left racing the program's own exit. Every file the program writes
+    // is complete on disk before its write returns.
+    if (viewer._printing || RenderWorker::drawing_anywhere()) std::_Exit(code);
     return code;
 }
