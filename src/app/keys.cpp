@@ -3,6 +3,7 @@
 
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
+#include "find/find_bar.h"
 #include "view/page_view.h"
 
 namespace lumbrel {
@@ -44,6 +45,16 @@ void PdfViewer::_bind_keys() {
     bind(root, QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redo(); });
     bind(root, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redo(); });
     bind(root, QKeySequence(Qt::Key_Delete), [this] { delete_selected(); });
+    bind(root, QKeySequence(Qt::CTRL | Qt::Key_F), [this] { open_find(); });
+    bind(root, QKeySequence(Qt::Key_F3), [this] { if (doc) find_bar->find_next(); });
+    bind(root, QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { if (doc) find_bar->find_previous(); });
+    bind(root, QKeySequence(Qt::CTRL | Qt::Key_G), [this] { prompt_go_to_page(); });
+    bind(root, QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { view->go_to_page(0); });
+    bind(root, QKeySequence(Qt::CTRL | Qt::Key_End), [this] {
+        view->go_to_page(static_cast<int>(view->layout().size()) - 1);
+    });
+    bind(root, QKeySequence(Qt::Key_F4), [this] { toggle_outline(); });
+    bind(root, QKeySequence(Qt::CTRL | Qt::Key_C), [this] { copy_selection(); });
 }
 
 }  // namespace lumbrel

@@ -10,7 +10,7 @@
 #include "platform/dpi.h"
 #include "platform/qt_services.h"
 #include "printing/printing.h"
-#include "view/render_worker.h"
+#include "view/pdf_engine.h"
 
 int main(int argc, char** argv) {
     using namespace lumbrel;
@@ -55,6 +55,6 @@ int main(int argc, char** argv) {
     // page is being drawn: the work is cut off here rather than waited for,
     // or left racing the program's own exit. Every file the program writes
     // is complete on disk before its write returns.
-    if (viewer._printing || RenderWorker::drawing_anywhere()) std::_Exit(code);
+    if (viewer._printing || BackgroundEngineWork::any()) std::_Exit(code);
     return code;
 }

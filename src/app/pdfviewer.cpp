@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QScreen>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "app/assets.h"
@@ -13,6 +14,7 @@
 #include "app/geometry.h"
 #include "app/main_window.h"
 #include "view/open_rules.h"
+#include "view/outline_panel.h"
 
 namespace lumbrel {
 
@@ -108,6 +110,11 @@ void PdfViewer::save_settings_now() { save_settings(services.settings_paths, set
 
 bool PdfViewer::on_close() {
     if (!_may_discard_changes(QStringLiteral("closing"))) return false;
+    // The outline's width and whether it shows, once the user chose them.
+    if (_outline_changed && _splitter) {
+        if (outline->isVisible()) settings["outline_width"] = _splitter->sizes().value(0);
+        settings["outline_shown"] = outline->isVisible();
+    }
     // A maximized window stores its maximized size and position, so the next
     // start shows a normal window that large.
     const QPoint pos = root->pos();

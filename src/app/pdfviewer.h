@@ -23,6 +23,7 @@
 #include "markup/markup_model.h"
 #include "markup/markup_record.h"
 #include "view/checked_open.h"
+#include "view/navigation.h"
 #include "view/page_layout.h"
 #include "view/pdf_engine.h"
 
@@ -36,6 +37,7 @@ class QGraphicsRectItem;
 class QLabel;
 class QPushButton;
 class QScrollBar;
+class QSplitter;
 class QVBoxLayout;
 
 namespace lumbrel {
@@ -43,6 +45,9 @@ namespace lumbrel {
 class MainWindow;
 class PageCanvas;
 class PageView;
+class FindBar;
+class OutlinePanel;
+class TextSelection;
 enum class OutputAction;  // output/composer.h
 
 inline constexpr int DEFAULT_STATUS_HOLD_MS = 6000;
@@ -124,6 +129,22 @@ public:
     // Lays the pages out again, or shows the empty state without a document.
     void relayout();
     void _update_page_label();
+
+    // --- finding, going to a page, links, the outline, copying (view/viewer_navigation.cpp) ---
+    void _build_document_area();
+    void _document_opened();
+    void open_find();
+    void prompt_go_to_page();
+    void go_to_page_text(const QString& typed);
+    void toggle_outline();
+    void copy_selection();
+    void go_to(const Destination& place);
+    void follow_link(const PageLink& link);
+    std::optional<PageLink> _link_at(QPointF canvas_pos) const;
+    // Shift+press starts selecting text; true when it did.
+    bool _start_text_selection(QPointF canvas_pos);
+    void _show_copy_menu(QPoint view_pos);
+    void _take_navigation(const Navigation& read);
 
     // --- tools (markup/tools.cpp) ---
     void choose_tool(const std::optional<QString>& key);
@@ -299,6 +320,20 @@ public:
     QPointer<QLabel> status;
     QPointer<QLabel> page_label;
     PageView* view = nullptr;
+    // The find bar over the page view, and the outline beside it.
+    QWidget* document_area = nullptr;
+    FindBar* find_bar = nullptr;
+    OutlinePanel* outline = nullptr;
+    QSplitter* _splitter = nullptr;
+    TextSelection* selection = nullptr;
+    bool _selecting = false;  // a Shift+drag over the text is in progress
+    Navigation navigation;    // links and outline of the open document
+    // Set on every open: navigation read for an earlier document is dropped.
+    std::shared_ptr<int> _navigation_ticket;
+    QPointer<QLineEdit> _page_entry;  // the page counter while a page is typed
+    std::unique_ptr<QObject> _counter_clicks;  // a click on the counter asks for a page
+    QString _hovered_address;  // the link address the status line shows
+    bool _outline_changed = false;    // its width or visibility is the user's own now
 
 private:
     struct LoadedDocument {

@@ -232,6 +232,20 @@ bool setting_is_set(const SettingsRecord& record, const std::string& key) {
     return false;
 }
 
+int setting_int(const SettingsRecord& record, const std::string& key, int fallback) {
+    if (!record.is_object()) return fallback;
+    const auto it = record.find(key);
+    if (it == record.end() || !it->is_number_integer()) return fallback;
+    return it->get<int>();
+}
+
+bool setting_bool(const SettingsRecord& record, const std::string& key, bool fallback) {
+    if (!record.is_object()) return fallback;
+    const auto it = record.find(key);
+    if (it == record.end() || !it->is_boolean()) return fallback;
+    return it->get<bool>();
+}
+
 QString setting_text(const SettingsRecord& record, const std::string& key) {
     if (!record.is_object()) return QString();
     const auto it = record.find(key);

@@ -59,4 +59,9 @@ bool setting_is_set(const SettingsRecord& record, const std::string& key);
 // values count as absent and give the empty QString.
 QString setting_text(const SettingsRecord& record, const std::string& key);
 
+// A whole-number key, and a true-or-false key; `fallback` when absent or of
+// another type.
+int setting_int(const SettingsRecord& record, const std::string& key, int fallback);
+bool setting_bool(const SettingsRecord& record, const std::string& key, bool fallback);
+
 }  // namespace lumbrel

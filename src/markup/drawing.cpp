@@ -312,6 +312,15 @@ void PdfViewer::_on_hover(QPoint view_pos) {
         } else {
             shape = Qt::SizeAllCursor;
         }
+    } else if (!tool) {
+        // Over a link: the pointing hand, and a web or mail address shown.
+        const std::optional<PageLink> link = _link_at(view->canvas()->mapToScene(view_pos));
+        if (link) shape = Qt::PointingHandCursor;
+        const QString address = link ? link->uri : QString();
+        if (address != _hovered_address) {
+            _hovered_address = address;
+            set_status(address, 0);
+        }
     }
     view->canvas()->viewport()->setCursor(shape);
 }

@@ -10,6 +10,7 @@
 
 #include "app/pdfviewer.h"
 #include "view/page_view.h"
+#include "find/text_selection.h"
 #include "markup/page_fit.h"
 #include "view/page_canvas.h"
 
@@ -33,6 +34,7 @@ void PdfViewer::_on_canvas_click(QPointF at, QPoint view_pos) {
         _empty_click();
         return;
     }
+    if (_start_text_selection(at)) return;
     if (const std::optional<ItemMeta> meta = _meta_under(view_pos)) {
         if (meta->role == QLatin1String("handle")) _start_handle(at, meta->index, meta->handle);
         else _start_drag(at, meta->index);
@@ -42,6 +44,13 @@ void PdfViewer::_on_canvas_click(QPointF at, QPoint view_pos) {
     if (const std::optional<int> hit = _annotation_at(cx, cy)) {
         _start_drag(at, *hit);
         return;
+    }
+    // With no tool armed, a click on a link follows it.
+    if (!tool) {
+        if (const std::optional<PageLink> link = _link_at(at)) {
+            follow_link(*link);
+            return;
+        }
     }
     if (tool && *tool == QLatin1String("ink")) {
         const std::optional<PagePoint> on = _page_at(cx, cy);
@@ -81,11 +90,19 @@ void PdfViewer::_on_canvas_double_click(QPointF at, QPoint view_pos) {
 }
 
 void PdfViewer::_on_canvas_right_click(QPoint view_pos) {
+    if (selection->contains(view->canvas()->mapToScene(view_pos))) {
+        _show_copy_menu(view_pos);
+        return;
+    }
     const std::optional<ItemMeta> meta = _meta_under(view_pos);
     if (meta && meta->role == QLatin1String("anno")) delete_annotation(meta->index);
 }
 
 void PdfViewer::_on_canvas_drag(QPointF at, QPoint view_pos) {
+    if (_selecting) {
+        if (const std::optional<PagePoint> on = _page_at(at.x(), at.y())) selection->extend(*on);
+        return;
+    }
     if (_ink) {
         const std::optional<PagePoint> on = _page_at(at.x(), at.y());
         if (!on || !_ink_page || on->page != *_ink_page) return;
@@ -115,6 +132,7 @@ void PdfViewer::_on_canvas_drag(QPointF at, QPoint view_pos) {
 
 void PdfViewer::_on_canvas_release() {
     _pan_last.reset();
+    _selecting = false;
     if (_ink) {
         _ink.reset();
         _ink_page.reset();

@@ -7,7 +7,6 @@
 
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
-#include "view/page_view.h"
 #include "notices/notice_bar.h"
 #include "notices/notices.h"
 
@@ -50,7 +49,7 @@ void PdfViewer::maybe_offer_default() {
     offer->add_button(QStringLiteral("Not Now"), [this] { _dismiss_default_bar(); });
     offer->add_button(QStringLiteral("Don't Ask Again"), [this] { _never_ask_default(); });
     _default_bar = offer;
-    insert_notice_bar(_column, view, offer);
+    insert_notice_bar(_column, document_area, offer);
 }
 
 void PdfViewer::_go_set_default() {
@@ -99,7 +98,7 @@ void PdfViewer::offer_folders_hint() {
         QStringLiteral("Set Up Folders"), [this] { _go_setup_folders(); }, true);
     hint->add_button(QStringLiteral("Got it"), [this] { _dismiss_folders_bar(); });
     _folders_bar = hint;
-    insert_notice_bar(_column, view, hint);
+    insert_notice_bar(_column, document_area, hint);
 }
 
 void PdfViewer::_go_setup_folders() {
@@ -123,7 +122,7 @@ void PdfViewer::offer_tip_hint() {
                               TIP_HEADLINE_RIGHT);
     tip->add_button(QStringLiteral("Got it"), [this] { _dismiss_tip_bar(); });
     _tip_bar = tip;
-    insert_notice_bar(_column, view, tip);
+    insert_notice_bar(_column, document_area, tip);
 }
 
 void PdfViewer::_dismiss_tip_bar() {

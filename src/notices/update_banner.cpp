@@ -6,7 +6,6 @@
 #include "app/constants.h"
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
-#include "view/page_view.h"
 #include "notices/notice_bar.h"
 #include "notices/update_fetch.h"
 #include "notices/update_scan.h"
@@ -39,7 +38,7 @@ void PdfViewer::show_update_banner(const QString& tag) {
         QStringLiteral("Download now"), [this] { _go_update(); }, true);
     banner->add_button(QStringLiteral("Not now"), [this] { _dismiss_update_bar(); });
     banner->add_button(QStringLiteral("Skip this version"), [this] { _skip_update(); });
-    insert_notice_bar(_column, view, banner);
+    insert_notice_bar(_column, document_area, banner);
 }
 
 void PdfViewer::_go_update() {

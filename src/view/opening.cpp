@@ -83,6 +83,7 @@ void PdfViewer::open_file(const QString& given_path) {
     _clear_annotation_items();
     if (page_sizes.empty()) relayout();
     else view->set_document(doc, page_sizes);
+    _document_opened();
     _sync_buttons();
 }
 

@@ -76,6 +76,7 @@ void PageCanvas::mousePressEvent(QMouseEvent* event) {
         return;
     }
     pressed_ = true;
+    press_modifiers_ = event->modifiers();
     const QPoint view_pos = event->position().toPoint();
     if (on_press) on_press(mapToScene(view_pos), view_pos);
     event->accept();

@@ -31,6 +31,9 @@ public:
     // The pointer moving with no button held.
     std::function<void(QPoint view_pos)> on_hover;
 
+    // The keys held at the last press of the first button.
+    Qt::KeyboardModifiers press_modifiers() const { return press_modifiers_; }
+
     // The canvas y and x coordinates at the top-left of the visible area.
     double view_top() const;
     double view_left() const;
@@ -48,6 +51,7 @@ protected:
 
 private:
     bool pressed_ = false;
+    Qt::KeyboardModifiers press_modifiers_;
 };
 
 }  // namespace lumbrel

@@ -207,6 +207,25 @@ QSizeF shown_size(QPDFObjectHandle page) {
     return QSizeF(static_cast<double>(width), static_cast<double>(height));
 }
 
+QTransform to_shown(QPDFObjectHandle page) {
+    Box media = page_box(page, "/MediaBox");
+    if (media.empty()) media = Box{0, 0, 612, 792};
+    Box shown = page_box(page, "/CropBox");
+    if (shown.empty()) shown = media;
+    else shown.intersect(media);
+    const double l = shown.left, b = shown.bottom, r = shown.right, t = shown.top;
+    switch (page_quarter_turns(page)) {
+    case 1:
+        return QTransform(0, 1, 1, 0, -b, -l);
+    case 2:
+        return QTransform(-1, 0, 0, 1, r, -b);
+    case 3:
+        return QTransform(0, -1, -1, 0, t, r);
+    default:
+        return QTransform(1, 0, 0, -1, -l, t);
+    }
+}
+
 bool has_form_fields(QPDF& pdf) {
     try {
         QPDFObjectHandle acroform = pdf.getRoot().getKey("/AcroForm");

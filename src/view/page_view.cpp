@@ -242,8 +242,19 @@ void PageView::go_to_page(int index, std::optional<QPointF> at) {
         vbar()->setValue(r.y - GAP);
         return;
     }
-    hbar()->setValue(static_cast<int>(std::lround(r.x + at->x() * scale_ - canvas_->view_width() / 2.0)));
-    vbar()->setValue(static_cast<int>(std::lround(r.y + at->y() * scale_ - canvas_->view_height() / 2.0)));
+    vbar()->setValue(static_cast<int>(std::lround(r.y + at->y() * scale_)));
+    // Sideways only when the point would be out of view.
+    const double x = r.x + at->x() * scale_;
+    if (x < canvas_->view_left() || x > canvas_->view_left() + canvas_->view_width())
+        hbar()->setValue(static_cast<int>(std::lround(x - GAP)));
+}
+
+void PageView::centre_on(int index, const QRectF& area) {
+    if (!has_pages() || index < 0 || index >= static_cast<int>(layout_.size())) return;
+    const PageRect& r = layout_[index];
+    const QPointF middle(r.x + area.center().x() * scale_, r.y + area.center().y() * scale_);
+    hbar()->setValue(static_cast<int>(std::lround(middle.x() - canvas_->view_width() / 2.0)));
+    vbar()->setValue(static_cast<int>(std::lround(middle.y() - canvas_->view_height() / 2.0)));
 }
 
 void PageView::on_wheel(QPoint angle, QPoint pixels, Qt::KeyboardModifiers modifiers, QPointF view_pos) {

@@ -66,8 +66,10 @@ public:
     void scroll_to_end();
     void pan_by(int dx, int dy);
     // Brings page `index` (from 0) to the top of the view, or its point
-    // `at` (points) to the view's middle.
+    // `at` (points) to the view's top edge.
     void go_to_page(int index, std::optional<QPointF> at = std::nullopt);
+    // Brings `area` (points) of page `index` to the middle of the view.
+    void centre_on(int index, const QRectF& area);
 
     // --- what it shows ---
     PageCanvas* canvas() const { return canvas_; }

@@ -1,8 +1,14 @@
 #include "view/pdf_engine.h"
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
+#include <QPdfSelection>
 
 namespace lumbrel {
 
@@ -10,6 +16,26 @@ std::mutex& engine_lock() {
     static std::mutex lock;
     return lock;
 }
+
+namespace {
+
+std::atomic<int> background_work{0};
+
+void wait_for_background_work() {
+    while (background_work > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+}  // namespace
+
+BackgroundEngineWork::BackgroundEngineWork() {
+    static std::once_flag registered;
+    std::call_once(registered, [] { qAddPostRoutine(wait_for_background_work); });
+    ++background_work;
+}
+
+BackgroundEngineWork::~BackgroundEngineWork() { --background_work; }
+
+bool BackgroundEngineWork::any() { return background_work > 0; }
 
 PdfEngineDocument::PdfEngineDocument() : doc_(std::make_unique<QPdfDocument>()) {}
 
@@ -93,6 +119,61 @@ QImage PdfEngineDocument::render_part(int page, QSize page_pixels, QRect part) c
     painter.fillRect(drawn.rect(), Qt::white);
     painter.end();
     return drawn.convertToFormat(QImage::Format_RGB32);
+}
+
+QString PdfEngineDocument::page_label(int page) const {
+    std::lock_guard<std::mutex> guard(engine_lock());
+    return doc_->pageLabel(page);
+}
+
+namespace {
+
+std::vector<QRectF> boxes_of(const QPdfSelection& selection) {
+    std::vector<QRectF> boxes;
+    for (const QPolygonF& polygon : selection.bounds()) boxes.push_back(polygon.boundingRect());
+    return boxes;
+}
+
+}  // namespace
+
+QString PdfEngineDocument::page_text(int page) const {
+    std::lock_guard<std::mutex> guard(engine_lock());
+    return doc_->getAllText(page).text();
+}
+
+std::vector<QRectF> PdfEngineDocument::text_boxes(int page, int start, int length) const {
+    const QPdfSelection found = [&] {
+        std::lock_guard<std::mutex> guard(engine_lock());
+        return doc_->getSelectionAtIndex(page, start, length);
+    }();
+    return boxes_of(found);
+}
+
+// The engine selects only between two points that lie on characters: a
+// point beside the text is moved onto the nearest line of text first.
+TextSpan PdfEngineDocument::selection(int page, QPointF from, QPointF to) const {
+    const QPdfSelection found = [&] {
+        std::lock_guard<std::mutex> guard(engine_lock());
+        const std::vector<QRectF> lines = boxes_of(doc_->getAllText(page));
+        auto onto_text = [&lines](QPointF p) {
+            const QRectF* nearest = nullptr;
+            double best = 0;
+            for (const QRectF& line : lines) {
+                const double dx = std::max({line.left() - p.x(), 0.0, p.x() - line.right()});
+                const double dy = std::max({line.top() - p.y(), 0.0, p.y() - line.bottom()});
+                const double distance = dx * dx + dy * dy * 4;  // lines above or below count more
+                if (!nearest || distance < best) {
+                    nearest = &line;
+                    best = distance;
+                }
+            }
+            if (!nearest) return p;
+            return QPointF(std::clamp(p.x(), nearest->left() + 0.5, nearest->right() - 0.5),
+                           nearest->center().y());
+        };
+        return doc_->getSelection(page, onto_text(from), onto_text(to));
+    }();
+    return TextSpan{found.text(), boxes_of(found)};
 }
 
 }  // namespace lumbrel

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "find/page_text.h"
 #include "view/page_renderer.h"
 
 class QPdfDocument;
@@ -23,7 +24,22 @@ namespace lumbrel {
 // print thread. The only global state of the program.
 std::mutex& engine_lock();
 
-class PdfEngineDocument : public PageRenderer {
+// Marks engine work on a background thread (drawing, searching) for as long
+// as it lives. Such threads outlive the objects that started them, but not
+// the engine: the application's teardown waits for the work in progress,
+// so that no thread is inside the engine while its statics go. The program
+// itself ends at once when work is in progress (see main).
+class BackgroundEngineWork {
+public:
+    BackgroundEngineWork();
+    ~BackgroundEngineWork();
+    BackgroundEngineWork(const BackgroundEngineWork&) = delete;
+    BackgroundEngineWork& operator=(const BackgroundEngineWork&) = delete;
+    // Whether any such work is in progress in the process.
+    static bool any();
+};
+
+class PdfEngineDocument : public PageRenderer, public PageText {
 public:
     struct OpenResult {
         std::unique_ptr<PdfEngineDocument> document;  // set on success
@@ -53,6 +69,12 @@ public:
     // The part `part` of the page drawn at `page_pixels`: a tile of a page
     // too large to draw whole. An empty part draws the whole page.
     QImage render_part(int page, QSize page_pixels, QRect part) const override;
+    // The page's own label ("iv", "A-3"); empty when the document gives none.
+    QString page_label(int page) const;
+
+    QString page_text(int page) const override;
+    std::vector<QRectF> text_boxes(int page, int start, int length) const override;
+    TextSpan selection(int page, QPointF from, QPointF to) const override;
 
 private:
     PdfEngineDocument();

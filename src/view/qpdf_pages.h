@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QSizeF>
 #include <QString>
+#include <QTransform>
 
 namespace lumbrel::qpdf_pages {
 
@@ -23,6 +24,10 @@ void open_document(QPDF& pdf, const QByteArray& data, const QString& password);
 // crop box within the media box, rotation applied, attributes inherited
 // through /Parent.
 QSizeF shown_size(QPDFObjectHandle page);
+
+// The map from a page's own user space to points from the top-left corner
+// of the page as shown (crop box, rotation).
+QTransform to_shown(QPDFObjectHandle page);
 
 // The document has an interactive form with at least one field. Never
 // throws.

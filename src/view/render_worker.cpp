@@ -1,27 +1,12 @@
 #include "view/render_worker.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
-#include <atomic>
-#include <chrono>
 #include <thread>
 
+#include "view/pdf_engine.h"
+
 namespace lumbrel {
-
-namespace {
-
-// Drawings in progress on any worker thread, in the whole process.
-std::atomic<int> drawings_in_progress{0};
-
-// A worker thread outlives its worker, but must not outlive the engine: the
-// application's teardown waits for the drawings still in progress, so that
-// no thread is inside the engine while its statics go.
-void wait_for_drawings() {
-    while (drawings_in_progress > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-}
-
-}  // namespace
 
 struct RenderWorker::Shared {
     mutable std::mutex lock;
@@ -35,11 +20,7 @@ struct RenderWorker::Shared {
     bool stop = false;
 };
 
-bool RenderWorker::drawing_anywhere() { return drawings_in_progress > 0; }
-
 RenderWorker::RenderWorker(QObject* receiver, Deliver deliver) : shared_(std::make_shared<Shared>()) {
-    static std::once_flag registered;
-    std::call_once(registered, [] { qAddPostRoutine(wait_for_drawings); });
     shared_->receiver = receiver;
     shared_->deliver = std::move(deliver);
     std::thread([shared = shared_] { run(shared); }).detach();
@@ -79,11 +60,13 @@ void RenderWorker::run(const std::shared_ptr<Shared>& shared) {
         shared->queue.pop_front();
         const std::shared_ptr<const PageRenderer> renderer = shared->renderer;
         shared->busy = true;
-        ++drawings_in_progress;
         guard.unlock();
-        // The engine lock is taken inside, for this one call.
-        const QImage image = renderer->render_part(request.page, request.page_pixels, request.part);
-        --drawings_in_progress;
+        QImage image;
+        {
+            const BackgroundEngineWork working;
+            // The engine lock is taken inside, for this one call.
+            image = renderer->render_part(request.page, request.page_pixels, request.part);
+        }
         guard.lock();
         shared->busy = false;
         if (shared->stop) return;

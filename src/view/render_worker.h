@@ -46,8 +46,6 @@ public:
     void replace_queue(std::deque<RenderRequest> requests);
     // Requests waiting or being drawn.
     int pending() const;
-    // Whether any worker thread of the process is drawing right now.
-    static bool drawing_anywhere();
 
 private:
     struct Shared;

@@ -10,6 +10,10 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/view/render_worker.cpp
   src/view/tiles.h
   src/view/tiles.cpp
+  src/view/navigation.h
+  src/view/navigation.cpp
+  src/view/go_to_page.h
+  src/view/go_to_page.cpp
 )
 list(APPEND LUMBREL_UI_SOURCES
   src/view/opening.cpp
@@ -17,4 +21,7 @@ list(APPEND LUMBREL_UI_SOURCES
   src/view/page_view.cpp
   src/view/page_canvas.cpp
   src/view/viewer_view.cpp
+  src/view/outline_panel.h
+  src/view/outline_panel.cpp
+  src/view/viewer_navigation.cpp
 )

@@ -13,7 +13,7 @@ namespace lumbrel {
 
 void PdfViewer::_build_canvas() {
     view = new PageView(services.timers, root);
-    _column->addWidget(view, 1);
+    _build_document_area();
     PageCanvas* canvas = view->canvas();
     canvas->on_press = [this](QPointF at, QPoint view_pos) { _on_canvas_click(at, view_pos); };
     canvas->on_double_click = [this](QPointF at, QPoint view_pos) {
@@ -57,6 +57,9 @@ void PdfViewer::_update_page_label() {
         return;
     }
     page_label->setText(QStringLiteral("Page %1 of %2").arg(view->current_page()).arg(count));
+    page_label->setToolTip(QStringLiteral("Go to a page (Ctrl+G)"));
+    page_label->setCursor(Qt::IBeamCursor);
+    if (_counter_clicks) page_label->installEventFilter(_counter_clicks.get());
 }
 
 }  // namespace lumbrel

@@ -42,6 +42,15 @@ QByteArray encrypt(const QByteArray& pdf, const QString& user_password,
 // with `need_appearances` the form sets /NeedAppearances true.
 QByteArray make_form_pdf(bool with_appearance, bool need_appearances);
 
+// Five letter pages with text to find ("zebracorn" once on page 2, twice
+// on page 4) and copy ("Copy this line please" on page 1); on page 1, eight
+// links 20 points high from y = 600 down (PDF space), each 40 points below
+// the one before: to page 3 at y 500, to the named "chapter2" (page 2 at
+// y 700), https, mailto, http, file:, a Launch action and javascript:. An
+// outline: "Part A" (page 1) holding "Section A.1" (chapter2), and "Part
+// B" (page 4 at y 400). Page labels i, ii, 1, 2, 3.
+QByteArray reader_pdf();
+
 // --- damaged files, each as a reader meets it in the wild ---
 
 // A file written byte by byte from numbered object bodies ("<< ... >>",

@@ -92,7 +92,7 @@ QStringList column_of(ViewerHarness& h) {
         if (!w) continue;
         if (w == v.bar.data()) {
             names << QStringLiteral("toolbar");
-        } else if (w == v.view) {
+        } else if (w == v.document_area) {
             names << QStringLiteral("page view");
         } else if (auto* bar = qobject_cast<NoticeBar*>(w)) {
             names << bar->headline()->text();
@@ -118,7 +118,7 @@ QStringList bars_on_screen(ViewerHarness& h) {
         bottom = bar->geometry().bottom();
         names << bar->headline()->text();
     }
-    if (h.viewer->view->y() != bottom + 1) names << QStringLiteral("(gap)");
+    if (h.viewer->document_area->y() != bottom + 1) names << QStringLiteral("(gap)");
     return names;
 }
 

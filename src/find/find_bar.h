@@ -1,0 +1,68 @@
+#pragma once
+// The find bar under the notice bars: a field, previous and next, and the
+// count of hits. It searches the open document on a thread of its own,
+// marks every hit on the pages near the view, the current one stronger,
+// and brings the current hit to the middle of the view.
+
+#include <QFrame>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "find/text_search.h"
+
+class QGraphicsItem;
+class QLabel;
+class QLineEdit;
+
+namespace lumbrel {
+
+class PageView;
+
+class FindBar : public QFrame {
+    Q_OBJECT
+public:
+    explicit FindBar(PageView* view, QWidget* parent = nullptr);
+    ~FindBar() override;
+
+    // The document to search; none clears the bar.
+    void set_document(std::shared_ptr<const PageText> text, int pages);
+    // Shows the bar with the focus in its field, its text selected.
+    void open();
+    // Hides the bar and takes the marks off the pages.
+    void close_bar();
+    void find_next();
+    void find_previous();
+
+    QLineEdit* field() const { return field_; }
+    QString count_text() const;
+    int hit_count() const;
+    // The current hit (its page and boxes), when there is one.
+    std::optional<SearchHit> current_hit() const;
+    bool searching() const { return searching_; }
+
+private:
+    void restart();
+    void take_page(int page, const std::vector<SearchHit>& hits);
+    void step(int by);
+    void show_current();
+    void draw_marks();
+    void clear_marks();
+    void update_count();
+    // The n-th hit in document order.
+    std::optional<SearchHit> hit_at(int n) const;
+
+    PageView* view_;
+    QLineEdit* field_;
+    QLabel* count_;
+    TextSearch search_;
+    std::shared_ptr<const PageText> text_;
+    int pages_ = 0;
+    std::map<int, std::vector<SearchHit>> hits_;  // by page
+    std::optional<int> current_;  // index in document order
+    bool searching_ = false;
+    std::vector<QGraphicsItem*> marks_;
+};
+
+}  // namespace lumbrel

@@ -1,0 +1,30 @@
+#pragma once
+// The text of a document's pages, as searching and copying need it. The
+// engine's document is the real source; tests may pass their own.
+
+#include <QPolygonF>
+#include <QRectF>
+#include <QString>
+#include <vector>
+
+namespace lumbrel {
+
+// A run of a page's text and where it stands, in points from the page's
+// top-left corner as shown.
+struct TextSpan {
+    QString text;
+    std::vector<QRectF> boxes;
+};
+
+class PageText {
+public:
+    virtual ~PageText() = default;
+    // The page's text in reading order; empty for a page without text.
+    virtual QString page_text(int page) const = 0;
+    // Where the characters [start, start + length) of `page_text` stand.
+    virtual std::vector<QRectF> text_boxes(int page, int start, int length) const = 0;
+    // The text the reader selects by dragging from `from` to `to` (points).
+    virtual TextSpan selection(int page, QPointF from, QPointF to) const = 0;
+};
+
+}  // namespace lumbrel

@@ -1,0 +1,5 @@
+list(APPEND LUMBREL_CORE_SOURCES
+  src/find/page_text.h
+  src/find/text_search.h
+  src/find/text_search.cpp
+)

@@ -1,0 +1,78 @@
+#include "find/text_selection.h"
+
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+
+#include "view/page_canvas.h"
+#include "view/page_view.h"
+
+namespace lumbrel {
+
+namespace {
+
+constexpr double SELECTION_Z = -0.4;  // over the page and the find marks, under the mark-ups
+const QColor SELECTION_COLOUR(51, 120, 215, 90);
+
+}  // namespace
+
+TextSelection::TextSelection(PageView* view) : QObject(view), view_(view) {
+    connect(view_, &PageView::laid_out, this, [this] { draw(); });
+}
+
+TextSelection::~TextSelection() { clear_marks(); }
+
+void TextSelection::set_document(std::shared_ptr<const PageText> text) {
+    text_ = std::move(text);
+    clear();
+}
+
+void TextSelection::begin(const PagePoint& at) {
+    clear();
+    from_ = at;
+}
+
+void TextSelection::extend(const PagePoint& at) {
+    if (!from_ || !text_) return;
+    // The engine reads the text between the points in reading order; a
+    // point dragged onto another page stays at this page's edge.
+    QPointF to(at.x, at.y);
+    if (at.page != from_->page) {
+        const QSizeF size = view_->page_sizes().at(from_->page);
+        to = at.page > from_->page ? QPointF(size.width(), size.height()) : QPointF(0, 0);
+    }
+    span_ = text_->selection(from_->page, QPointF(from_->x, from_->y), to);
+    draw();
+}
+
+void TextSelection::clear() {
+    from_.reset();
+    span_ = TextSpan{};
+    clear_marks();
+}
+
+bool TextSelection::contains(QPointF canvas_pos) const {
+    for (QGraphicsItem* mark : marks_)
+        if (mark->sceneBoundingRect().contains(canvas_pos)) return true;
+    return false;
+}
+
+void TextSelection::clear_marks() {
+    for (QGraphicsItem* mark : marks_) delete mark;
+    marks_.clear();
+}
+
+void TextSelection::draw() {
+    clear_marks();
+    if (!from_ || from_->page >= static_cast<int>(view_->layout().size())) return;
+    const PageRect& r = view_->layout()[from_->page];
+    const double scale = view_->scale();
+    for (const QRectF& box : span_.boxes) {
+        auto* mark = view_->canvas()->scene()->addRect(
+            QRectF(r.x + box.x() * scale, r.y + box.y() * scale, box.width() * scale, box.height() * scale),
+            Qt::NoPen, SELECTION_COLOUR);
+        mark->setZValue(SELECTION_Z);
+        marks_.push_back(mark);
+    }
+}
+
+}  // namespace lumbrel

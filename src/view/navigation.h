@@ -1,0 +1,49 @@
+#pragma once
+// Where a document lets the reader go: the links on its pages and its
+// outline (bookmarks), read with QPDF. Places are in points from the
+// top-left corner of the page as shown. Pure code: no widgets.
+
+#include <QByteArray>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace lumbrel {
+
+// A place in the document: a page (from 0) and, where the document names
+// it, the point to bring into view.
+struct Destination {
+    int page = 0;
+    std::optional<QPointF> at;
+};
+
+// A link area on a page: it goes to a place in the document, or to an
+// address (`uri`), or nowhere the program follows.
+struct PageLink {
+    QRectF area;
+    std::optional<Destination> go_to;
+    QString uri;
+};
+
+struct OutlineEntry {
+    QString title;
+    std::optional<Destination> go_to;
+    std::vector<OutlineEntry> children;
+};
+
+struct Navigation {
+    std::vector<std::vector<PageLink>> links;  // one list per page
+    std::vector<OutlineEntry> outline;
+};
+
+// Reads the links and the outline. Whatever cannot be read is left out;
+// never throws, never writes to stdout or stderr.
+Navigation read_navigation(const QByteArray& data, const QString& password);
+
+// Whether the program opens this address in the browser: http, https and
+// mailto only.
+bool is_followed_address(const QString& uri);
+
+}  // namespace lumbrel

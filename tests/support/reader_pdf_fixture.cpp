@@ -1,0 +1,66 @@
+// A document with what readers navigate by: text to find and copy, links of
+// every kind on page 1, a nested outline, named destinations and page
+// labels. Written byte by byte so that every object is as a test expects.
+#include "pdf_fixtures.h"
+
+namespace lumbrel::fixtures {
+
+namespace {
+
+QByteArray stream(const QByteArray& content) {
+    return "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+           "\nendstream";
+}
+
+QByteArray text_lines(const std::vector<QByteArray>& lines) {
+    QByteArray content = "BT /F1 12 Tf 72 720 Td 16 TL\n";
+    for (const QByteArray& line : lines) content += "(" + line + ") Tj T*\n";
+    return content + "ET";
+}
+
+QByteArray link(const QByteArray& rect, const QByteArray& target) {
+    return "<< /Type /Annot /Subtype /Link /Border [0 0 0] /Rect [" + rect + "] " + target + " >>";
+}
+
+}  // namespace
+
+// Objects: 1 catalog, 2 page tree, 3-7 the pages, 8 the font, 9-13 the
+// pages' text, 14-21 the links of page 1, 22-25 the outline.
+QByteArray reader_pdf() {
+    std::vector<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R /Outlines 22 0 R"
+        " /Names << /Dests << /Names [(chapter2) [4 0 R /XYZ 0 700 0]] >> >>"
+        " /PageLabels << /Nums [0 << /S /r >> 2 << /S /D >>] >> >>",
+        "<< /Type /Pages /Count 5 /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R] >>",
+    };
+    for (int page = 0; page < 5; ++page) {
+        QByteArray annots = page == 0 ? " /Annots [14 0 R 15 0 R 16 0 R 17 0 R 18 0 R 19 0 R 20 0 R 21 0 R]"
+                                      : QByteArray();
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]"
+                          " /Resources << /Font << /F1 8 0 R >> >> /Contents " +
+                          QByteArray::number(9 + page) + " 0 R" + annots + " >>");
+    }
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    objects.push_back(stream(text_lines({"First page", "Copy this line please"})));
+    objects.push_back(stream(text_lines({"Second page", "the zebracorn lives here"})));
+    objects.push_back(stream(text_lines({"Third page"})));
+    objects.push_back(stream(text_lines({"Fourth page", "zebracorn one and Zebracorn two"})));
+    objects.push_back(stream(text_lines({"Fifth page"})));
+    // Page 1's links, one under another from y = 600 down, 20 points high.
+    objects.push_back(link("72 600 300 620", "/Dest [5 0 R /XYZ 0 500 0]"));
+    objects.push_back(link("72 560 300 580", "/Dest (chapter2)"));
+    objects.push_back(link("72 520 300 540", "/A << /S /URI /URI (https://example.com/docs) >>"));
+    objects.push_back(link("72 480 300 500", "/A << /S /URI /URI (mailto:someone@example.com) >>"));
+    objects.push_back(link("72 440 300 460", "/A << /S /URI /URI (http://example.com/) >>"));
+    objects.push_back(link("72 400 300 420", "/A << /S /URI /URI (file:///etc/passwd) >>"));
+    objects.push_back(link("72 360 300 380", "/A << /S /Launch /F (calc.exe) >>"));
+    objects.push_back(link("72 320 300 340", "/A << /S /URI /URI (javascript:alert\\(1\\)) >>"));
+    objects.push_back("<< /Type /Outlines /First 23 0 R /Last 25 0 R /Count 3 >>");
+    objects.push_back("<< /Title (Part A) /Parent 22 0 R /Next 25 0 R /First 24 0 R /Last 24 0 R"
+                      " /Count 1 /Dest [3 0 R /Fit] >>");
+    objects.push_back("<< /Title (Section A.1) /Parent 23 0 R /Dest (chapter2) >>");
+    objects.push_back("<< /Title (Part B) /Parent 22 0 R /Prev 23 0 R /Dest [6 0 R /XYZ 0 400 0] >>");
+    return raw_pdf(objects);
+}
+
+}  // namespace lumbrel::fixtures

@@ -1,0 +1,273 @@
+// What every reader does: find a word, go to a page, follow links, browse
+// the outline and copy text, driven through the real window.
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "app/settings.h"
+#include "find/find_bar.h"
+#include "find/text_selection.h"
+#include "pdf_fixtures.h"
+#include "view/outline_panel.h"
+#include "viewer_harness.h"
+
+using namespace lumbrel;
+using namespace lumbrel::testing;
+
+namespace {
+
+// The canvas point of a point given in PDF space (from the page's
+// bottom-left corner) on a letter page.
+QPointF pdf_point(const PdfViewer& v, int page, double x, double y) {
+    return canvas_point(v, page, x, 792 - y);
+}
+
+bool search_done(ViewerHarness& h) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return !h.viewer->find_bar->searching();
+}
+
+// The page (from 0) the page counter names.
+int page_at_top(const PdfViewer& v) { return v.view->current_page() - 1; }
+
+}  // namespace
+
+class ReadingTest : public QObject {
+    Q_OBJECT
+private:
+    void start(ViewerHarness& h) {
+        h.start(h.env.put_file(QStringLiteral("reader.pdf"), fixtures::reader_pdf()));
+        h.set_canvas_width(800, 700);
+        h.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+        // The links and the outline arrive a moment after the pages.
+        QTRY_VERIFY(!h.viewer->navigation.links.empty());
+    }
+
+private slots:
+    void find_counts_steps_and_wraps() {
+        ViewerHarness h;
+        start(h);
+        PdfViewer& v = *h.viewer;
+        QTest::keyClick(h.window.get(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(v.find_bar->isVisible());
+        QVERIFY(v.find_bar->field()->hasFocus());
+        QTest::keyClicks(v.find_bar->field(), QStringLiteral("ZebraCorn"));
+        QTRY_VERIFY(search_done(h));
+        QCOMPARE(v.find_bar->count_text(), QStringLiteral("1 of 3"));
+        QCOMPARE(v.find_bar->current_hit()->page, 1);
+        // The current hit is brought into view, even from far away.
+        const struct {
+            Qt::Key key;
+            Qt::KeyboardModifiers mods;
+            QString count;
+            int page;
+        } steps[] = {
+            {Qt::Key_Return, {}, QStringLiteral("2 of 3"), 3},
+            {Qt::Key_F3, {}, QStringLiteral("3 of 3"), 3},
+            {Qt::Key_Return, {}, QStringLiteral("1 of 3"), 1},  // wraps round
+            {Qt::Key_Return, Qt::ShiftModifier, QStringLiteral("3 of 3"), 3},
+            {Qt::Key_F3, Qt::ShiftModifier, QStringLiteral("2 of 3"), 3},
+        };
+        for (const auto& s : steps) {
+            QTest::keyClick(QApplication::focusWidget(), s.key, s.mods);
+            QCOMPARE(v.find_bar->count_text(), s.count);
+            QCOMPARE(v.find_bar->current_hit()->page, s.page);
+            const auto [first, last] = v.view->visible_range();
+            QVERIFY(s.page >= first && s.page <= last);
+        }
+        // The hits are marked on the pages near the view.
+        int marks = 0;
+        for (QGraphicsItem* item : v.view->canvas()->scene()->items())
+            if (item->zValue() == -0.5) ++marks;
+        QVERIFY(marks >= 2);
+        // A word that is nowhere.
+        v.find_bar->field()->setText(QStringLiteral("unicornfish"));
+        QTRY_VERIFY(search_done(h));
+        QCOMPARE(v.find_bar->count_text(), QStringLiteral("No matches"));
+        // Escape closes the bar and takes the marks away.
+        v.find_bar->field()->setText(QStringLiteral("page"));
+        QTRY_VERIFY(search_done(h));
+        QVERIFY(v.find_bar->count_text().endsWith(QStringLiteral(" of 5")));
+        QTest::keyClick(v.find_bar->field(), Qt::Key_Escape);
+        QVERIFY(!v.find_bar->isVisible());
+        for (QGraphicsItem* item : v.view->canvas()->scene()->items()) QVERIFY(item->zValue() != -0.5);
+    }
+
+    void go_to_a_page_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("page");  // -1: the view stays
+        QTest::newRow("a number") << QStringLiteral("4") << 3;
+        QTest::newRow("a label") << QStringLiteral("ii") << 1;
+        QTest::newRow("a label that is also a number's text") << QStringLiteral("3") << 2;
+        QTest::newRow("0") << QStringLiteral("0") << -1;
+        QTest::newRow("beyond the last page") << QStringLiteral("6") << -1;
+        QTest::newRow("letters") << QStringLiteral("xyz") << -1;
+        QTest::newRow("empty") << QString() << -1;
+    }
+
+    void go_to_a_page() {
+        QFETCH(QString, typed);
+        QFETCH(int, page);
+        ViewerHarness h;
+        start(h);
+        PdfViewer& v = *h.viewer;
+        v.view->vbar()->setValue(v.view->layout()[2].y - 100);
+        const int before = v.view->vbar()->value();
+        QTest::keyClick(h.window.get(), Qt::Key_G, Qt::ControlModifier);
+        QVERIFY(v._page_entry);
+        QVERIFY(v._page_entry->hasFocus());
+        QCOMPARE(v._page_entry->selectedText(), QString::number(v.view->current_page()));
+        v._page_entry->setText(typed);
+        QTest::keyClick(v._page_entry, Qt::Key_Return);
+        QTRY_VERIFY(!v._page_entry);
+        if (page >= 0) {
+            QCOMPARE(page_at_top(v), page);
+            QCOMPARE(v.page_label->text(), QStringLiteral("Page %1 of 5").arg(page + 1));
+        } else {
+            QCOMPARE(v.view->vbar()->value(), before);
+            if (!typed.isEmpty())
+                QCOMPARE(v.status->text(), QStringLiteral("No page %1 in this document").arg(typed));
+        }
+    }
+
+    void the_first_and_last_page_keys_and_a_click_on_the_counter() {
+        ViewerHarness h;
+        start(h);
+        PdfViewer& v = *h.viewer;
+        QTest::keyClick(h.window.get(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(v.page_label->text(), QStringLiteral("Page 5 of 5"));
+        QTest::keyClick(h.window.get(), Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(v.page_label->text(), QStringLiteral("Page 1 of 5"));
+        QTest::mouseClick(v.page_label, Qt::LeftButton);
+        QVERIFY(v._page_entry);
+        QTest::keyClick(v._page_entry, Qt::Key_Escape);
+        QTRY_VERIFY(!v._page_entry);
+        QCOMPARE(v.page_label->text(), QStringLiteral("Page 1 of 5"));
+    }
+
+    void links_go_where_they_point_and_only_safe_addresses_open_data() {
+        QTest::addColumn<double>("y");  // the link's middle, PDF space
+        QTest::addColumn<int>("page");  // -1: the view stays
+        QTest::addColumn<double>("place");  // the point brought to the top, points from the page's top
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("explicit destination") << 610.0 << 2 << 292.0 << QString();
+        QTest::newRow("named destination") << 570.0 << 1 << 92.0 << QString();
+        QTest::newRow("https") << 530.0 << -1 << 0.0 << QStringLiteral("https://example.com/docs");
+        QTest::newRow("mailto") << 490.0 << -1 << 0.0 << QStringLiteral("mailto:someone@example.com");
+        QTest::newRow("http") << 450.0 << -1 << 0.0 << QStringLiteral("http://example.com/");
+        QTest::newRow("file: refused") << 410.0 << -1 << 0.0 << QString();
+        QTest::newRow("launch refused") << 370.0 << -1 << 0.0 << QString();
+        QTest::newRow("javascript: refused") << 330.0 << -1 << 0.0 << QString();
+    }
+
+    void links_go_where_they_point_and_only_safe_addresses_open() {
+        QFETCH(double, y);
+        QFETCH(int, page);
+        QFETCH(double, place);
+        QFETCH(QString, opened);
+        ViewerHarness h;
+        start(h);
+        PdfViewer& v = *h.viewer;
+        const QPointF at = pdf_point(v, 0, 150, y);
+        // The pointer turns into a hand over a link, and shows an address.
+        QTest::mouseMove(v.view->canvas()->viewport(), view_point(v, at));
+        v._on_hover(view_point(v, at));
+        QCOMPARE(v.view->canvas()->viewport()->cursor().shape(),
+                 y == 370.0 ? Qt::ArrowCursor : Qt::PointingHandCursor);
+        const int before = v.view->vbar()->value();
+        canvas_press(v, at);
+        canvas_release(v, at);
+        if (page >= 0) {
+            QCOMPARE(v.view->vbar()->value(),
+                     static_cast<int>(std::lround(v.view->layout()[page].y + place * v.view->scale())));
+        } else {
+            QCOMPARE(v.view->vbar()->value(), before);
+        }
+        QCOMPARE(h.env.browser.opened,
+                 opened.isEmpty() ? std::vector<QString>{} : std::vector<QString>{opened});
+        QVERIFY(v.markups.empty());
+    }
+
+    void with_a_tool_armed_a_click_on_a_link_places_the_mark() {
+        ViewerHarness h;
+        start(h);
+        PdfViewer& v = *h.viewer;
+        v.choose_tool(QStringLiteral("rect"));
+        const int before = v.view->vbar()->value();
+        const QPointF at = pdf_point(v, 0, 150, 610);
+        canvas_press(v, at);
+        canvas_release(v, at);
+        QCOMPARE(v.markups.size(), size_t(1));
+        QCOMPARE(v.view->vbar()->value(), before);
+    }
+
+    void the_outline_panel() {
+        ViewerHarness h;
+        start(h);
+        PdfViewer& v = *h.viewer;
+        QTRY_VERIFY(v.outline->isVisible());
+        QCOMPARE(v.outline->topLevelItemCount(), 2);
+        QTreeWidgetItem* part_a = v.outline->topLevelItem(0);
+        QCOMPARE(part_a->text(0), QStringLiteral("Part A"));
+        QCOMPARE(part_a->child(0)->text(0), QStringLiteral("Section A.1"));
+        v.outline->expandAll();
+        // A click on an entry goes to its place.
+        const QRect row = v.outline->visualItemRect(part_a->child(0));
+        QTest::mouseClick(v.outline->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(v.view->vbar()->value(),
+                 static_cast<int>(std::lround(v.view->layout()[1].y + 92 * v.view->scale())));
+        QTest::mouseClick(v.outline->viewport(), Qt::LeftButton, {},
+                          v.outline->visualItemRect(v.outline->topLevelItem(1)).center());
+        QCOMPARE(page_at_top(v), 3);
+        // F4 hides and shows it; the settings keep its width and whether it shows.
+        v._splitter->setSizes({300, 500});
+        QTest::keyClick(h.window.get(), Qt::Key_F4);
+        QVERIFY(!v.outline->isVisible());
+        QTest::keyClick(h.window.get(), Qt::Key_F4);
+        QVERIFY(v.outline->isVisible());
+        QVERIFY(h.window->close());
+        const SettingsRecord saved = load_settings(h.env.services.settings_paths);
+        QCOMPARE(setting_int(saved, "outline_width", 0), v._splitter->sizes().value(0));
+        QVERIFY(setting_bool(saved, "outline_shown", false));
+    }
+
+    void a_document_without_an_outline_hides_the_panel() {
+        ViewerHarness h;
+        h.start(h.env.put_file(QStringLiteral("plain.pdf"), fixtures::make_pages(2)));
+        QTest::qWait(200);
+        QVERIFY(!h.viewer->outline->isVisible());
+        h.viewer->toggle_outline();
+        QVERIFY(!h.viewer->outline->isVisible());
+    }
+
+    void shift_drag_selects_text_and_ctrl_c_copies_it() {
+        ViewerHarness h;
+        start(h);
+        PdfViewer& v = *h.viewer;
+        QApplication::clipboard()->clear();
+        // "Copy this line please" is the second line: baseline y 704.
+        const QPointF from = pdf_point(v, 0, 60, 708);  // from the margin
+        const QPointF to = pdf_point(v, 0, 260, 708);
+        QTest::mousePress(v.view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, from));
+        QTest::mouseMove(v.view->canvas()->viewport(), view_point(v, to));
+        QTest::mouseRelease(v.view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, to));
+        QVERIFY2(v.selection->text().contains(QStringLiteral("Copy this line")), qPrintable(v.selection->text()));
+        QVERIFY(v.markups.empty());
+        QTest::keyClick(h.window.get(), Qt::Key_C, Qt::ControlModifier);
+        QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("Copy this line")));
+        // A plain click elsewhere clears it.
+        const QPointF away = pdf_point(v, 0, 400, 100);
+        canvas_press(v, away);
+        canvas_release(v, away);
+        QVERIFY(v.selection->empty());
+    }
+};
+
+QTEST_MAIN(ReadingTest)
+#include "reading_test.moc"
