@@ -12,6 +12,7 @@
 #include "app/constants.h"
 #include "app/geometry.h"
 #include "app/main_window.h"
+#include "app/status_strip.h"
 #include "view/open_rules.h"
 
 namespace lumbrel {
@@ -38,9 +39,19 @@ PdfViewer::PdfViewer(MainWindow* root_window, const ViewerServices& given,
     root->setMinimumSize(MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
     _set_icon();
 
-    _column = new QVBoxLayout(root);
+    // The toolbar, the notice bars and the page view stand in one column;
+    // the status strip has the bottom edge to itself.
+    auto* outer = new QVBoxLayout(root);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    _column = new QVBoxLayout();
     _column->setContentsMargins(0, 0, 0, 0);
     _column->setSpacing(0);
+    outer->addLayout(_column, 1);
+    status_strip = new StatusStrip(root);
+    status = status_strip->status();
+    page_label = status_strip->page_label();
+    outer->addWidget(status_strip);
     _build_toolbar();
     _build_canvas();
     _bind_keys();

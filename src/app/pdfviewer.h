@@ -18,6 +18,7 @@
 
 #include "app/services.h"
 #include "app/settings.h"
+#include "app/toolbar.h"
 #include "folders/folder_lists.h"
 #include "markup/constants.h"
 #include "markup/markup_model.h"
@@ -42,6 +43,8 @@ namespace lumbrel {
 
 class MainWindow;
 class PageCanvas;
+class StatusStrip;
+class Toolbar;
 
 inline constexpr int DEFAULT_STATUS_HOLD_MS = 6000;
 inline constexpr int RENDER_DELAY_MS = 70;
@@ -308,19 +311,15 @@ public:
     QString _empty_headline = QString::fromLatin1(EMPTY_HEADLINE);
     QString _empty_detail = QString::fromLatin1(EMPTY_DETAIL);
 
-    // The window's parts; the toolbar's are replaced at every rebuild.
+    // The window's parts. The toolbar (`bar`) owns its controls and is
+    // replaced at every rebuild; the status strip lasts as long as the
+    // window, and `status` and `page_label` are its two labels, written by
+    // set_status and by the page view.
     QVBoxLayout* _column = nullptr;  // toolbar, notice bars, page view
-    QPointer<QFrame> bar;
-    std::optional<QPixmap> _logo;
-    std::vector<QPointer<QPushButton>> action_buttons;
-    QPointer<QPushButton> btn_open, btn_save, btn_file, btn_print;
-    QPointer<QPushButton> btn_text, btn_date, btn_sign, btn_shape;
-    std::map<QString, QPointer<QPushButton>> tool_buttons;
-    QPointer<QComboBox> cbo_pen, cbo_font, cbo_size;
-    QPointer<QPushButton> btn_bold, btn_italic, btn_underline;
-    QPointer<QPushButton> btn_colour, btn_fill;
+    QPointer<Toolbar> bar;
     QImage _checker;
     QPixmap _fill_img;
+    StatusStrip* status_strip = nullptr;
     QPointer<QLabel> status;
     QPointer<QLabel> page_label;
     QFrame* canvas_wrap = nullptr;

@@ -4,8 +4,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/constants.h"
+#include "app/icons.h"
 
 namespace lumbrel {
 
@@ -38,7 +40,7 @@ QLabel* bar_label(QWidget* host, const QString& text, const QString& style, int 
 }  // namespace
 
 NoticeBar::NoticeBar(QWidget* parent, const NoticeBarLook& look, const QString& headline,
-                     const QString& detail, int headline_right)
+                     const QString& detail, int headline_right, const QIcon& sign)
     : QFrame(parent), look_(look) {
     setObjectName(QStringLiteral("notice_bar"));
     setStyleSheet(QStringLiteral("#notice_bar { background: %1; }")
@@ -64,11 +66,16 @@ NoticeBar::NoticeBar(QWidget* parent, const NoticeBarLook& look, const QString& 
                           QStringLiteral("color: %1; font-family: 'Segoe UI Semibold';"
                                          " font-weight: 600; font-size: 10pt;")
                               .arg(QString::fromLatin1(NAVY)),
-                          BAR_HEADLINE_LEFT, headline_right);
+                          sign.isNull() ? BAR_HEADLINE_LEFT : BAR_SIGN_GAP, headline_right);
     detail_ = bar_label(row_host, detail,
                         QStringLiteral("color: %1; font-family: 'Segoe UI'; font-size: 9pt;")
                             .arg(QString::fromLatin1(STATUS_FG)),
                         0, 0);
+    if (!sign.isNull()) {
+        sign_ = new IconView(sign, QSize(BAR_SIGN_SIDE, BAR_SIGN_SIDE), row_host);
+        sign_->setContentsMargins(BAR_HEADLINE_LEFT, 0, 0, 0);
+        row_->addWidget(sign_);
+    }
     row_->addWidget(headline_);
     row_->addWidget(detail_);
     row_->addStretch(1);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "app/icons.h"
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
 #include "notices/notice_bar.h"
@@ -116,10 +117,10 @@ void PdfViewer::_dismiss_folders_bar() {
 
 void PdfViewer::offer_tip_hint() {
     if (setting_is_set(settings, "tip_hint_done") || _tip_bar) return;
-    auto* tip = new NoticeBar(root, TIP_BAR_LOOK, QStringLiteral("\U0001F4A1  Tip:"),
+    auto* tip = new NoticeBar(root, TIP_BAR_LOOK, QStringLiteral("Tip:"),
                               QStringLiteral("Drag the Desktop icon onto your taskbar for quick, "
                                              "one-click access."),
-                              TIP_HEADLINE_RIGHT);
+                              TIP_HEADLINE_RIGHT, symbol_icon(Symbol::Tip));
     tip->add_button(QStringLiteral("Got it"), [this] { _dismiss_tip_bar(); });
     _tip_bar = tip;
     insert_notice_bar(_column, canvas_wrap, tip);
