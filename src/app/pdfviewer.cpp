@@ -5,12 +5,10 @@
 #include <QGuiApplication>
 #include <QFont>
 #include <QIcon>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "app/assets.h"
 #include "app/constants.h"
-#include "app/geometry.h"
 #include "app/main_window.h"
 #include "app/status_strip.h"
 #include "view/open_rules.h"
@@ -76,23 +74,10 @@ PdfViewer::~PdfViewer() {
 }
 
 void PdfViewer::_apply_geometry() {
-    QString text = QString::fromLatin1(DEFAULT_GEOMETRY);
+    QString text;
     if (settings.contains("geometry") && settings["geometry"].is_string())
         text = QString::fromStdString(settings["geometry"].get<std::string>());
-    // A stored text the window cannot use is treated like no text at all.
-    std::optional<WindowGeometry> g = parse_geometry(text);
-    if (!g) g = parse_geometry(QString::fromLatin1(DEFAULT_GEOMETRY));
-    root->resize(g->width, g->height);
-    if (!g->has_position) return;
-    // A window whose screen has gone (a monitor unplugged) is left for the
-    // window system to place rather than opened where nobody can see it.
-    const QRect wanted(g->x, g->y, g->width, g->height);
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen->availableGeometry().intersects(wanted)) {
-            root->move(g->x, g->y);
-            return;
-        }
-    }
+    _placement.restore(root, text, QString::fromLatin1(DEFAULT_GEOMETRY));
 }
 
 // The icon of the main window and of every window opened later.
@@ -121,10 +106,7 @@ bool PdfViewer::on_close() {
     if (!_may_discard_changes(QStringLiteral("closing"))) return false;
     // A maximized window stores its maximized size and position, so the next
     // start shows a normal window that large.
-    const QPoint pos = root->pos();
-    const QSize size = root->size();
-    settings["geometry"] =
-        format_geometry(size.width(), size.height(), pos.x(), pos.y()).toStdString();
+    settings["geometry"] = _placement.capture(root).toStdString();
     save_settings_now();
     return true;
 }

@@ -19,6 +19,7 @@
 #include "app/services.h"
 #include "app/settings.h"
 #include "app/toolbar.h"
+#include "app/window_placement.h"
 #include "folders/folder_lists.h"
 #include "markup/constants.h"
 #include "markup/markup_model.h"
@@ -328,6 +329,7 @@ public:
     QScrollBar* hbar = nullptr;
 
 private:
+    WindowPlacement _placement;  // the stored geometry, in the window system's pixels
     struct LoadedDocument {
         std::unique_ptr<PdfEngineDocument> document;
         QString password;
