@@ -80,6 +80,12 @@ void PdfViewer::_apply_geometry() {
     _placement.restore(root, text, QString::fromLatin1(DEFAULT_GEOMETRY));
 }
 
+void PdfViewer::_show_window_for_prompt() {
+    if (root->isVisible()) return;
+    if (!doc) show_empty_state(_empty_headline, _empty_detail);
+    root->show();
+}
+
 // The icon of the main window and of every window opened later.
 void PdfViewer::_set_icon() {
     const QString icon_path = resource_path(services.asset_dir, QStringLiteral("pdfviewer.ico"));

@@ -112,6 +112,9 @@ public:
     // whether to save them. True when the caller may go on.
     bool _may_discard_changes(const QString& doing);
     void _apply_geometry();
+    // Shows the window with the empty state behind it, if it is not shown
+    // yet: a prompt asked during start-up then opens over the window.
+    void _show_window_for_prompt();
     void _set_icon();
     void _bind_keys();
     void _set_title();

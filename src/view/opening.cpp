@@ -92,13 +92,19 @@ std::optional<PdfViewer::LoadedDocument> PdfViewer::_load_document(const QString
                                                                   const QByteArray& bytes) {
     PdfEngineDocument::OpenResult opened = PdfEngineDocument::open(bytes, QString());
     if (opened.document) return _with_forms(std::move(opened.document), bytes, QString());
+    if (opened.error_code == PDFIUM_SECURITY) {
+        _failed_to_open(p, QString::fromLatin1(REASON_UNSUPPORTED_PROTECTION));
+        return std::nullopt;
+    }
     if (opened.error_code != PDFIUM_PASSWORD) {
         _failed_to_open(p, refused_reason(bytes));
         return std::nullopt;
     }
+    // The prompt opens over the main window, never alone.
+    _show_window_for_prompt();
     for (int attempt = 0; attempt < PASSWORD_TRIES; ++attempt) {
         const std::optional<QString> password = services.dialogs->ask_password(
-            root, QString::fromLatin1(APP_NAME), password_prompt_text(p));
+            root, QString::fromLatin1(APP_NAME), password_prompt_text(p, attempt > 0));
         if (!password || password->isEmpty()) {
             _failed_to_open(p, QString::fromLatin1(REASON_PASSWORD_NEEDED));
             return std::nullopt;
