@@ -116,6 +116,29 @@ void insert_notice_bar(QVBoxLayout* column, QWidget* page_view, NoticeBar* bar) 
     column->insertWidget(at < 0 ? column->count() : at, bar);
 }
 
+std::vector<QPointer<QWidget>> notice_bars_in(QVBoxLayout* column) {
+    std::vector<QPointer<QWidget>> bars;
+    for (int i = 0; i < column->count(); ++i)
+        if (auto* bar = qobject_cast<NoticeBar*>(column->itemAt(i)->widget())) bars.emplace_back(bar);
+    return bars;
+}
+
+void insert_notice_bar_among(QVBoxLayout* column, QWidget* page_view, NoticeBar* bar,
+                             const std::vector<QPointer<QWidget>>& earlier) {
+    for (int i = 0; i < column->count(); ++i) {
+        QWidget* w = column->itemAt(i)->widget();
+        if (w == page_view) break;
+        if (!qobject_cast<NoticeBar*>(w)) continue;
+        const bool was_there = std::any_of(earlier.begin(), earlier.end(),
+                                           [w](const QPointer<QWidget>& e) { return e.data() == w; });
+        if (!was_there) {
+            column->insertWidget(i, bar);
+            return;
+        }
+    }
+    insert_notice_bar(column, page_view, bar);
+}
+
 void remove_notice_bar(QVBoxLayout* column, QPointer<QWidget>& field) {
     QWidget* bar = field;
     field = nullptr;

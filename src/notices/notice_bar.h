@@ -86,6 +86,16 @@ class NoticeBar : public QFrame {
 // below every bar already on show.
 void insert_notice_bar(QVBoxLayout* column, QWidget* page_view, NoticeBar* bar);
 
+// The notice bars in `column` now, top down.
+std::vector<QPointer<QWidget>> notice_bars_in(QVBoxLayout* column);
+
+// Puts `bar` into `column` where it would stand had it been inserted when
+// only the bars `earlier` were on show: below those of them still there,
+// above every bar that came since, and above the page view. For a bar
+// whose offer had to wait for an answer.
+void insert_notice_bar_among(QVBoxLayout* column, QWidget* page_view, NoticeBar* bar,
+                             const std::vector<QPointer<QWidget>>& earlier);
+
 // Takes the bar in `field` (if any) out of `column`, so that the bars below
 // move up at once, destroys it later, and sets `field` to none.
 void remove_notice_bar(QVBoxLayout* column, QPointer<QWidget>& field);

@@ -531,6 +531,83 @@ class NoticesTest : public QObject {
         QVERIFY(h.env.dialogs.messages.empty());
     }
 
+    // Where the program can make itself the default (Linux), the bar says
+    // so, and "Set As Default" does it at once: the outcome shows in the
+    // status line, and the bar goes once it worked.
+    void on_linux_one_click_makes_it_the_default_data() {
+        QTest::addColumn<QStringList>("failures");  // the layer's answers, in order; empty: success
+        QTest::addColumn<QStringList>("statuses");  // after each click
+        QTest::addColumn<bool>("bar_stays");
+        QTest::newRow("it works") << QStringList{QString()}
+                                  << QStringList{"Corvantle is now your PDF viewer"} << false;
+        QTest::newRow("it fails, and then works")
+            << QStringList{"xdg-mime failed: no method available", QString()}
+            << QStringList{"Could not make Corvantle your PDF viewer: xdg-mime failed: no method available",
+                           "Corvantle is now your PDF viewer"}
+            << false;
+        QTest::newRow("no xdg-mime")
+            << QStringList{"xdg-mime, the desktop's file-type tool, is not installed"}
+            << QStringList{"Could not make Corvantle your PDF viewer: xdg-mime, the desktop's "
+                           "file-type tool, is not installed"}
+            << true;
+    }
+    void on_linux_one_click_makes_it_the_default() {
+        QFETCH(QStringList, failures);
+        QFETCH(QStringList, statuses);
+        QFETCH(bool, bar_stays);
+        ViewerHarness h;
+        h.env.default_app.can_make = true;
+        for (const QString& failure : failures)
+            h.env.default_app.make_outcomes.push_back(
+                failure.isEmpty() ? DefaultApp::Outcome() : DefaultApp::Outcome(failure.toStdString()));
+        h.start();
+        run_start_up(h);
+        NoticeBar* offer = as_bar(h.viewer->_default_bar);
+        QVERIFY(offer);
+        QCOMPARE(offer->detail()->text(),
+                 QStringLiteral("One click makes Corvantle the app that opens your PDF files."));
+        for (int i = 0; i < statuses.size(); ++i) {
+            QVERIFY(h.viewer->_default_bar);
+            click(as_bar(h.viewer->_default_bar), QStringLiteral("Set As Default"));
+            QCOMPARE(h.env.default_app.made, i + 1);
+            QCOMPARE(h.viewer->status->text(), statuses[i]);
+        }
+        QCOMPARE(bool(h.viewer->_default_bar), bar_stays);
+        // No settings screen and no watch: the program did it itself.
+        QCOMPARE(h.env.default_app.settings_opened, 0);
+        const int queries = h.env.default_app.queries;
+        h.env.timers.advance(10000);
+        QCOMPARE(h.env.default_app.queries, queries);
+        QVERIFY(!stored_settings(h).contains("never_ask_default"));
+    }
+
+    // The answer to "is it the default?" may come late: the bar waits for
+    // it, and an offer declined meanwhile stays declined.
+    void a_late_answer_is_still_heard_once() {
+        ViewerHarness h;
+        h.env.default_app.defer = true;
+        h.start();
+        run_start_up(h);
+        QVERIFY(!h.viewer->_default_bar);
+        QCOMPARE(h.env.default_app.deferred.size(), size_t(1));
+        h.env.default_app.answer_deferred(false);
+        QVERIFY(h.viewer->_default_bar);
+        // The hints came while the answer was on its way: the offer still
+        // stands where it would have stood, first.
+        QCOMPARE(bars_on_screen(h), (QStringList{OFFER_HEADLINE, FOLDERS_HEADLINE, TIP_HEADLINE}));
+        // Declined while the next answer is on its way: it finds no bar.
+        h.viewer->_watch_for_default(0);
+        QVERIFY(!h.env.default_app.deferred.empty());
+        click(as_bar(h.viewer->_default_bar), QStringLiteral("Not Now"));
+        h.env.default_app.answer_deferred(true);
+        QVERIFY(!h.viewer->_default_bar);
+        QCOMPARE(h.viewer->status->text(), QString());
+        // An answer arriving after the viewer is gone is dropped.
+        h.viewer->maybe_offer_default();
+        h.stop();
+        h.env.default_app.answer_deferred(false);
+    }
+
     void a_focus_in_runs_one_test() {
         ViewerHarness h;
         h.start();
