@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-pdf-dev libqt6svg6
+  qt6-base-dev qt6-pdf-dev qt6-svg-dev libqt6svg6
   libqpdf-dev qpdf libhpdf-dev nlohmann-json3-dev
   libgtest-dev
   xvfb xauth xdotool imagemagick x11-utils openssl

@@ -1,5 +1,8 @@
 #include "app/geometry.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace lumbrel {
 
 namespace {
@@ -65,6 +68,30 @@ std::optional<WindowGeometry> parse_geometry(const QString& raw) {
         return std::nullopt;
     g.has_position = true;
     return g;
+}
+
+namespace {
+
+int whole(double value) { return static_cast<int>(std::nearbyint(value)); }
+
+WindowGeometry rescale(const WindowGeometry& g, QPoint origin, double factor) {
+    if (!(factor > 0) || !std::isfinite(factor)) return g;
+    WindowGeometry out = g;
+    out.width = std::max(1, whole(g.width * factor));
+    out.height = std::max(1, whole(g.height * factor));
+    out.x = origin.x() + whole((g.x - origin.x()) * factor);
+    out.y = origin.y() + whole((g.y - origin.y()) * factor);
+    return out;
+}
+
+}  // namespace
+
+WindowGeometry to_device_pixels(const WindowGeometry& scaled, QPoint origin, double scale) {
+    return rescale(scaled, origin, scale);
+}
+
+WindowGeometry from_device_pixels(const WindowGeometry& device, QPoint origin, double scale) {
+    return rescale(device, origin, scale > 0 ? 1.0 / scale : scale);
 }
 
 }  // namespace lumbrel

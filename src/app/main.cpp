@@ -30,14 +30,14 @@ int main(int argc, char** argv) {
     QtDialogs dialogs;
     QtTimerQueue timers;
     DesktopBrowser browser;
-    SystemDefaultApp default_app;
+    std::unique_ptr<DefaultApp> default_app = make_system_default_app();
     std::unique_ptr<Printing> printing = make_system_printing();
     SystemClock clock;
     ViewerServices services;
     services.dialogs = &dialogs;
     services.timers = &timers;
     services.browser = &browser;
-    services.default_app = &default_app;
+    services.default_app = default_app.get();
     services.clock = &clock;
     services.fonts = &fonts;
     services.printing = printing.get();

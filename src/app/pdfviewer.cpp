@@ -5,14 +5,13 @@
 #include <QGuiApplication>
 #include <QFont>
 #include <QIcon>
-#include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 #include "app/assets.h"
 #include "app/constants.h"
-#include "app/geometry.h"
 #include "app/main_window.h"
+#include "app/status_strip.h"
 #include "view/open_rules.h"
 #include "view/outline_panel.h"
 
@@ -40,9 +39,19 @@ PdfViewer::PdfViewer(MainWindow* root_window, const ViewerServices& given,
     root->setMinimumSize(MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
     _set_icon();
 
-    _column = new QVBoxLayout(root);
+    // The toolbar, the notice bars and the page view stand in one column;
+    // the status strip has the bottom edge to itself.
+    auto* outer = new QVBoxLayout(root);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    _column = new QVBoxLayout();
     _column->setContentsMargins(0, 0, 0, 0);
     _column->setSpacing(0);
+    outer->addLayout(_column, 1);
+    status_strip = new StatusStrip(root);
+    status = status_strip->status();
+    page_label = status_strip->page_label();
+    outer->addWidget(status_strip);
     _build_toolbar();
     _build_canvas();
     _bind_keys();
@@ -67,23 +76,16 @@ PdfViewer::~PdfViewer() {
 }
 
 void PdfViewer::_apply_geometry() {
-    QString text = QString::fromLatin1(DEFAULT_GEOMETRY);
+    QString text;
     if (settings.contains("geometry") && settings["geometry"].is_string())
         text = QString::fromStdString(settings["geometry"].get<std::string>());
-    // A stored text the window cannot use is treated like no text at all.
-    std::optional<WindowGeometry> g = parse_geometry(text);
-    if (!g) g = parse_geometry(QString::fromLatin1(DEFAULT_GEOMETRY));
-    root->resize(g->width, g->height);
-    if (!g->has_position) return;
-    // A window whose screen has gone (a monitor unplugged) is left for the
-    // window system to place rather than opened where nobody can see it.
-    const QRect wanted(g->x, g->y, g->width, g->height);
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen->availableGeometry().intersects(wanted)) {
-            root->move(g->x, g->y);
-            return;
-        }
-    }
+    _placement.restore(root, text, QString::fromLatin1(DEFAULT_GEOMETRY));
+}
+
+void PdfViewer::_show_window_for_prompt() {
+    if (root->isVisible()) return;
+    if (!doc) show_empty_state(_empty_headline, _empty_detail);
+    root->show();
 }
 
 // The icon of the main window and of every window opened later.
@@ -117,10 +119,7 @@ bool PdfViewer::on_close() {
     }
     // A maximized window stores its maximized size and position, so the next
     // start shows a normal window that large.
-    const QPoint pos = root->pos();
-    const QSize size = root->size();
-    settings["geometry"] =
-        format_geometry(size.width(), size.height(), pos.x(), pos.y()).toStdString();
+    settings["geometry"] = _placement.capture(root).toStdString();
     save_settings_now();
     return true;
 }

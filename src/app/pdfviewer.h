@@ -18,6 +18,8 @@
 
 #include "app/services.h"
 #include "app/settings.h"
+#include "app/toolbar.h"
+#include "app/window_placement.h"
 #include "folders/folder_lists.h"
 #include "markup/constants.h"
 #include "markup/markup_model.h"
@@ -47,7 +49,9 @@ class PageCanvas;
 class PageView;
 class FindBar;
 class OutlinePanel;
+class StatusStrip;
 class TextSelection;
+class Toolbar;
 enum class OutputAction;  // output/composer.h
 
 inline constexpr int DEFAULT_STATUS_HOLD_MS = 6000;
@@ -103,6 +107,9 @@ public:
     // whether to save them. True when the caller may go on.
     bool _may_discard_changes(const QString& doing);
     void _apply_geometry();
+    // Shows the window with the empty state behind it, if it is not shown
+    // yet: a prompt asked during start-up then opens over the window.
+    void _show_window_for_prompt();
     void _set_icon();
     void _bind_keys();
     void _set_title();
@@ -304,19 +311,15 @@ public:
     QString _empty_headline = QString::fromLatin1(EMPTY_HEADLINE);
     QString _empty_detail = QString::fromLatin1(EMPTY_DETAIL);
 
-    // The window's parts; the toolbar's are replaced at every rebuild.
+    // The window's parts. The toolbar (`bar`) owns its controls and is
+    // replaced at every rebuild; the status strip lasts as long as the
+    // window, and `status` and `page_label` are its two labels, written by
+    // set_status and by the page view.
     QVBoxLayout* _column = nullptr;  // toolbar, notice bars, page view
-    QPointer<QFrame> bar;
-    std::optional<QPixmap> _logo;
-    std::vector<QPointer<QPushButton>> action_buttons;
-    QPointer<QPushButton> btn_open, btn_save, btn_file, btn_print;
-    QPointer<QPushButton> btn_text, btn_date, btn_sign, btn_shape;
-    std::map<QString, QPointer<QPushButton>> tool_buttons;
-    QPointer<QComboBox> cbo_pen, cbo_font, cbo_size;
-    QPointer<QPushButton> btn_bold, btn_italic, btn_underline;
-    QPointer<QPushButton> btn_colour, btn_fill;
+    QPointer<Toolbar> bar;
     QImage _checker;
     QPixmap _fill_img;
+    StatusStrip* status_strip = nullptr;
     QPointer<QLabel> status;
     QPointer<QLabel> page_label;
     PageView* view = nullptr;
@@ -336,6 +339,7 @@ public:
     bool _outline_changed = false;    // its width or visibility is the user's own now
 
 private:
+    WindowPlacement _placement;  // the stored geometry, in the window system's pixels
     struct LoadedDocument {
         CheckedDocument document;
         QString password;

@@ -1,20 +1,19 @@
-// The two-row toolbar: the wordmark and the folder groups on top; the
-// document commands, the mark-up tools, the text style controls, the page
-// counter and the status line below. Rebuilt whole, in place, whenever the
-// folder lists change.
+#include "app/toolbar.h"
+
 #include <QComboBox>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
-#include "app/assets.h"
 #include "app/constants.h"
 #include "app/folder_group.h"
-#include "app/main_window.h"
-#include "app/pdfviewer.h"
+#include "app/icons.h"
+#include "app/overflow_row.h"
 #include "app/toolbar_parts.h"
 #include "app/tooltip.h"
 #include "markup/constants.h"
@@ -24,8 +23,11 @@ namespace lumbrel {
 
 namespace {
 
-// The status line never takes more of the row than this.
-constexpr int MAX_STATUS_WIDTH = 420;
+// The bottom row starts a little in from the window's edge; both rows keep
+// the same space at their right end.
+constexpr int BOTTOM_ROW_LEFT = 6;
+constexpr int ROW_RIGHT = 6;
+constexpr int ICON_SIDE = 16;
 
 template <size_t N>
 QStringList texts(const std::array<const char*, N>& items) {
@@ -39,89 +41,102 @@ QString small_font_style(const char* colour) {
         .arg(QString::fromLatin1(colour));
 }
 
-// The part of the address after its last "//".
-QString address_without_scheme(const QString& url) {
-    const int at = url.lastIndexOf(QStringLiteral("//"));
-    return at < 0 ? url : url.mid(at + 2);
+// Menu entries for a drop-down list: a submenu of its choices, the one in
+// force ticked; choosing one works as choosing it in the list.
+OverflowRow::MenuEntries combo_entries(QComboBox* control, const QString& title) {
+    QPointer<QComboBox> combo = control;
+    return [combo, title](QMenu* menu) {
+        if (!combo) return;
+        QMenu* choices = menu->addMenu(title);
+        for (int i = 0; i < combo->count(); ++i) {
+            QAction* choice = choices->addAction(combo->itemText(i));
+            choice->setCheckable(true);
+            choice->setChecked(combo->itemText(i) == combo->currentText());
+            QObject::connect(choice, &QAction::triggered, combo, [combo, i] {
+                if (!combo) return;
+                combo->setCurrentIndex(i);
+                emit combo->activated(i);
+            });
+        }
+    };
+}
+
+// Menu entries for a folder group: a submenu named by its heading with one
+// entry per folder button.
+OverflowRow::MenuEntries group_entries(QWidget* group, const QString& heading) {
+    QPointer<QWidget> host = group;
+    return [host, heading](QMenu* menu) {
+        if (!host) return;
+        QMenu* folders = menu->addMenu(heading);
+        for (FolderButton* b : host->findChildren<FolderButton*>()) {
+            QPointer<FolderButton> button = b;
+            QAction* entry = folders->addAction(b->text());
+            QObject::connect(entry, &QAction::triggered, b, [button] {
+                if (button) button->click();
+            });
+        }
+    };
+}
+
+// A caption and the swatch it names, kept together as one item.
+QWidget* caption_and_swatch(QWidget* host, QLabel* caption, QPushButton* swatch) {
+    auto* pair = new QWidget(host);
+    auto* row = new QHBoxLayout(pair);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(3);
+    caption->setParent(pair);
+    swatch->setParent(pair);
+    row->addWidget(caption);
+    row->addWidget(swatch);
+    return pair;
 }
 
 }  // namespace
 
-void PdfViewer::_build_toolbar() {
-    int position = 0;
-    if (bar) {
-        // The old toolbar may be running the click that asked for this
-        // rebuild: it goes once that click has returned.
-        position = _column->indexOf(bar);
-        bar->hide();
-        bar->deleteLater();
-    }
-    action_buttons.clear();
-    tool_buttons.clear();
-
-    auto* frame = new QFrame(root);
-    frame->setObjectName(QStringLiteral("toolbar"));
-    frame->setStyleSheet(QStringLiteral("#toolbar { background: %1; }").arg(QString::fromLatin1(TOOLBAR_BG)));
-    auto* rows = new QVBoxLayout(frame);
+Toolbar::Toolbar(QWidget* parent, const ToolbarSetup& setup)
+    : QFrame(parent), timers_(setup.timers) {
+    setObjectName(QStringLiteral("toolbar"));
+    setStyleSheet(
+        QStringLiteral("#toolbar { background: %1; }").arg(QString::fromLatin1(TOOLBAR_BG)));
+    auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    auto* top_host = new QWidget(frame);
-    auto* top = new QHBoxLayout(top_host);
-    top->setContentsMargins(0, 0, 0, 0);
-    top->setSpacing(0);
-    // The bottom row: the controls, at their natural widths, then the page
-    // counter and the status line. A window too narrow for all of it cuts
-    // the controls off at their right end rather than squeezing captions.
-    auto* bottom_line = new QWidget(frame);
-    auto* line_layout = new QHBoxLayout(bottom_line);
-    line_layout->setContentsMargins(0, 0, 0, 0);
-    line_layout->setSpacing(0);
-    auto* clip = new ClipRow(bottom_line);
-    line_layout->addWidget(clip, 1);
-    auto* bottom_host = new QWidget(clip);
-    clip->set_content(bottom_host);
-    auto* bottom = new QHBoxLayout(bottom_host);
-    bottom->setContentsMargins(0, 0, 0, 0);
-    bottom->setSpacing(0);
-    auto* rule = new QFrame(frame);
+    top_row = new OverflowRow(this);
+    top_row->setObjectName(QStringLiteral("top_row"));
+    top_row->set_margins(0, ROW_RIGHT);
+    bottom_row = new OverflowRow(this);
+    bottom_row->setObjectName(QStringLiteral("bottom_row"));
+    bottom_row->set_margins(BOTTOM_ROW_LEFT, ROW_RIGHT);
+    auto* rule = new QFrame(this);
     rule->setFixedHeight(1);
     rule->setStyleSheet(QStringLiteral("background: %1;").arg(QString::fromLatin1(CREAM_EDGE)));
-    rows->addWidget(top_host);
-    rows->addWidget(bottom_line);
+    rows->addWidget(top_row);
+    rows->addWidget(bottom_row);
     rows->addWidget(rule);
 
-    // The button factory: flat, tinted, with its tooltip; document buttons
-    // join `action_buttons` unless `always`.
-    auto button = [&](QWidget* host, QHBoxLayout* row, const QString& text,
-                      std::function<void()> command, const QString& tooltip, int pad = 13,
-                      bool always = false, const QString& tint = QString::fromLatin1(BUTTON_TINT)) {
-        auto* b = new QPushButton(text, host);
-        b->setStyleSheet(factory_button_style(tint, pad));
-        b->setCursor(Qt::PointingHandCursor);
-        b->setFocusPolicy(Qt::NoFocus);
-        // A narrow window clips the row rather than squeezing captions.
-        b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        if (command) QObject::connect(b, &QPushButton::clicked, b, std::move(command));
-        new Tooltip(b, tooltip, services.timers);
-        row->addSpacing(6);
-        row->addWidget(b);
-        if (!always) action_buttons.emplace_back(b);
-        return b;
-    };
-    auto separator = [&](QWidget* host, QHBoxLayout* row, int left) {
-        row->addWidget(make_rule(host, left, 4, 6, 6));
-    };
-    auto small_label = [&](QWidget* host, const QString& text, std::function<void()> on_click) {
-        auto* label = new ClickableLabel(text, host);
-        label->on_click = std::move(on_click);
-        label->setStyleSheet(small_font_style(STATUS_FG));
-        label->setCursor(Qt::PointingHandCursor);
-        return label;
-    };
+    build_top_row(setup);
+    build_bottom_row(setup);
+}
 
-    // --- top row ---
-    _logo = _load_wordmark();
-    auto* wordmark = new ClickableLabel(top_host);
+void Toolbar::sync_buttons(bool document_open) {
+    for (const QPointer<QPushButton>& b : action_buttons) {
+        if (!b) continue;
+        b->setEnabled(document_open);
+        b->setCursor(document_open ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+}
+
+QWidget* Toolbar::anchor_for(QWidget* control) const {
+    if (!control) return nullptr;
+    if (control->isVisibleTo(window())) return control;
+    for (OverflowRow* row : {top_row, bottom_row})
+        if (row->isAncestorOf(control)) return row->overflow_button();
+    return control;
+}
+
+void Toolbar::build_top_row(const ToolbarSetup& setup) {
+    _logo = setup.logo;
+    wordmark = new ClickableLabel(top_row);
     wordmark->setObjectName(QStringLiteral("wordmark"));
     if (_logo) {
         wordmark->setPixmap(*_logo);
@@ -133,204 +148,243 @@ void PdfViewer::_build_toolbar() {
     }
     wordmark->setCursor(Qt::PointingHandCursor);
     wordmark->setContentsMargins(14, 18, 8, 8);
-    wordmark->on_click = [this] { open_website(); };
-    new Tooltip(wordmark,
-                QStringLiteral("Visit %1").arg(address_without_scheme(services.website_url)),
-                services.timers);
-    top->addWidget(wordmark, 0, Qt::AlignTop);
-    top->addWidget(make_rule(top_host, 8, 8, 16, 10));
+    wordmark->on_click = [this] { emit website_requested(); };
+    const QString visit = QStringLiteral("Visit %1").arg(setup.website_label);
+    new Tooltip(wordmark, visit, timers_);
+    top_row->add_item(
+        wordmark, 0,
+        [this, visit](QMenu* menu) {
+            menu->addAction(visit, this, [this] { emit website_requested(); });
+        },
+        Qt::AlignTop);
+    top_row->add_rule(make_rule(top_row, 8, 8, 16, 10), 0);
 
-    FolderGroupSpec save_to{QStringLiteral("Save Files To These Directories"), destinations,
-                            QString::fromLatin1(SAVE_TO_TINT), [this](int i) { file_to(i); },
-                            [this] { edit_destinations(); },
-                            [](const QString& p) { return QStringLiteral("Save As, starting in %1").arg(p); }};
-    top->addWidget(make_folder_group(top_host, save_to, services.timers), 0, Qt::AlignTop);
-    top->addWidget(make_rule(top_host, 8, 8, 16, 10));
-    FolderGroupSpec open_from_spec{QStringLiteral("Open Files From These Directories"), sources,
-                                   QString::fromLatin1(OPEN_FROM_TINT), [this](int i) { open_from(i); },
-                                   [this] { edit_destinations(); },
-                                   [](const QString& p) { return QStringLiteral("Open a PDF from %1").arg(p); }};
-    top->addWidget(make_folder_group(top_host, open_from_spec, services.timers), 0, Qt::AlignTop);
-    top->addWidget(make_rule(top_host, 8, 8, 16, 10));
+    const QString save_heading = QStringLiteral("Save Files To These Directories");
+    FolderGroupSpec save_to{
+        save_heading,
+        setup.destinations,
+        QString::fromLatin1(SAVE_TO_TINT),
+        [this](int i) { emit save_to_requested(i); },
+        [this] { emit folders_edit_requested(); },
+        [](const QString& p) { return QStringLiteral("Save As, starting in %1").arg(p); }};
+    QWidget* save_group = make_folder_group(top_row, save_to, timers_);
+    top_row->add_item(save_group, 0, group_entries(save_group, save_heading), Qt::AlignTop);
+    top_row->add_rule(make_rule(top_row, 8, 8, 16, 10), 0);
 
-    auto* gear_column = new QWidget(top_host);
+    const QString open_heading = QStringLiteral("Open Files From These Directories");
+    FolderGroupSpec open_from{
+        open_heading,
+        setup.sources,
+        QString::fromLatin1(OPEN_FROM_TINT),
+        [this](int i) { emit open_from_requested(i); },
+        [this] { emit folders_edit_requested(); },
+        [](const QString& p) { return QStringLiteral("Open a PDF from %1").arg(p); }};
+    QWidget* open_group = make_folder_group(top_row, open_from, timers_);
+    top_row->add_item(open_group, 0, group_entries(open_group, open_heading), Qt::AlignTop);
+    top_row->add_rule(make_rule(top_row, 8, 8, 16, 10), 0);
+
+    // The gear sits under a blank heading line, level with the folder buttons.
+    auto* gear_column = new QWidget(top_row);
     auto* gear_layout = new QVBoxLayout(gear_column);
     gear_layout->setContentsMargins(4, 4, 0, 6);
     gear_layout->setSpacing(0);
     auto* gear_heading = new QLabel(QStringLiteral(" "), gear_column);
-    gear_heading->setStyleSheet(small_font_style(NAVY) + QStringLiteral(" padding-top: 2px; padding-bottom: 3px;"));
+    gear_heading->setStyleSheet(small_font_style(NAVY) +
+                                QStringLiteral(" padding-top: 2px; padding-bottom: 3px;"));
     gear_layout->addWidget(gear_heading);
-    auto* gear_row_host = new QWidget(gear_column);
-    auto* gear_row = new QHBoxLayout(gear_row_host);
-    gear_row->setContentsMargins(0, 0, 0, 0);
-    button(gear_row_host, gear_row, QStringLiteral("\u2699"), [this] { edit_destinations(); },
-           QStringLiteral("Add, rename or repoint the folders in both groups"), 8, true);
-    gear_layout->addWidget(gear_row_host);
-    top->addWidget(gear_column, 0, Qt::AlignTop);
-    top->addStretch(1);
+    btn_gear = new QPushButton(gear_column);
+    btn_gear->setObjectName(QStringLiteral("gear"));
+    btn_gear->setIcon(symbol_icon(Symbol::Gear));
+    btn_gear->setIconSize(QSize(ICON_SIDE, ICON_SIDE));
+    btn_gear->setStyleSheet(factory_button_style(QString::fromLatin1(BUTTON_TINT), 8));
+    btn_gear->setCursor(Qt::PointingHandCursor);
+    btn_gear->setFocusPolicy(Qt::NoFocus);
+    connect(btn_gear, &QPushButton::clicked, this, &Toolbar::folders_edit_requested);
+    new Tooltip(btn_gear, QStringLiteral("Add, rename or repoint the folders in both groups"),
+                timers_);
+    gear_layout->addWidget(btn_gear, 0, Qt::AlignLeft);
+    top_row->add_item(gear_column, 0,
+                      button_entries(btn_gear, QStringLiteral("Edit Folders\u2026")), Qt::AlignTop);
+}
 
-    // --- bottom row ---
-    // 150 px of free space before the commands, given up first when room runs out.
-    bottom->addSpacerItem(new QSpacerItem(150, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
-    btn_open = button(bottom_host, bottom, QStringLiteral("Open\u2026"), [this] { prompt_open(); },
-                      QStringLiteral("Open a different PDF - it replaces the one showing now"), 13, true);
-    btn_save = button(bottom_host, bottom, QStringLiteral("Save As\u2026"), [this] { save_as(); },
-                      QStringLiteral("Save a copy of this PDF"));
-    btn_file = button(bottom_host, bottom, QStringLiteral("Move\u2026"), [this] { file_it(); },
-                      QStringLiteral("Move this PDF into another folder"));
-    btn_print = button(bottom_host, bottom, QStringLiteral("Print"), [this] { print_it(); },
-                       QStringLiteral("Print this PDF"));
-    separator(bottom_host, bottom, 12);
-    btn_text = button(bottom_host, bottom, QStringLiteral("Text"), [this] { choose_tool(QStringLiteral("text")); },
-                      QStringLiteral("Type on the page: click Text, then click where you want it.\n"
-                                     "Drag to move, double-click to edit, right-click to delete."));
-    btn_date = button(bottom_host, bottom, QStringLiteral("\U0001F4C5 Date"),
-                      [this] { choose_tool(QStringLiteral("date")); },
-                      QStringLiteral("Stamp today's date on the page - double-click it to change the wording"));
-    btn_sign = button(bottom_host, bottom, QStringLiteral("\u270D Sign"),
-                      [this] { choose_tool(QStringLiteral("ink")); },
-                      QStringLiteral("Sign the page: click Sign, then draw your signature with the mouse.\n"
-                                     "Uses the Text Colour and the Pen thickness. Right-click a stroke to delete it."));
-    cbo_pen = new QComboBox(bottom_host);
+void Toolbar::build_bottom_row(const ToolbarSetup& setup) {
+    OverflowRow* row = bottom_row;
+    // The button factory: flat, white, with its tooltip; document commands
+    // join `action_buttons` unless `always`.
+    auto button = [&](const QString& text, auto signal, const QString& tooltip, int gap,
+                      bool always = false) {
+        auto* b = new QPushButton(text, row);
+        b->setStyleSheet(
+            factory_button_style(QString::fromLatin1(BUTTON_TINT), TOOLBAR_BUTTON_PAD));
+        b->setCursor(Qt::PointingHandCursor);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, signal);
+        new Tooltip(b, tooltip, timers_);
+        row->add_item(b, gap, button_entries(b));
+        if (!always) action_buttons.emplace_back(b);
+        return b;
+    };
+    auto tool_button = [&](const QString& text, const QString& key, const QString& tooltip,
+                           int gap) {
+        auto* b = new QPushButton(text, row);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, [this, key] { emit tool_requested(key); });
+        new Tooltip(b, tooltip, timers_);
+        row->add_item(b, gap, button_entries(b));
+        action_buttons.emplace_back(b);
+        return b;
+    };
+    auto with_symbol = [](QPushButton* b, Symbol symbol, QSize size = QSize(ICON_SIDE, ICON_SIDE)) {
+        b->setIcon(symbol_icon(symbol));
+        b->setIconSize(size);
+    };
+    auto separator = [&](int left) { row->add_rule(make_rule(row, left, 4, 6, 6), 0); };
+
+    btn_open =
+        button(QStringLiteral("Open\u2026"), &Toolbar::open_requested,
+               QStringLiteral("Open a different PDF - it replaces the one showing now"), 0, true);
+    btn_save = button(QStringLiteral("Save As\u2026"), &Toolbar::save_as_requested,
+                      QStringLiteral("Save a copy of this PDF"), 6);
+    btn_file = button(QStringLiteral("Move\u2026"), &Toolbar::move_requested,
+                      QStringLiteral("Move this PDF into another folder"), 6);
+    btn_print = button(QStringLiteral("Print"), &Toolbar::print_requested,
+                       QStringLiteral("Print this PDF"), 6);
+    separator(TOOLBAR_SEPARATOR_LEFT);
+
+    btn_text =
+        tool_button(QStringLiteral("Text"), QStringLiteral("text"),
+                    QStringLiteral("Type on the page: click Text, then click where you want it.\n"
+                                   "Drag to move, double-click to edit, right-click to delete."),
+                    6);
+    btn_date = tool_button(
+        QStringLiteral("Date"), QStringLiteral("date"),
+        QStringLiteral("Stamp today's date on the page - double-click it to change the wording"),
+        6);
+    with_symbol(btn_date, Symbol::Date);
+    btn_sign = tool_button(
+        QStringLiteral("Sign"), QStringLiteral("ink"),
+        QStringLiteral(
+            "Sign the page: click Sign, then draw your signature with the mouse.\n"
+            "Uses the Text Colour and the Pen thickness. Right-click a stroke to delete it."),
+        6);
+    with_symbol(btn_sign, Symbol::Sign);
+
+    cbo_pen = new QComboBox(row);
+    cbo_pen->setObjectName(QStringLiteral("pen"));
     cbo_pen->addItems(texts(PEN_SIZES));
-    cbo_pen->setCurrentText(QString::number(pen_size));
+    cbo_pen->setCurrentText(QString::number(setup.pen_size));
     cbo_pen->setStyleSheet(QStringLiteral("font-family: 'Segoe UI'; font-size: 9pt;"));
     cbo_pen->setMinimumContentsLength(2);
-    QObject::connect(cbo_pen, &QComboBox::activated, root, [this] { on_pen_change(); });
-    new Tooltip(cbo_pen, QStringLiteral("Signature pen thickness (1\u20134)"), services.timers);
-    bottom->addSpacing(2);
-    bottom->addWidget(cbo_pen);
-    bottom->addSpacing(0);
-    btn_shape = button(bottom_host, bottom, QStringLiteral("Shape \u25BE"), [this] { show_shape_menu(); },
-                       QStringLiteral("Box, circle, line, arrow, tick, cross, star or highlighter"));
+    connect(cbo_pen, &QComboBox::activated, this, &Toolbar::pen_chosen);
+    new Tooltip(cbo_pen, QStringLiteral("Signature pen thickness (1\u20134)"), timers_);
+    row->add_item(cbo_pen, 2, combo_entries(cbo_pen, QStringLiteral("Pen Thickness")));
+
+    btn_shape = new QPushButton(QStringLiteral("Shape"), row);
+    btn_shape->setCursor(Qt::PointingHandCursor);
+    btn_shape->setFocusPolicy(Qt::NoFocus);
+    // The arrow stands after the caption, as on a drop-down list.
+    btn_shape->setLayoutDirection(Qt::RightToLeft);
+    with_symbol(btn_shape, Symbol::Caret, QSize(10, ICON_SIDE));
+    connect(btn_shape, &QPushButton::clicked, this, &Toolbar::shape_menu_requested);
+    new Tooltip(btn_shape,
+                QStringLiteral("Box, circle, line, arrow, tick, cross, star or highlighter"),
+                timers_);
+    row->add_item(btn_shape, 6, button_entries(btn_shape, QStringLiteral("Shape\u2026")));
+    action_buttons.emplace_back(btn_shape);
     tool_buttons = {{QStringLiteral("text"), btn_text},
                     {QStringLiteral("date"), btn_date},
                     {QStringLiteral("ink"), btn_sign},
                     {QStringLiteral("shape"), btn_shape}};
-    separator(bottom_host, bottom, 12);
+    separator(TOOLBAR_SEPARATOR_LEFT);
 
-    cbo_font = new QComboBox(bottom_host);
-    cbo_font->addItems(_font_choices());
-    cbo_font->setCurrentText(font_family);
+    cbo_font = new QComboBox(row);
+    cbo_font->setObjectName(QStringLiteral("font"));
+    cbo_font->addItems(setup.font_choices);
+    cbo_font->setCurrentText(setup.font_family);
     cbo_font->setStyleSheet(QStringLiteral("font-family: 'Segoe UI'; font-size: 9pt;"));
-    cbo_font->setMinimumContentsLength(10);
-    QObject::connect(cbo_font, &QComboBox::activated, root, [this] { on_font_change(); });
-    new Tooltip(cbo_font, QStringLiteral("Font"), services.timers);
-    bottom->addSpacing(4);
-    bottom->addWidget(cbo_font);
-    bottom->addSpacing(4);
-    cbo_size = new QComboBox(bottom_host);
+    cbo_font->setMinimumContentsLength(8);  // the longest family, Helvetica, fits
+    // As wide as its minimum content, whatever the fonts are called.
+    cbo_font->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbo_font->setIconSize(QSize(0, 0));
+    connect(cbo_font, &QComboBox::activated, this, &Toolbar::font_chosen);
+    new Tooltip(cbo_font, QStringLiteral("Font"), timers_);
+    row->add_item(cbo_font, 4, combo_entries(cbo_font, QStringLiteral("Font")));
+
+    cbo_size = new QComboBox(row);
+    cbo_size->setObjectName(QStringLiteral("size"));
     cbo_size->setEditable(true);
     // A typed size is read as typed: not completed from the list, not added to it.
     cbo_size->setCompleter(nullptr);
     cbo_size->setInsertPolicy(QComboBox::NoInsert);
     cbo_size->addItems(texts(SIZE_CHOICES));
-    cbo_size->setCurrentText(QString::number(text_size));
+    cbo_size->setCurrentText(QString::number(setup.text_size));
     cbo_size->setStyleSheet(QStringLiteral("font-family: 'Segoe UI'; font-size: 9pt;"));
-    cbo_size->setMinimumContentsLength(4);
+    cbo_size->setMinimumContentsLength(3);
+    cbo_size->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbo_size->setIconSize(QSize(0, 0));
     // A choice, Return, and leaving the box each apply the size once.
-    QObject::connect(cbo_size, &QComboBox::activated, root, [this] { on_size_change(); });
-    QObject::connect(cbo_size->lineEdit(), &QLineEdit::returnPressed, root,
-                     [this] { on_size_change(); });
-    new FocusOutHook(cbo_size->lineEdit(), [this] { on_size_change(); });
-    new Tooltip(cbo_size, QStringLiteral("Text size"), services.timers);
-    for (QWidget* box : std::initializer_list<QWidget*>{cbo_pen, cbo_font, cbo_size, cbo_size->lineEdit()})
+    connect(cbo_size, &QComboBox::activated, this, &Toolbar::size_entered);
+    connect(cbo_size->lineEdit(), &QLineEdit::returnPressed, this, &Toolbar::size_entered);
+    new FocusOutHook(cbo_size->lineEdit(), [this] { emit size_entered(); });
+    new Tooltip(cbo_size, QStringLiteral("Text size"), timers_);
+    for (QWidget* box :
+         std::initializer_list<QWidget*>{cbo_pen, cbo_font, cbo_size, cbo_size->lineEdit()})
         new KeepArrowKeys(box);
-    bottom->addWidget(cbo_size);
-    bottom->addSpacing(6);
+    row->add_item(cbo_size, 4, combo_entries(cbo_size, QStringLiteral("Text Size")));
 
     auto style_button = [&](const QString& text, const QString& tooltip, const char* font_style,
-                            std::function<void()> command) {
-        auto* b = new QPushButton(text, bottom_host);
-        QObject::connect(b, &QPushButton::clicked, b, std::move(command));
+                            auto signal, int gap) {
+        auto* b = new QPushButton(text, row);
+        connect(b, &QPushButton::clicked, this, signal);
         b->setCursor(Qt::PointingHandCursor);
         b->setFocusPolicy(Qt::NoFocus);
         b->setProperty("font_style", QString::fromLatin1(font_style));
-        new Tooltip(b, tooltip, services.timers);
-        bottom->addSpacing(1);
-        bottom->addWidget(b);
+        new Tooltip(b, tooltip, timers_);
+        row->add_item(b, gap, button_entries(b, tooltip));
         return b;
     };
     btn_bold = style_button(QStringLiteral("B"), QStringLiteral("Bold"), "font-weight: bold;",
-                            [this] { toggle_bold(); });
+                            &Toolbar::bold_requested, 7);
     btn_italic = style_button(QStringLiteral("I"), QStringLiteral("Italic"), "font-style: italic;",
-                              [this] { toggle_italic(); });
+                              &Toolbar::italic_requested, 2);
     btn_underline = style_button(QStringLiteral("U"), QStringLiteral("Underline"),
-                                 "text-decoration: underline;", [this] { toggle_underline(); });
-    separator(bottom_host, bottom, 12);
+                                 "text-decoration: underline;", &Toolbar::underline_requested, 2);
+    separator(TOOLBAR_SEPARATOR_LEFT);
 
-    bottom->addSpacing(4);
-    bottom->addWidget(small_label(bottom_host, QStringLiteral("Text Colour"), [this] { pick_colour(); }));
-    bottom->addSpacing(3);
-    btn_colour = new QPushButton(QStringLiteral("   "), bottom_host);
+    auto caption = [&](const QString& text, auto signal) {
+        auto* label = new ClickableLabel(text, row);
+        label->on_click = [this, signal] { emit(this->*signal)(); };
+        label->setStyleSheet(small_font_style(STATUS_FG));
+        label->setCursor(Qt::PointingHandCursor);
+        return label;
+    };
+    btn_colour = new QPushButton(QStringLiteral("   "), row);
+    btn_colour->setObjectName(QStringLiteral("text_colour"));
     btn_colour->setCursor(Qt::PointingHandCursor);
     btn_colour->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(btn_colour, &QPushButton::clicked, root, [this] { pick_colour(); });
-    new Tooltip(btn_colour, QStringLiteral("Colour of the text \u2014 click to pick"), services.timers);
-    bottom->addWidget(btn_colour);
-    bottom->addSpacing(8);
-    separator(bottom_host, bottom, 8);
-    bottom->addSpacing(4);
-    QLabel* fill_label = small_label(bottom_host, QStringLiteral("Background Colour"),
-                                     [this] { open_fill_picker(); });
+    connect(btn_colour, &QPushButton::clicked, this, &Toolbar::text_colour_requested);
+    new Tooltip(btn_colour, QStringLiteral("Colour of the text \u2014 click to pick"), timers_);
+    row->add_item(caption_and_swatch(
+                      row, caption(QStringLiteral("Text Colour"), &Toolbar::text_colour_requested),
+                      btn_colour),
+                  4, button_entries(btn_colour, QStringLiteral("Text Colour\u2026")));
+    separator(TOOLBAR_SEPARATOR_LEFT);
+
+    QLabel* fill_label =
+        caption(QStringLiteral("Background Colour"), &Toolbar::fill_picker_requested);
     fill_label->setObjectName(QString::fromLatin1(FILL_LABEL_NAME));
-    bottom->addWidget(fill_label);
-    bottom->addSpacing(3);
-    btn_fill = new QPushButton(bottom_host);
+    btn_fill = new QPushButton(row);
+    btn_fill->setObjectName(QStringLiteral("background_colour"));
     btn_fill->setCursor(Qt::PointingHandCursor);
     btn_fill->setFocusPolicy(Qt::NoFocus);
-    QObject::connect(btn_fill, &QPushButton::clicked, root, [this] { open_fill_picker(); });
-    new Tooltip(btn_fill,
-                QStringLiteral("Background behind the text \u2014 click to pick a colour or Transparent"),
-                services.timers);
-    bottom->addWidget(btn_fill);
-    bottom->addSpacing(4);
-    separator(bottom_host, bottom, 8);
-
-    bottom->addStretch(1);
-    page_label = new QLabel(bottom_line);
-    page_label->setStyleSheet(small_font_style(STATUS_FG));
-    line_layout->addWidget(page_label);
-    line_layout->addSpacing(4 + 12);
-    status = new QLabel(bottom_line);
-    status->setStyleSheet(small_font_style(STATUS_FG));
-    status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    status->setMaximumWidth(MAX_STATUS_WIDTH);
-    line_layout->addWidget(status);
-    line_layout->addSpacing(12);
-
-    bar = frame;
-    _column->insertWidget(position, frame);
-
-    _checker = make_checker();
-    _paint_swatches();
-    _refresh_style_buttons();
-    _sync_text_button();
-    _update_page_label();
-    _sync_buttons();
-}
-
-void PdfViewer::_sync_buttons() {
-    for (const QPointer<QPushButton>& b : action_buttons) {
-        if (!b) continue;
-        b->setEnabled(doc != nullptr);
-        b->setCursor(doc ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    }
-}
-
-std::optional<QPixmap> PdfViewer::_load_wordmark() const {
-    return load_asset(services.asset_dir, QStringLiteral("assets/wordmark.png"), 26,
-                      QString::fromLatin1(CREAM));
-}
-
-void PdfViewer::open_website() {
-    QString reason;
-    if (!services.browser->open_url(services.website_url, &reason)) {
-        services.dialogs->error(root, QString::fromLatin1(APP_NAME),
-                                QStringLiteral("Could not open %1\n\n%2").arg(services.website_url, reason));
-        return;
-    }
-    set_status(QStringLiteral("Opened %1").arg(address_without_scheme(services.website_url)), 3000);
+    connect(btn_fill, &QPushButton::clicked, this, &Toolbar::fill_picker_requested);
+    new Tooltip(
+        btn_fill,
+        QStringLiteral("Background behind the text \u2014 click to pick a colour or Transparent"),
+        timers_);
+    row->add_item(caption_and_swatch(row, fill_label, btn_fill), 4,
+                  button_entries(btn_fill, QStringLiteral("Background Colour\u2026")));
 }
 
 }  // namespace lumbrel

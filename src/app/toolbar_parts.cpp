@@ -72,33 +72,6 @@ bool KeepArrowKeys::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void ClipRow::set_content(QWidget* content) {
-    content_ = content;
-    place_content();
-}
-
-QSize ClipRow::sizeHint() const { return content_ ? content_->sizeHint() : QSize(); }
-
-QSize ClipRow::minimumSizeHint() const {
-    return QSize(0, content_ ? content_->sizeHint().height() : 0);
-}
-
-void ClipRow::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    place_content();
-}
-
-void ClipRow::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    place_content();  // the controls are all in place by now
-}
-
-void ClipRow::place_content() {
-    if (!content_) return;
-    // Give up free space first; cut controls off only when even that is gone.
-    content_->setGeometry(0, 0, std::max(width(), content_->minimumSizeHint().width()), height());
-}
-
 QFrame* make_rule(QWidget* host, int left, int right, int top, int bottom) {
     // The rule sits in a holder whose margins give the clear space.
     auto* holder = new QFrame(host);

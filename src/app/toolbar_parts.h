@@ -17,6 +17,12 @@ inline constexpr const char* OPEN_FROM_TINT = "#EDF2F8";
 inline constexpr const char* LIT_BACKGROUND = "#F0DFC2";
 inline constexpr const char* LIT_BORDER = "#7A6444";
 
+// The inner space at the sides of the bottom row's buttons, and the clear
+// space left of the rules between its groups: small enough that the whole
+// row fits the window's first size.
+inline constexpr int TOOLBAR_BUTTON_PAD = 6;
+inline constexpr int TOOLBAR_SEPARATOR_LEFT = 6;
+
 // The background a factory button shows while the mouse button is held
 // down on it.
 QString pressed_colour_for(const QString& tint);
@@ -68,24 +74,6 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-};
-
-// Holds one row of controls, cut off at the right when there is less room
-// than the controls need at their smallest, instead of squeezing them.
-class ClipRow : public QWidget {
-public:
-    using QWidget::QWidget;
-    void set_content(QWidget* content);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void place_content();
-    QWidget* content_ = nullptr;
 };
 
 // A vertical rule 1 px wide in CREAM_EDGE, with the given clear space.

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "app/popups.h"
+
 namespace lumbrel {
 
 Tooltip::Tooltip(QWidget* control, const QString& label_text, TimerQueue* timers, int wait)
@@ -46,7 +48,6 @@ void Tooltip::_schedule() {
 
 void Tooltip::_show() {
     if (tip) return;
-    const QPoint corner = widget->mapToGlobal(QPoint(0, 0));
     auto* label = new QLabel(text);
     label->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
     label->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -54,7 +55,8 @@ void Tooltip::_show() {
         "QLabel { background: #ffffe1; color: #202020; border: 1px solid #202020;"
         " padding: 3px 6px; font-family: 'Segoe UI'; font-size: 9pt; }"));
     label->adjustSize();
-    label->move(corner.x() + 8, corner.y() + widget->height() + 4);
+    // Just below the control, 8 px in, and wholly on the screen.
+    place_popup(label, widget, QPoint(8, 4));
     label->show();
     tip = label;
 }

@@ -14,6 +14,7 @@
 
 #include "app/assets.h"
 #include "app/constants.h"
+#include "app/icons.h"
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
 #include "app/toolbar_parts.h"
@@ -263,8 +264,10 @@ void FolderEditor::add_row(const QString& section_title, const QString& label,
                                  QStringLiteral("QPushButton { margin: 3px 6px 3px 0px; }"));
     const FolderRow* record = row.get();
     QPushButton* remove_button =
-        _flat(table, QStringLiteral("\u2715"),
-              [this, section_title, record] { remove_row(section_title, record); });
+        _flat(table, QString(), [this, section_title, record] { remove_row(section_title, record); });
+    remove_button->setObjectName(QStringLiteral("remove_folder"));
+    remove_button->setIcon(symbol_icon(Symbol::Remove));
+    remove_button->setAccessibleName(QStringLiteral("Remove this folder"));
     remove_button->setStyleSheet(remove_button->styleSheet() +
                                  QStringLiteral("QPushButton { margin: 3px 0px; }"));
     row->widgets = {row->label, row->path, browse_button, remove_button};

@@ -14,6 +14,7 @@
 #include "app/constants.h"
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
+#include "app/popups.h"
 #include "markup/style_display.h"
 
 namespace lumbrel {
@@ -49,7 +50,7 @@ protected:
 
 private:
     bool opens_the_pop_up(QWidget* widget) const {
-        return widget == viewer_->btn_fill.data() ||
+        return (viewer_->bar && widget == viewer_->bar->btn_fill.data()) ||
                widget->objectName() == QLatin1String(FILL_LABEL_NAME);
     }
 
@@ -89,17 +90,20 @@ private:
 
 void PdfViewer::on_pen_change() {
     bool ok = false;
+    QComboBox* cbo_pen = bar ? bar->cbo_pen.data() : nullptr;
     const int value = cbo_pen ? cbo_pen->currentText().trimmed().toInt(&ok) : 0;
     pen_size = ok ? std::max(1, value) : PEN_DEFAULT;
 }
 
 void PdfViewer::on_font_change() {
+    QComboBox* cbo_font = bar ? bar->cbo_font.data() : nullptr;
     const QString chosen = cbo_font ? cbo_font->currentText() : QString();
     font_family = chosen.isEmpty() ? QString::fromLatin1(DEFAULT_FONT) : chosen;
     _apply_text_style();
 }
 
 void PdfViewer::on_size_change() {
+    QComboBox* cbo_size = bar ? bar->cbo_size.data() : nullptr;
     if (!cbo_size) return;
     bool ok = false;
     const double typed = cbo_size->currentText().trimmed().toDouble(&ok);
@@ -230,7 +234,8 @@ void PdfViewer::open_fill_picker() {
     new FillPopupKeys(popup, this);
     popup->adjustSize();
     popup->resize(popup->sizeHint() + QSize(2, 2));
-    if (btn_fill) popup->move(btn_fill->mapToGlobal(QPoint(0, btn_fill->height() + 2)));
+    // Under the swatch (or the "»" button offering it), wholly on the screen.
+    if (bar && bar->btn_fill) place_popup(popup, bar->anchor_for(bar->btn_fill), QPoint(0, 2));
     popup->show();
     popup->raise();
     _fill_pop = popup;

@@ -39,19 +39,22 @@ QString swatch_style(const QString& background, int pad_vertical) {
         .arg(pad_vertical);
 }
 
-// B, I and U: lit when on, plain toolbar colour when off.
+// B, I and U: lit when on, plain toolbar colour when off. The border is
+// there either way, so lighting one never moves its neighbours.
 QString style_button_look(bool on, const QString& font_style) {
     const QString background = on ? QString::fromLatin1(LIT_BACKGROUND) : QString::fromLatin1(TOOLBAR_BG);
-    const QString border =
-        on ? QStringLiteral("1px solid %1").arg(QString::fromLatin1(LIT_BORDER)) : QStringLiteral("none");
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: %3; padding: 3px 4px;"
-                          " font-family: 'Segoe UI'; font-size: 10pt; min-width: 2em; %4 }")
+    const QString border = QStringLiteral("1px solid %1").arg(QString::fromLatin1(on ? LIT_BORDER : TOOLBAR_BG));
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: %3; padding: 3px 3px;"
+                          " font-family: 'Segoe UI'; font-size: 10pt; min-width: 1.2em; %4 }")
         .arg(background, QString::fromLatin1(NAVY), border, font_style);
 }
 
 }  // namespace
 
 void PdfViewer::_paint_swatches() {
+    if (!bar) return;
+    QPushButton* btn_colour = bar->btn_colour;
+    QPushButton* btn_fill = bar->btn_fill;
     if (btn_colour) btn_colour->setStyleSheet(swatch_style(text_colour, 5));
     if (btn_fill) {
         // No background shows the checkerboard; a colour that cannot be read
@@ -67,17 +70,23 @@ void PdfViewer::_paint_swatches() {
 }
 
 void PdfViewer::_refresh_style_buttons() {
+    if (!bar) return;
     const std::pair<QPushButton*, bool> buttons[] = {
-        {btn_bold, text_bold}, {btn_italic, text_italic}, {btn_underline, text_underline}};
-    for (const auto& [b, on] : buttons)
-        if (b) b->setStyleSheet(style_button_look(on, b->property("font_style").toString()));
+        {bar->btn_bold, text_bold}, {bar->btn_italic, text_italic}, {bar->btn_underline, text_underline}};
+    for (const auto& [b, on] : buttons) {
+        if (!b) continue;
+        b->setStyleSheet(style_button_look(on, b->property("font_style").toString()));
+        b->setProperty("lit", on);  // ticked in the overflow menu
+    }
 }
 
 void PdfViewer::_sync_text_button() {
-    for (const auto& [key, b] : tool_buttons) {
+    if (!bar) return;
+    for (const auto& [key, b] : bar->tool_buttons) {
         if (!b) continue;
         const bool lit = tool && (*tool == key || (key == QLatin1String("shape") && is_shape_kind(*tool)));
-        b->setStyleSheet(factory_button_style(QString::fromLatin1(BUTTON_TINT), 13, lit));
+        b->setStyleSheet(factory_button_style(QString::fromLatin1(BUTTON_TINT), TOOLBAR_BUTTON_PAD, lit));
+        b->setProperty("lit", lit);  // ticked in the overflow menu
     }
 }
 

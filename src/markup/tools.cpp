@@ -7,6 +7,7 @@
 #include "app/constants.h"
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
+#include "app/popups.h"
 #include "view/page_view.h"
 #include "view/page_canvas.h"
 
@@ -42,7 +43,7 @@ void PdfViewer::choose_tool(const std::optional<QString>& key) {
 void PdfViewer::toggle_text_mode() { choose_tool(QStringLiteral("text")); }
 
 void PdfViewer::show_shape_menu() {
-    if (!doc || !btn_shape) return;
+    if (!doc || !bar || !bar->btn_shape) return;
     auto* menu = new QMenu(root);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("shape_menu"));
@@ -55,7 +56,9 @@ void PdfViewer::show_shape_menu() {
         const QString kind = QString::fromLatin1(shape.kind);
         menu->addAction(QString::fromLatin1(shape.label), root, [this, kind] { choose_tool(kind); });
     }
-    menu->popup(btn_shape->mapToGlobal(QPoint(0, btn_shape->height())));
+    // Under the Shape button (or the "»" button offering it), wholly on the screen.
+    menu->ensurePolished();
+    menu->popup(popup_position_for(bar->anchor_for(bar->btn_shape), menu->sizeHint()));
 }
 
 void PdfViewer::_escape() {

@@ -41,8 +41,6 @@ bool is_text(DWORD type) {
     return type == REG_SZ || type == REG_EXPAND_SZ;
 }
 
-}  // namespace
-
 bool is_default_pdf_app() {
     HKEY raw = nullptr;
     const std::wstring path = widen(USERCHOICE_KEY);
@@ -103,6 +101,24 @@ bool open_default_apps_settings() {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return true;
+}
+
+// The registry answers at once; only the user can change the choice, in
+// the default-apps screen.
+class RegistryDefaultApp : public DefaultApp {
+public:
+    void query_default(std::function<void(bool)> answer) override { answer(is_default_pdf_app()); }
+    bool can_make_default() const override { return false; }
+    void make_default(std::function<void(Outcome)> done) override {
+        done(Outcome("Windows only lets you choose this yourself."));
+    }
+    bool open_default_apps_settings() override { return lumbrel::open_default_apps_settings(); }
+};
+
+}  // namespace
+
+std::unique_ptr<DefaultApp> make_system_default_app() {
+    return std::make_unique<RegistryDefaultApp>();
 }
 
 }  // namespace lumbrel

@@ -4,8 +4,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/constants.h"
+#include "app/icons.h"
 
 namespace lumbrel {
 
@@ -38,7 +40,7 @@ QLabel* bar_label(QWidget* host, const QString& text, const QString& style, int 
 }  // namespace
 
 NoticeBar::NoticeBar(QWidget* parent, const NoticeBarLook& look, const QString& headline,
-                     const QString& detail, int headline_right)
+                     const QString& detail, int headline_right, const QIcon& sign)
     : QFrame(parent), look_(look) {
     setObjectName(QStringLiteral("notice_bar"));
     setStyleSheet(QStringLiteral("#notice_bar { background: %1; }")
@@ -64,11 +66,16 @@ NoticeBar::NoticeBar(QWidget* parent, const NoticeBarLook& look, const QString& 
                           QStringLiteral("color: %1; font-family: 'Segoe UI Semibold';"
                                          " font-weight: 600; font-size: 10pt;")
                               .arg(QString::fromLatin1(NAVY)),
-                          BAR_HEADLINE_LEFT, headline_right);
+                          sign.isNull() ? BAR_HEADLINE_LEFT : BAR_SIGN_GAP, headline_right);
     detail_ = bar_label(row_host, detail,
                         QStringLiteral("color: %1; font-family: 'Segoe UI'; font-size: 9pt;")
                             .arg(QString::fromLatin1(STATUS_FG)),
                         0, 0);
+    if (!sign.isNull()) {
+        sign_ = new IconView(sign, QSize(BAR_SIGN_SIDE, BAR_SIGN_SIDE), row_host);
+        sign_->setContentsMargins(BAR_HEADLINE_LEFT, 0, 0, 0);
+        row_->addWidget(sign_);
+    }
     row_->addWidget(headline_);
     row_->addWidget(detail_);
     row_->addStretch(1);
@@ -107,6 +114,29 @@ void insert_notice_bar(QVBoxLayout* column, QWidget* page_view, NoticeBar* bar) 
     // The layout shows it with the window's next pass through the event
     // loop, together with the page view's new size.
     column->insertWidget(at < 0 ? column->count() : at, bar);
+}
+
+std::vector<QPointer<QWidget>> notice_bars_in(QVBoxLayout* column) {
+    std::vector<QPointer<QWidget>> bars;
+    for (int i = 0; i < column->count(); ++i)
+        if (auto* bar = qobject_cast<NoticeBar*>(column->itemAt(i)->widget())) bars.emplace_back(bar);
+    return bars;
+}
+
+void insert_notice_bar_among(QVBoxLayout* column, QWidget* page_view, NoticeBar* bar,
+                             const std::vector<QPointer<QWidget>>& earlier) {
+    for (int i = 0; i < column->count(); ++i) {
+        QWidget* w = column->itemAt(i)->widget();
+        if (w == page_view) break;
+        if (!qobject_cast<NoticeBar*>(w)) continue;
+        const bool was_there = std::any_of(earlier.begin(), earlier.end(),
+                                           [w](const QPointer<QWidget>& e) { return e.data() == w; });
+        if (!was_there) {
+            column->insertWidget(i, bar);
+            return;
+        }
+    }
+    insert_notice_bar(column, page_view, bar);
 }
 
 void remove_notice_bar(QVBoxLayout* column, QPointer<QWidget>& field) {

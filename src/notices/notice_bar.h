@@ -10,9 +10,11 @@
 // remove it.
 
 #include <QFrame>
+#include <QIcon>
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QHBoxLayout;
 class QLabel;
@@ -21,6 +23,8 @@ class QVBoxLayout;
 
 namespace lumbrel {
 
+class IconView;
+
 // Outer space around a small bar button, in pixels.
 inline constexpr int BAR_BUTTON_GAP = 6;           // left of every button, right of a plain one
 inline constexpr int BAR_PRIMARY_EDGE_GAP = 16;    // right of a primary button
@@ -28,6 +32,8 @@ inline constexpr int BAR_BUTTON_VERTICAL_GAP = 8;  // above and below every butt
 inline constexpr int BAR_HEADLINE_LEFT = 16;
 inline constexpr int BAR_HEADLINE_RIGHT = 8;
 inline constexpr int BAR_TEXT_VERTICAL = 9;  // above and below headline and detail
+inline constexpr int BAR_SIGN_SIDE = 16;     // a sign before the headline
+inline constexpr int BAR_SIGN_GAP = 6;       // between the sign and the headline
 
 inline constexpr const char* PRIMARY_PRESSED = "#17395F";
 inline constexpr const char* PLAIN_BUTTON_BG = "#ffffff";
@@ -48,9 +54,12 @@ class NoticeBar : public QFrame {
   public:
     // `headline_right`: the space between headline and detail text.
     // Both texts are shown as plain text, never as markup: the update
-    // banner's headline carries a tag read from the network.
+    // banner's headline carries a tag read from the network. A `sign`
+    // stands before the headline, 16 px in from the left, with the space
+    // of two letters after it.
     NoticeBar(QWidget* parent, const NoticeBarLook& look, const QString& headline,
-              const QString& detail, int headline_right = BAR_HEADLINE_RIGHT);
+              const QString& detail, int headline_right = BAR_HEADLINE_RIGHT,
+              const QIcon& sign = QIcon());
 
     // Builds a small bar button running `command` when clicked and places
     // it left of every button made before it, so the first button made
@@ -60,11 +69,13 @@ class NoticeBar : public QFrame {
                             bool primary = false);
 
     QLabel* headline() const { return headline_; }
+    IconView* sign() const { return sign_; }  // none without a sign
     QLabel* detail() const { return detail_; }
     const NoticeBarLook& look() const { return look_; }
 
   private:
     NoticeBarLook look_;
+    IconView* sign_ = nullptr;
     QLabel* headline_;
     QLabel* detail_;
     QHBoxLayout* row_;
@@ -74,6 +85,16 @@ class NoticeBar : public QFrame {
 // Puts `bar` into `column` directly above `page_view`: below the toolbar and
 // below every bar already on show.
 void insert_notice_bar(QVBoxLayout* column, QWidget* page_view, NoticeBar* bar);
+
+// The notice bars in `column` now, top down.
+std::vector<QPointer<QWidget>> notice_bars_in(QVBoxLayout* column);
+
+// Puts `bar` into `column` where it would stand had it been inserted when
+// only the bars `earlier` were on show: below those of them still there,
+// above every bar that came since, and above the page view. For a bar
+// whose offer had to wait for an answer.
+void insert_notice_bar_among(QVBoxLayout* column, QWidget* page_view, NoticeBar* bar,
+                             const std::vector<QPointer<QWidget>>& earlier);
 
 // Takes the bar in `field` (if any) out of `column`, so that the bars below
 // move up at once, destroys it later, and sets `field` to none.

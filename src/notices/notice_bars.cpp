@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "app/icons.h"
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
 #include "notices/notice_bar.h"
@@ -36,24 +37,52 @@ void PdfViewer::_schedule_notices() {
 void PdfViewer::maybe_offer_default() {
     if (setting_is_set(settings, "never_ask_default")) return;
     if (_default_bar) return;
-    // Without a way to ask or to open the settings screen there is nothing
-    // to offer.
-    if (!services.default_app || services.default_app->is_default_pdf_app()) return;
-
-    auto* offer = new NoticeBar(root, DEFAULT_BAR_LOOK,
-                                QStringLiteral("Open PDFs with Corvantle every time?"),
-                                QStringLiteral("Windows only lets you set this yourself - this "
-                                               "opens the right screen."));
-    offer->add_button(
-        QStringLiteral("Set As Default"), [this] { _go_set_default(); }, true);
-    offer->add_button(QStringLiteral("Not Now"), [this] { _dismiss_default_bar(); });
-    offer->add_button(QStringLiteral("Don't Ask Again"), [this] { _never_ask_default(); });
-    _default_bar = offer;
-    insert_notice_bar(_column, document_area, offer);
+    // Without a way to ask there is nothing to offer.
+    if (!services.default_app) return;
+    const std::weak_ptr<int> alive = _alive;
+    // The answer may take a moment (xdg-mime on Linux): the bar then takes
+    // the place it would have had, above the bars that came meanwhile.
+    const std::vector<QPointer<QWidget>> earlier = notice_bars_in(_column);
+    services.default_app->query_default([this, alive, earlier](bool is_default) {
+        if (alive.expired() || is_default) return;
+        // The answer may come late: an offer shown or declined meanwhile wins.
+        if (_default_bar || setting_is_set(settings, "never_ask_default")) return;
+        // Where the program can make itself the default, one click does it;
+        // on Windows only the user can, in the screen the button opens.
+        const QString detail =
+            services.default_app->can_make_default()
+                ? QStringLiteral("One click makes Corvantle the app that opens your PDF files.")
+                : QStringLiteral("Windows only lets you set this yourself - this opens the right screen.");
+        auto* offer = new NoticeBar(root, DEFAULT_BAR_LOOK,
+                                    QStringLiteral("Open PDFs with Corvantle every time?"), detail);
+        offer->add_button(
+            QStringLiteral("Set As Default"), [this] { _go_set_default(); }, true);
+        offer->add_button(QStringLiteral("Not Now"), [this] { _dismiss_default_bar(); });
+        offer->add_button(QStringLiteral("Don't Ask Again"), [this] { _never_ask_default(); });
+        _default_bar = offer;
+        insert_notice_bar_among(_column, document_area, offer, earlier);
+    });
 }
 
 void PdfViewer::_go_set_default() {
     if (!services.default_app) return;
+    if (services.default_app->can_make_default()) {
+        // The program tells the desktop itself; the outcome shows in the
+        // status line, and the bar goes once it worked.
+        const std::weak_ptr<int> alive = _alive;
+        services.default_app->make_default([this, alive](const DefaultApp::Outcome& failure) {
+            if (alive.expired()) return;
+            if (failure) {
+                set_status(QStringLiteral("Could not make Corvantle your PDF viewer: %1")
+                               .arg(QString::fromStdString(*failure)),
+                           SET_DEFAULT_STATUS_MS);
+                return;
+            }
+            _dismiss_default_bar();
+            set_status(QStringLiteral("Corvantle is now your PDF viewer"));
+        });
+        return;
+    }
     // When no settings screen could be opened the click ends here: no
     // status, no watch, and the bar stays.
     if (!services.default_app->open_default_apps_settings()) return;
@@ -63,17 +92,22 @@ void PdfViewer::_go_set_default() {
 }
 
 // Every chain tests the bar first, so several chains may run side by side
-// and only the first to see the change acts on it.
+// and only the first to see the change acts on it. The answer may come
+// later than the question: the bar is tested again then.
 void PdfViewer::_watch_for_default(int tries) {
     if (!_default_bar || !services.default_app) return;
-    if (services.default_app->is_default_pdf_app()) {
-        _dismiss_default_bar();
-        set_status(QStringLiteral("Corvantle is now your default PDF app"));
-        return;
-    }
-    if (tries > 0)
-        services.timers->schedule(DEFAULT_WATCH_INTERVAL_MS,
-                                  [this, tries] { _watch_for_default(tries - 1); });
+    const std::weak_ptr<int> alive = _alive;
+    services.default_app->query_default([this, alive, tries](bool is_default) {
+        if (alive.expired() || !_default_bar) return;
+        if (is_default) {
+            _dismiss_default_bar();
+            set_status(QStringLiteral("Corvantle is now your default PDF app"));
+            return;
+        }
+        if (tries > 0)
+            services.timers->schedule(DEFAULT_WATCH_INTERVAL_MS,
+                                      [this, tries] { _watch_for_default(tries - 1); });
+    });
 }
 
 void PdfViewer::_dismiss_default_bar() {
@@ -116,10 +150,10 @@ void PdfViewer::_dismiss_folders_bar() {
 
 void PdfViewer::offer_tip_hint() {
     if (setting_is_set(settings, "tip_hint_done") || _tip_bar) return;
-    auto* tip = new NoticeBar(root, TIP_BAR_LOOK, QStringLiteral("\U0001F4A1  Tip:"),
+    auto* tip = new NoticeBar(root, TIP_BAR_LOOK, QStringLiteral("Tip:"),
                               QStringLiteral("Drag the Desktop icon onto your taskbar for quick, "
                                              "one-click access."),
-                              TIP_HEADLINE_RIGHT);
+                              TIP_HEADLINE_RIGHT, symbol_icon(Symbol::Tip));
     tip->add_button(QStringLiteral("Got it"), [this] { _dismiss_tip_bar(); });
     _tip_bar = tip;
     insert_notice_bar(_column, document_area, tip);

@@ -4,6 +4,7 @@
 # MinGW-w64 everywhere.
 list(APPEND LUMBREL_CORE_SOURCES
   src/notices/update_scan.cpp
+  src/notices/desktop_entry.cpp
 )
 list(APPEND LUMBREL_UI_SOURCES
   src/notices/update_fetch.cpp

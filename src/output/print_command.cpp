@@ -46,7 +46,7 @@ void PdfViewer::print_it() {
     PrintRequest request{std::move(*payload), _password,
                          path ? QFileInfo(*path).fileName() : QStringLiteral("PDF document")};
     _printing = true;
-    if (btn_print) btn_print->setEnabled(false);
+    if (bar && bar->btn_print) bar->btn_print->setEnabled(false);
     set_status(QStringLiteral("Printing\u2026"), 0);
     // The outcome comes back through the application's event queue, then the
     // window's timer queue; a viewer that has gone by then hears nothing.
@@ -64,7 +64,7 @@ void PdfViewer::print_it() {
 
 void PdfViewer::_print_done(const std::optional<QString>& failure) {
     _printing = false;
-    if (btn_print) btn_print->setEnabled(doc != nullptr);
+    if (bar && bar->btn_print) bar->btn_print->setEnabled(doc != nullptr);
     if (failure) {
         set_status(QString());
         services.dialogs->error(root, QString::fromLatin1(APP_NAME),

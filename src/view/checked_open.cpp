@@ -65,7 +65,10 @@ CheckedOpen open_checked(const QByteArray& bytes, const QString& password) {
         result.needs_password = true;
         return result;
     }
-    if (check.verdict == DocumentCheck::Verdict::Unreadable) return result;
+    if (check.verdict == DocumentCheck::Verdict::Unreadable) {
+        result.unsupported_protection = check.unsupported_protection;
+        return result;
+    }
 
     CheckedDocument document;
     bool repaired = check.verdict == DocumentCheck::Verdict::Repaired;

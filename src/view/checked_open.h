@@ -39,6 +39,9 @@ struct CheckedOpen {
     // after the repair: the reason, in the user's words. Empty otherwise:
     // then the bytes are damaged beyond repair, or are not a PDF.
     QString size_problem;
+    // Not opened because another security handler than the standard
+    // password one protects it.
+    bool unsupported_protection = false;
 };
 
 // Opens `bytes` with `password` (empty for none). The engine never sees

@@ -43,8 +43,10 @@ QString open_failure_message(const QString& path, const QString& reason) {
     return QStringLiteral("Could not open:\n%1\n\n%2").arg(path, reason);
 }
 
-QString password_prompt_text(const QString& path) {
-    return QStringLiteral("%1 is password protected.\n\nPassword:").arg(file_name_of(path));
+QString password_prompt_text(const QString& path, bool after_refusal) {
+    const QString retry =
+        after_refusal ? QString::fromLatin1(PASSWORD_RETRY_LINE) + QLatin1Char('\n') : QString();
+    return QStringLiteral("%1 is password protected.\n\n%2Password:").arg(file_name_of(path), retry);
 }
 
 }  // namespace lumbrel

@@ -18,9 +18,16 @@ inline constexpr const char* REASON_PASSWORD_REFUSED = "That password was not ac
 // The status line after opening a file whose damage was repaired in memory.
 inline constexpr const char* REPAIRED_NOTICE =
     "This file is damaged: showing what could be read from it. The file itself is unchanged.";
+inline constexpr const char* REASON_UNSUPPORTED_PROTECTION =
+    "This file is protected in a way this program cannot open.";
+// Shown above the password field after a password was refused.
+inline constexpr const char* PASSWORD_RETRY_LINE = "That password is not right - try again.";
 
 // PDFium's error code for a document that needs a password (or got a wrong one).
 inline constexpr int PDFIUM_PASSWORD = 4;
+// PDFium's error code for a file encrypted by a security handler it does
+// not support (a /Filter other than /Standard, an unknown revision).
+inline constexpr int PDFIUM_SECURITY = 5;
 inline constexpr int PASSWORD_TRIES = 3;
 
 // No page may be larger than this many points either way (PDF itself stops
@@ -46,7 +53,9 @@ std::optional<QString> page_size_problem(const std::vector<QSizeF>& sizes);
 // "Could not open:\n{path}\n\n{reason}"
 QString open_failure_message(const QString& path, const QString& reason);
 
-// "{file name} is password protected.\n\nPassword:"
-QString password_prompt_text(const QString& path);
+// "{file name} is password protected.\n\nPassword:"; after a refused
+// password the retry line stands just above the field:
+// "{file name} is password protected.\n\nThat password is not right - try again.\nPassword:"
+QString password_prompt_text(const QString& path, bool after_refusal = false);
 
 }  // namespace lumbrel

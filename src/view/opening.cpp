@@ -94,14 +94,20 @@ std::optional<PdfViewer::LoadedDocument> PdfViewer::_load_document(const QString
                                                                   const QByteArray& bytes) {
     CheckedOpen opened = open_checked(bytes, QString());
     if (opened.document) return _with_forms(std::move(*opened.document), QString());
+    if (opened.unsupported_protection) {
+        _failed_to_open(p, QString::fromLatin1(REASON_UNSUPPORTED_PROTECTION));
+        return std::nullopt;
+    }
     if (!opened.needs_password) {
         _failed_to_open(p, opened.size_problem.isEmpty() ? refused_reason(bytes)
                                                           : opened.size_problem);
         return std::nullopt;
     }
+    // The prompt opens over the main window, never alone.
+    _show_window_for_prompt();
     for (int attempt = 0; attempt < PASSWORD_TRIES; ++attempt) {
         const std::optional<QString> password = services.dialogs->ask_password(
-            root, QString::fromLatin1(APP_NAME), password_prompt_text(p));
+            root, QString::fromLatin1(APP_NAME), password_prompt_text(p, attempt > 0));
         if (!password || password->isEmpty()) {
             _failed_to_open(p, QString::fromLatin1(REASON_PASSWORD_NEEDED));
             return std::nullopt;

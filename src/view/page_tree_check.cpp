@@ -289,6 +289,8 @@ DocumentCheck examine(const QByteArray& data, const QString& password, Mode mode
         check.verdict = e.getErrorCode() == qpdf_e_password ? DocumentCheck::Verdict::NeedsPassword
                                                             : DocumentCheck::Verdict::Unreadable;
         check.problem = QString::fromUtf8(e.what());
+        check.unsupported_protection =
+            check.problem.contains(QStringLiteral("unsupported encryption"), Qt::CaseInsensitive);
     } catch (const std::exception& e) {
         check = DocumentCheck();
         check.problem = QString::fromUtf8(e.what());

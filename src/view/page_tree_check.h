@@ -42,6 +42,9 @@ struct DocumentCheck {
     PageInfo info;
     // What was wrong, in a few words; empty when sound.
     QString problem;
+    // Unreadable because the file is protected by a security handler other
+    // than the standard password one.
+    bool unsupported_protection = false;
 };
 
 // Checks `data`, opened with `password` (empty for none). Never throws,

@@ -144,16 +144,39 @@ public:
 // "Print to this file, pages first to last".
 PrintDialogResult print_to_file(const QString& file, int first, int last);
 
-// The default-app query with a scripted answer.
+// The default-app layer with scripted answers, given at once. As on
+// Windows unless `can_make` is set.
 class FakeDefaultApp : public DefaultApp {
 public:
     bool is_default = false;
     bool settings_open = true;  // whether the default-apps screen starts
+    bool can_make = false;      // whether the program can make itself the default
+    std::deque<Outcome> make_outcomes;  // answers to make_default; none left: success
+    bool defer = false;  // keep the answers until answer_deferred, as xdg-mime would
+    std::vector<std::function<void(bool)>> deferred;
     int queries = 0;
     int settings_opened = 0;
-    bool is_default_pdf_app() override {
+    int made = 0;
+    void query_default(std::function<void(bool)> answer) override {
         ++queries;
-        return is_default;
+        if (defer) deferred.push_back(std::move(answer));
+        else answer(is_default);
+    }
+    void answer_deferred(bool value) {
+        std::vector<std::function<void(bool)>> answers;
+        answers.swap(deferred);
+        for (auto& answer : answers) answer(value);
+    }
+    bool can_make_default() const override { return can_make; }
+    void make_default(std::function<void(Outcome)> done) override {
+        ++made;
+        Outcome outcome;
+        if (!make_outcomes.empty()) {
+            outcome = make_outcomes.front();
+            make_outcomes.pop_front();
+        }
+        if (!outcome) is_default = true;
+        done(outcome);
     }
     bool open_default_apps_settings() override {
         if (settings_open) ++settings_opened;

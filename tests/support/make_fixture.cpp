@@ -1,6 +1,7 @@
-// Writes a plain test document: make_fixture OUT.pdf [PAGES]
-// PAGES defaults to 3. Exit code 0 on success, 1 when the file cannot be
-// written, 2 on bad arguments.
+// Writes a plain test document: make_fixture OUT.pdf [PAGES [PASSWORD]]
+// PAGES defaults to 3; with a PASSWORD the document is encrypted and opens
+// only with it. Exit code 0 on success, 1 when the file cannot be written,
+// 2 on bad arguments.
 
 #include <QString>
 #include <cstdio>
@@ -9,12 +10,12 @@
 #include "pdf_fixtures.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: make_fixture OUT.pdf [PAGES]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: make_fixture OUT.pdf [PAGES [PASSWORD]]\n");
         return 2;
     }
     int pages = 3;
-    if (argc == 3) {
+    if (argc >= 3) {
         bool ok = false;
         pages = QString::fromLocal8Bit(argv[2]).toInt(&ok);
         if (!ok || pages < 1) {
@@ -24,7 +25,9 @@ int main(int argc, char** argv) {
     }
     try {
         const QString out = QString::fromLocal8Bit(argv[1]);
-        if (!lumbrel::fixtures::write_file(out, lumbrel::fixtures::make_pages(pages))) {
+        QByteArray document = lumbrel::fixtures::make_pages(pages);
+        if (argc == 4) document = lumbrel::fixtures::encrypt(document, QString::fromLocal8Bit(argv[3]));
+        if (!lumbrel::fixtures::write_file(out, document)) {
             std::fprintf(stderr, "make_fixture: cannot write %s\n", argv[1]);
             return 1;
         }

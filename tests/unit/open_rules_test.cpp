@@ -53,5 +53,9 @@ TEST(OpenRules, MessagesWordForWord) {
               QStringLiteral("Could not open:\n/tmp/x.pdf\n\nThis is not a PDF file."));
     EXPECT_EQ(password_prompt_text(QStringLiteral("/home/ann/locked.pdf")),
               QStringLiteral("locked.pdf is password protected.\n\nPassword:"));
+    // After a refused password the prompt says so, just above the field.
+    EXPECT_EQ(password_prompt_text(QStringLiteral("/home/ann/locked.pdf"), true),
+              QStringLiteral("locked.pdf is password protected.\n\n"
+                             "That password is not right - try again.\nPassword:"));
     EXPECT_EQ(file_name_of(QStringLiteral("/a/b/report.final.pdf")), QStringLiteral("report.final.pdf"));
 }

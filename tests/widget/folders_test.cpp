@@ -62,11 +62,7 @@ QStringList tooltips(const QList<FolderButton*>& buttons) {
     return out;
 }
 
-QPushButton* gear_button(PdfViewer& v) {
-    for (QPushButton* b : v.bar->findChildren<QPushButton*>())
-        if (b->text() == QStringLiteral("\u2699")) return b;
-    return nullptr;
-}
+QPushButton* gear_button(PdfViewer& v) { return v.bar->btn_gear; }
 
 QByteArray read_all(const QString& file) {
     QFile f(file);
@@ -479,8 +475,9 @@ private slots:
                     const FolderRow& row = *e.sections.at("Save To").rows[0];
                     QCOMPARE(static_cast<QPushButton*>(row.widgets[2])->text(),
                              QStringLiteral("Browse\u2026"));
-                    QCOMPARE(static_cast<QPushButton*>(row.widgets[3])->text(),
-                             QStringLiteral("\u2715"));
+                    // The cross is drawn, not written: no font needed.
+                    QCOMPARE(row.widgets[3]->objectName(), QStringLiteral("remove_folder"));
+                    QVERIFY(!static_cast<QPushButton*>(row.widgets[3])->icon().isNull());
                     QVERIFY(row.widgets[0] == row.label);
                     QVERIFY(row.widgets[1] == row.path);
                     QCOMPARE(e.save_button->text(), QStringLiteral("Save"));
@@ -662,7 +659,7 @@ private slots:
             const FolderList destinations = v.destinations, sources = v.sources;
             const bool had_file = QFile::exists(h.env.services.settings_paths.path);
             const QByteArray settings_before = read_all(h.env.services.settings_paths.path);
-            QPointer<QFrame> bar = v.bar;
+            QPointer<Toolbar> bar = v.bar;
             bool closed = false;
             QVERIFY(with_editor(
                 h.window.get(),

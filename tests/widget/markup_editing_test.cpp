@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "app/constants.h"
+#include "app/popups.h"
 #include "app/settings.h"
 #include "markup/style_display.h"
 #include "pdf_fixtures.h"
@@ -775,8 +776,8 @@ class MarkupEditingTest : public QObject {
         v.choose_tool(QStringLiteral("text"));
         click(v, canvas_point(v, 0, 60, 80));
         type(QStringLiteral("Kept"));
-        QTest::mouseClick(v.cbo_size->lineEdit(), Qt::LeftButton);
-        QVERIFY(v.cbo_size->lineEdit()->hasFocus());
+        QTest::mouseClick(v.bar->cbo_size->lineEdit(), Qt::LeftButton);
+        QVERIFY(v.bar->cbo_size->lineEdit()->hasFocus());
         QVERIFY(!v._editor);
         QCOMPARE(v.markups[0].text, QStringLiteral("Kept"));
         QCOMPARE(v.markups.selected(), std::optional<int>(0));
@@ -900,17 +901,17 @@ class MarkupEditingTest : public QObject {
         v.markups.edit(1).size = 30;
         v.markups.select(0);
         v._draw_annotations();
-        QLineEdit* box = v.cbo_size->lineEdit();
+        QLineEdit* box = v.bar->cbo_size->lineEdit();
         box->setFocus();
         box->selectAll();
         key(Qt::Key_Backspace);
         type(typed);
         key(Qt::Key_Return);
         QCOMPARE(v.text_size, size);
-        QCOMPARE(v.cbo_size->currentText(), QString::number(size));
+        QCOMPARE(v.bar->cbo_size->currentText(), QString::number(size));
         QCOMPARE(v.markups[0].size, double(size));
         // Only the listed sizes stay in the list.
-        QCOMPARE(v.cbo_size->count(), 15);
+        QCOMPARE(v.bar->cbo_size->count(), 15);
         // The selected shape carries its size unchanged.
         v.markups.select(1);
         v.on_size_change();
@@ -927,9 +928,9 @@ class MarkupEditingTest : public QObject {
         canvas_drag(v, handle_centre(v, QStringLiteral("size")),
                     handle_centre(v, QStringLiteral("size")) + QPointF(30, 0));
         QCOMPARE(v.markups[0].size, 20.0);
-        QCOMPARE(v.cbo_size->currentText(), QStringLiteral("8"));
-        v.cbo_size->lineEdit()->setFocus();
-        v.cbo_font->setFocus();
+        QCOMPARE(v.bar->cbo_size->currentText(), QStringLiteral("8"));
+        v.bar->cbo_size->lineEdit()->setFocus();
+        v.bar->cbo_font->setFocus();
         QCOMPARE(v.markups[0].size, 8.0);
         QCOMPARE(v.markups[0].font, QStringLiteral("Helvetica"));
     }
@@ -945,26 +946,26 @@ class MarkupEditingTest : public QObject {
         v.choose_tool(QStringLiteral("rect"));
         click(v, canvas_point(v, 0, 300, 300));
         v.choose_tool(std::nullopt);
-        QTest::mouseClick(v.btn_italic,
+        QTest::mouseClick(v.bar->btn_italic,
                           Qt::LeftButton);  // the box is selected: a shape keeps its style
         QVERIFY(!v.text_italic);
         QVERIFY(v.markups[1].italic);
         click(v, canvas_point(v, 0, 45, 44));
         QCOMPARE(v.markups.selected(), std::optional<int>(0));
         QVERIFY(v.markups[0].italic);  // selecting changes nothing
-        QTest::mouseClick(v.btn_bold, Qt::LeftButton);
+        QTest::mouseClick(v.bar->btn_bold, Qt::LeftButton);
         const MarkupRecord& r = v.markups[0];
         QVERIFY(r.bold && !r.italic && !r.underline);
-        QCOMPARE(background_of(v.btn_bold), LIT);
-        QCOMPARE(background_of(v.btn_italic), QColor(QString::fromLatin1(TOOLBAR_BG)));
-        QTest::mouseClick(v.btn_underline, Qt::LeftButton);
+        QCOMPARE(background_of(v.bar->btn_bold), LIT);
+        QCOMPARE(background_of(v.bar->btn_italic), QColor(QString::fromLatin1(TOOLBAR_BG)));
+        QTest::mouseClick(v.bar->btn_underline, Qt::LeftButton);
         QVERIFY(r.bold && !r.italic && r.underline);
-        QCOMPARE(background_of(v.btn_underline), LIT);
+        QCOMPARE(background_of(v.bar->btn_underline), LIT);
         QVERIFY(text_font(v, 0).bold());
         QVERIFY(text_font(v, 0).underline());
         // The font box sets the family and leaves the size.
         v.markups.edit(0).size = 20;
-        choose_in(v.cbo_font, QStringLiteral("Times"));
+        choose_in(v.bar->cbo_font, QStringLiteral("Times"));
         QCOMPARE(v.font_family, QStringLiteral("Times"));
         QCOMPARE(r.font, QStringLiteral("Times"));
         QCOMPARE(r.size, 20.0);
@@ -978,12 +979,12 @@ class MarkupEditingTest : public QObject {
         v.choose_tool(QStringLiteral("text"));
         click(v, canvas_point(v, 0, 40, 40));
         type(QStringLiteral("Bold"));
-        QTest::mouseClick(v.btn_bold, Qt::LeftButton);
+        QTest::mouseClick(v.bar->btn_bold, Qt::LeftButton);
         QVERIFY(v._editor);
         QVERIFY(v.markups[0].bold);
         QVERIFY(v._editor->font().bold());
         h.env.dialogs.colour_answers.push_back(QColor(QStringLiteral("#0000ff")));
-        QTest::mouseClick(v.btn_colour, Qt::LeftButton);
+        QTest::mouseClick(v.bar->btn_colour, Qt::LeftButton);
         QVERIFY(v._editor);
         QCOMPARE(QColor(v.markups[0].colour), QColor(Qt::blue));
         QCOMPARE(v._editor->palette().color(QPalette::Text), QColor(Qt::blue));
@@ -998,7 +999,7 @@ class MarkupEditingTest : public QObject {
         v.choose_tool(QStringLiteral("ink"));
         canvas_drag(v, canvas_point(v, 0, 40, 40), canvas_point(v, 0, 80, 40));
         v.markups.select(0);
-        choose_in(v.cbo_pen, QStringLiteral("2"));
+        choose_in(v.bar->cbo_pen, QStringLiteral("2"));
         QCOMPARE(v.pen_size, 2);
         QCOMPARE(v.markups[0].line, 1.0);
         canvas_drag(v, canvas_point(v, 0, 40, 140), canvas_point(v, 0, 80, 140));
@@ -1015,7 +1016,7 @@ class MarkupEditingTest : public QObject {
         v.markups.select(0);
         v._draw_annotations();
         // Cancelled: nothing changes.
-        QTest::mouseClick(v.btn_colour, Qt::LeftButton);
+        QTest::mouseClick(v.bar->btn_colour, Qt::LeftButton);
         QCOMPARE(h.env.dialogs.colour_requests.size(), size_t(1));
         QCOMPARE(h.env.dialogs.colour_requests[0].title, QStringLiteral("Line and text colour"));
         QCOMPARE(h.env.dialogs.colour_requests[0].detail, QStringLiteral("#000000"));
@@ -1030,9 +1031,9 @@ class MarkupEditingTest : public QObject {
                  QColor(QStringLiteral("#C00000")));
         QCOMPARE(QString::fromStdString(saved_settings(h)["text_colour"].get<std::string>()),
                  v.text_colour);
-        QCOMPARE(background_of(v.btn_colour), QColor(QStringLiteral("#C00000")));
+        QCOMPARE(background_of(v.bar->btn_colour), QColor(QStringLiteral("#C00000")));
         h.env.dialogs.colour_answers.push_back(std::nullopt);
-        QTest::mouseClick(v.btn_colour, Qt::LeftButton);
+        QTest::mouseClick(v.bar->btn_colour, Qt::LeftButton);
         QCOMPARE(h.env.dialogs.colour_requests.back().detail, QStringLiteral("#c00000"));
     }
 
@@ -1040,14 +1041,18 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        QTest::mouseClick(v.btn_fill, Qt::LeftButton);
+        QTest::mouseClick(v.bar->btn_fill, Qt::LeftButton);
         QWidget* popup = fill_popup();
         QVERIFY(popup);
         QCOMPARE(v._fill_pop.data(), popup);
         QCOMPARE(v.status->text(), QStringLiteral("Choose a background colour\u2026"));
         QVERIFY(popup->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(popup->windowFlags() & Qt::WindowStaysOnTopHint);
-        QCOMPARE(popup->pos(), v.btn_fill->mapToGlobal(QPoint(0, v.btn_fill->height() + 2)));
+        // Under the swatch (or, in a window too narrow for it, the "»" button
+        // that offers it), 2 px down, as far as the screen allows.
+        QCOMPARE(popup->pos(),
+                 popup_position_for(v.bar->anchor_for(v.bar->btn_fill), popup->size(), QPoint(0, 2)));
+        QVERIFY(available_area_of(popup).contains(popup->frameGeometry()));
         // Title, then the twelve colours in two rows of six, then the two text rows.
         QLabel* title = label_with_text(popup, QStringLiteral("Background colour"));
         QVERIFY(title);
@@ -1087,7 +1092,7 @@ class MarkupEditingTest : public QObject {
         QCOMPARE(QColor(v.markups[1].fill), QColor(QStringLiteral("#7FB1E8")));
 
         // Transparent with the highlighter selected: invisible, still found.
-        QTest::mouseClick(v.btn_fill, Qt::LeftButton);
+        QTest::mouseClick(v.bar->btn_fill, Qt::LeftButton);
         QTest::mouseClick(fill_popup()->findChild<QPushButton*>(QStringLiteral("transparent")),
                           Qt::LeftButton);
         QCOMPARE(v.fill_colour, QString());
@@ -1100,7 +1105,7 @@ class MarkupEditingTest : public QObject {
 
         // More colours…: the chooser starts at the light blue when there is
         // no background, at the background otherwise.
-        QTest::mouseClick(v.btn_fill, Qt::LeftButton);
+        QTest::mouseClick(v.bar->btn_fill, Qt::LeftButton);
         h.env.dialogs.colour_answers.push_back(QColor(QStringLiteral("#123456")));
         QTest::mouseClick(fill_popup()->findChild<QPushButton*>(QStringLiteral("more_colours")),
                           Qt::LeftButton);
@@ -1108,7 +1113,7 @@ class MarkupEditingTest : public QObject {
         QCOMPARE(h.env.dialogs.colour_requests.back().title, QStringLiteral("Background colour"));
         QCOMPARE(h.env.dialogs.colour_requests.back().detail, QStringLiteral("#bbd5f0"));
         QCOMPARE(QColor(v.markups[1].fill), QColor(QStringLiteral("#123456")));
-        QTest::mouseClick(v.btn_fill, Qt::LeftButton);
+        QTest::mouseClick(v.bar->btn_fill, Qt::LeftButton);
         QTest::mouseClick(fill_popup()->findChild<QPushButton*>(QStringLiteral("more_colours")),
                           Qt::LeftButton);
         QCOMPARE(h.env.dialogs.colour_requests.back().detail, QStringLiteral("#123456"));
@@ -1123,7 +1128,7 @@ class MarkupEditingTest : public QObject {
         QVERIFY(label);
         // A second click on the swatch or on the label.
         for (QWidget* opener :
-             {static_cast<QWidget*>(v.btn_fill.data()), static_cast<QWidget*>(label)}) {
+             {static_cast<QWidget*>(v.bar->btn_fill.data()), static_cast<QWidget*>(label)}) {
             QTest::mouseClick(opener, Qt::LeftButton);
             QVERIFY(fill_popup());
             h.env.timers.advance(1);
@@ -1136,7 +1141,7 @@ class MarkupEditingTest : public QObject {
         // Escape while it has the focus closes it, and only it: the armed
         // tool stays.
         v.choose_tool(QStringLiteral("ink"));
-        QTest::mouseClick(v.btn_fill, Qt::LeftButton);
+        QTest::mouseClick(v.bar->btn_fill, Qt::LeftButton);
         QWidget* popup = fill_popup();
         QApplication::setActiveWindow(popup);  // as a click into it does
         QVERIFY(popup->isAncestorOf(QApplication::focusWidget()));
@@ -1149,7 +1154,7 @@ class MarkupEditingTest : public QObject {
         // A press anywhere in the window from 1 ms after it opened closes it,
         // and still does what it does where it lands.
         v.choose_tool(QStringLiteral("rect"));
-        QTest::mouseClick(v.btn_fill, Qt::LeftButton);
+        QTest::mouseClick(v.bar->btn_fill, Qt::LeftButton);
         canvas_press(v, canvas_point(v, 0, 100, 100));  // not yet: the pop-up stays
         canvas_release(v, canvas_point(v, 0, 100, 100));
         QVERIFY(fill_popup());
@@ -1165,14 +1170,14 @@ class MarkupEditingTest : public QObject {
         QVERIFY(!fill_popup());
         QCOMPARE(v.markups.size(), size_t(2));
         // On the text colour swatch it opens the text colour chooser.
-        QTest::mouseClick(v.btn_fill, Qt::LeftButton);
+        QTest::mouseClick(v.bar->btn_fill, Qt::LeftButton);
         h.env.timers.advance(1);
-        QTest::mouseClick(v.btn_colour, Qt::LeftButton);
+        QTest::mouseClick(v.bar->btn_colour, Qt::LeftButton);
         QVERIFY(!fill_popup());
         QCOMPARE(h.env.dialogs.colour_requests.size(), size_t(1));
         QCOMPARE(h.env.dialogs.colour_requests[0].title, QStringLiteral("Line and text colour"));
         // Closed before its handler was armed: nothing is left behind.
-        QTest::mouseClick(v.btn_fill, Qt::LeftButton);
+        QTest::mouseClick(v.bar->btn_fill, Qt::LeftButton);
         v._close_fill_pop();
         v._close_fill_pop();
         h.env.timers.advance(1);
@@ -1230,14 +1235,14 @@ class MarkupEditingTest : public QObject {
         start_doc(h, 2, 1);
         PdfViewer& v = *h.viewer;
         // A note.
-        QTest::mouseClick(v.btn_text, Qt::LeftButton);
+        QTest::mouseClick(v.bar->btn_text, Qt::LeftButton);
         click(v, canvas_point(v, 0, 50, 60));
         type(QStringLiteral("Please sign below"));
         key(Qt::Key_Return);
         QCOMPARE(v.markups.size(), size_t(1));
         QCOMPARE(v.markups[0].text, QStringLiteral("Please sign below"));
         // A date and a box.
-        QTest::mouseClick(v.btn_date, Qt::LeftButton);
+        QTest::mouseClick(v.bar->btn_date, Qt::LeftButton);
         click(v, canvas_point(v, 0, 400, 60));
         QCOMPARE(v.markups[1].text, QStringLiteral("Mar 05, 2027"));
         v.choose_tool(QStringLiteral("rect"));
@@ -1247,7 +1252,7 @@ class MarkupEditingTest : public QObject {
             QRectF(v.markups[2].x, v.markups[2].y, v.markups[2].w, v.markups[2].h),
             QRectF(50, 300, 150, 90));
         // Two strokes.
-        QTest::mouseClick(v.btn_sign, Qt::LeftButton);
+        QTest::mouseClick(v.bar->btn_sign, Qt::LeftButton);
         canvas_drag(v, canvas_point(v, 0, 300, 500), canvas_point(v, 0, 380, 520));
         canvas_drag(v, canvas_point(v, 0, 300, 540), canvas_point(v, 0, 380, 540));
         QCOMPARE(v.markups.size(), size_t(5));
@@ -1265,9 +1270,9 @@ class MarkupEditingTest : public QObject {
         // Restyle and recolour the note.
         click(v, canvas_point(v, 0, 55, 64));
         QCOMPARE(v.markups.selected(), std::optional<int>(0));
-        QTest::mouseClick(v.btn_bold, Qt::LeftButton);
+        QTest::mouseClick(v.bar->btn_bold, Qt::LeftButton);
         h.env.dialogs.colour_answers.push_back(QColor(QStringLiteral("#1F4E9A")));
-        QTest::mouseClick(v.btn_colour, Qt::LeftButton);
+        QTest::mouseClick(v.bar->btn_colour, Qt::LeftButton);
         QVERIFY(v.markups[0].bold);
         QCOMPARE(QColor(v.markups[0].colour), QColor(QStringLiteral("#1F4E9A")));
         QCOMPARE(v.markups[2].colour, QStringLiteral("#000000"));

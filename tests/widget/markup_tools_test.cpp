@@ -113,7 +113,7 @@ class MarkupToolsTest : public QObject {
 
     QMenu* open_shape_menu(ViewerHarness& h) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTest::mouseClick(h.viewer->btn_shape, Qt::LeftButton);
+        QTest::mouseClick(h.viewer->bar->btn_shape, Qt::LeftButton);
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     }
 
@@ -122,11 +122,11 @@ class MarkupToolsTest : public QObject {
     void act(ViewerHarness& h, const QString& step) {
         PdfViewer& v = *h.viewer;
         if (step == QLatin1String("Text")) {
-            QTest::mouseClick(v.btn_text, Qt::LeftButton);
+            QTest::mouseClick(v.bar->btn_text, Qt::LeftButton);
         } else if (step == QLatin1String("Date")) {
-            QTest::mouseClick(v.btn_date, Qt::LeftButton);
+            QTest::mouseClick(v.bar->btn_date, Qt::LeftButton);
         } else if (step == QLatin1String("Sign")) {
-            QTest::mouseClick(v.btn_sign, Qt::LeftButton);
+            QTest::mouseClick(v.bar->btn_sign, Qt::LeftButton);
         } else if (step == QLatin1String("Ctrl+T")) {
             QTest::keyClick(h.window.get(), Qt::Key_T, Qt::ControlModifier);
         } else if (step == QLatin1String("Escape")) {
@@ -154,10 +154,10 @@ class MarkupToolsTest : public QObject {
         QCOMPARE(v.view->canvas()->viewport()->cursor().shape(),
                  key.isEmpty() ? Qt::ArrowCursor : Qt::CrossCursor);
         const bool shape_kind = is_shape_kind(key);
-        const std::pair<QPushButton*, bool> buttons[] = {{v.btn_text, key == QLatin1String("text")},
-                                                         {v.btn_date, key == QLatin1String("date")},
-                                                         {v.btn_sign, key == QLatin1String("ink")},
-                                                         {v.btn_shape, shape_kind}};
+        const std::pair<QPushButton*, bool> buttons[] = {{v.bar->btn_text, key == QLatin1String("text")},
+                                                         {v.bar->btn_date, key == QLatin1String("date")},
+                                                         {v.bar->btn_sign, key == QLatin1String("ink")},
+                                                         {v.bar->btn_shape, shape_kind}};
         for (const auto& [button, lit] : buttons)
             QVERIFY2(background_of(button) == (lit ? LIT : UNLIT), qPrintable(button->text()));
     }
@@ -226,7 +226,7 @@ class MarkupToolsTest : public QObject {
             QCOMPARE(entries, (QStringList{"Box", "Circle", "Line", "Arrow", "Tick", "Cross",
                                            "Star", "Highlighter"}));
             QVERIFY(!menu->isTearOffEnabled());
-            QCOMPARE(menu->pos(), v.btn_shape->mapToGlobal(QPoint(0, v.btn_shape->height())));
+            QCOMPARE(menu->pos(), v.bar->btn_shape->mapToGlobal(QPoint(0, v.bar->btn_shape->height())));
             // White, with the entry under the pointer on the light tan.
             menu->setActiveAction(menu->actions()[1]);
             const QImage look = menu->grab().toImage();
@@ -239,7 +239,7 @@ class MarkupToolsTest : public QObject {
                               menu->actionGeometry(menu->actions()[i]).center());
             QCOMPARE(v.tool.value_or(QString()), QString::fromLatin1(kinds[i]));
             QCOMPARE(v.status->text(), shape_status(labels[i]));
-            QCOMPARE(background_of(v.btn_shape), LIT);
+            QCOMPARE(background_of(v.bar->btn_shape), LIT);
         }
         // The last one chosen again disarms it.
         QMenu* menu = open_shape_menu(h);
@@ -260,7 +260,7 @@ class MarkupToolsTest : public QObject {
         activate(h);
         PdfViewer& v = *h.viewer;
         QVERIFY(!v.doc);
-        QVERIFY(!v.btn_text->isEnabled());
+        QVERIFY(!v.bar->btn_text->isEnabled());
         v.choose_tool(QStringLiteral("text"));
         QTest::keyClick(h.window.get(), Qt::Key_T, Qt::ControlModifier);
         v.show_shape_menu();

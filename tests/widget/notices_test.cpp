@@ -18,6 +18,7 @@
 
 #include "app/constants.h"
 #include "loopback_server.h"
+#include "app/icons.h"
 #include "notices/notice_bar.h"
 #include "notices/notices.h"
 #include "viewer_harness.h"
@@ -31,7 +32,7 @@ constexpr int WAIT_MS = 20000;  // only an upper bound for waits: nothing waits 
 
 const QString OFFER_HEADLINE = QStringLiteral("Open PDFs with Corvantle every time?");
 const QString FOLDERS_HEADLINE = QStringLiteral("Set up your favourite folders");
-const QString TIP_HEADLINE = QStringLiteral("\U0001F4A1  Tip:");
+const QString TIP_HEADLINE = QStringLiteral("Tip:");  // after a light-bulb sign
 const QString SET_DEFAULT_STATUS = QStringLiteral("In Settings: find .pdf, then choose Corvantle");
 const QString NOW_DEFAULT_STATUS = QStringLiteral("Corvantle is now your default PDF app");
 const QString NEWER_TAG = QStringLiteral("v.Crv090920261");
@@ -271,31 +272,32 @@ class NoticesTest : public QObject {
         QTest::addColumn<int>("headline_right");
         QTest::addColumn<QStringList>("captions");  // left to right; the last is the first made
         QTest::addColumn<bool>("primary");          // whether the rightmost button is primary
+        QTest::addColumn<bool>("sign");             // a drawn sign before the headline
         QTest::newRow("default-app offer")
             << "default"
             << "#FBF3E7"
             << "#F4E9D8" << OFFER_HEADLINE
             << "Windows only lets you set this yourself - this opens the right screen." << 8
-            << QStringList{"Don't Ask Again", "Not Now", "Set As Default"} << true;
+            << QStringList{"Don't Ask Again", "Not Now", "Set As Default"} << true << false;
         QTest::newRow("folders hint")
             << "folders"
             << "#EEF4FB"
             << "#DDE8F6" << FOLDERS_HEADLINE
             << "Pin the folders you use most, then save to or open from them in one click." << 8
-            << QStringList{"Got it", "Set Up Folders"} << true;
+            << QStringList{"Got it", "Set Up Folders"} << true << false;
         QTest::newRow("tip hint")
             << "tip"
             << "#FFF9E6"
             << "#F4EBCF" << TIP_HEADLINE
             << "Drag the Desktop icon onto your taskbar for quick, one-click access." << 6
-            << QStringList{"Got it"} << false;
+            << QStringList{"Got it"} << false << true;
         QTest::newRow("update banner")
             << "update"
             << "#EAF3EC"
             << "#DCEAE0"
             << "A newer version of the Corvantle Lumbrel is available (v.Crv090920261)."
             << "Download it to get the latest features and fixes." << 8
-            << QStringList{"Skip this version", "Not now", "Download now"} << true;
+            << QStringList{"Skip this version", "Not now", "Download now"} << true << false;
     }
     void the_look_of_each_bar() {
         QFETCH(QString, which);
@@ -306,6 +308,7 @@ class NoticesTest : public QObject {
         QFETCH(int, headline_right);
         QFETCH(QStringList, captions);
         QFETCH(bool, primary);
+        QFETCH(bool, sign);
         ViewerHarness h;
         h.start();
         PdfViewer& v = *h.viewer;
@@ -332,8 +335,20 @@ class NoticesTest : public QObject {
         QCOMPARE(bar->detail()->text(), detail);
         QCOMPARE(bar->headline()->textFormat(), Qt::PlainText);
         QCOMPARE(bar->detail()->textFormat(), Qt::PlainText);
-        QCOMPARE(bar->headline()->x(), 0);
-        QCOMPARE(bar->headline()->contentsMargins(), QMargins(16, 9, headline_right, 9));
+        if (sign) {
+            // The sign 16 px in, a 16 px drawing, then the headline after
+            // the space of two letters.
+            QVERIFY(bar->sign());
+            QCOMPARE(bar->sign()->x(), 0);
+            QCOMPARE(bar->sign()->width(), 16 + 16);
+            QVERIFY(!bar->sign()->icon().isNull());
+            QCOMPARE(bar->headline()->x(), bar->sign()->geometry().right() + 1);
+            QCOMPARE(bar->headline()->contentsMargins(), QMargins(6, 9, headline_right, 9));
+        } else {
+            QVERIFY(!bar->sign());
+            QCOMPARE(bar->headline()->x(), 0);
+            QCOMPARE(bar->headline()->contentsMargins(), QMargins(16, 9, headline_right, 9));
+        }
         QCOMPARE(bar->detail()->x(), bar->headline()->geometry().right() + 1);
         QCOMPARE(bar->detail()->contentsMargins(), QMargins(0, 9, 0, 9));
         QCOMPARE(bar->headline()->font().pointSize(), 10);
@@ -516,6 +531,83 @@ class NoticesTest : public QObject {
         QVERIFY(h.env.dialogs.messages.empty());
     }
 
+    // Where the program can make itself the default (Linux), the bar says
+    // so, and "Set As Default" does it at once: the outcome shows in the
+    // status line, and the bar goes once it worked.
+    void on_linux_one_click_makes_it_the_default_data() {
+        QTest::addColumn<QStringList>("failures");  // the layer's answers, in order; empty: success
+        QTest::addColumn<QStringList>("statuses");  // after each click
+        QTest::addColumn<bool>("bar_stays");
+        QTest::newRow("it works") << QStringList{QString()}
+                                  << QStringList{"Corvantle is now your PDF viewer"} << false;
+        QTest::newRow("it fails, and then works")
+            << QStringList{"xdg-mime failed: no method available", QString()}
+            << QStringList{"Could not make Corvantle your PDF viewer: xdg-mime failed: no method available",
+                           "Corvantle is now your PDF viewer"}
+            << false;
+        QTest::newRow("no xdg-mime")
+            << QStringList{"xdg-mime, the desktop's file-type tool, is not installed"}
+            << QStringList{"Could not make Corvantle your PDF viewer: xdg-mime, the desktop's "
+                           "file-type tool, is not installed"}
+            << true;
+    }
+    void on_linux_one_click_makes_it_the_default() {
+        QFETCH(QStringList, failures);
+        QFETCH(QStringList, statuses);
+        QFETCH(bool, bar_stays);
+        ViewerHarness h;
+        h.env.default_app.can_make = true;
+        for (const QString& failure : failures)
+            h.env.default_app.make_outcomes.push_back(
+                failure.isEmpty() ? DefaultApp::Outcome() : DefaultApp::Outcome(failure.toStdString()));
+        h.start();
+        run_start_up(h);
+        NoticeBar* offer = as_bar(h.viewer->_default_bar);
+        QVERIFY(offer);
+        QCOMPARE(offer->detail()->text(),
+                 QStringLiteral("One click makes Corvantle the app that opens your PDF files."));
+        for (int i = 0; i < statuses.size(); ++i) {
+            QVERIFY(h.viewer->_default_bar);
+            click(as_bar(h.viewer->_default_bar), QStringLiteral("Set As Default"));
+            QCOMPARE(h.env.default_app.made, i + 1);
+            QCOMPARE(h.viewer->status->text(), statuses[i]);
+        }
+        QCOMPARE(bool(h.viewer->_default_bar), bar_stays);
+        // No settings screen and no watch: the program did it itself.
+        QCOMPARE(h.env.default_app.settings_opened, 0);
+        const int queries = h.env.default_app.queries;
+        h.env.timers.advance(10000);
+        QCOMPARE(h.env.default_app.queries, queries);
+        QVERIFY(!stored_settings(h).contains("never_ask_default"));
+    }
+
+    // The answer to "is it the default?" may come late: the bar waits for
+    // it, and an offer declined meanwhile stays declined.
+    void a_late_answer_is_still_heard_once() {
+        ViewerHarness h;
+        h.env.default_app.defer = true;
+        h.start();
+        run_start_up(h);
+        QVERIFY(!h.viewer->_default_bar);
+        QCOMPARE(h.env.default_app.deferred.size(), size_t(1));
+        h.env.default_app.answer_deferred(false);
+        QVERIFY(h.viewer->_default_bar);
+        // The hints came while the answer was on its way: the offer still
+        // stands where it would have stood, first.
+        QCOMPARE(bars_on_screen(h), (QStringList{OFFER_HEADLINE, FOLDERS_HEADLINE, TIP_HEADLINE}));
+        // Declined while the next answer is on its way: it finds no bar.
+        h.viewer->_watch_for_default(0);
+        QVERIFY(!h.env.default_app.deferred.empty());
+        click(as_bar(h.viewer->_default_bar), QStringLiteral("Not Now"));
+        h.env.default_app.answer_deferred(true);
+        QVERIFY(!h.viewer->_default_bar);
+        QCOMPARE(h.viewer->status->text(), QString());
+        // An answer arriving after the viewer is gone is dropped.
+        h.viewer->maybe_offer_default();
+        h.stop();
+        h.env.default_app.answer_deferred(false);
+    }
+
     void a_focus_in_runs_one_test() {
         ViewerHarness h;
         h.start();
@@ -523,7 +615,7 @@ class NoticesTest : public QObject {
         QVERIFY(h.viewer->_default_bar);
         h.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
-        h.viewer->cbo_font->setFocus();
+        h.viewer->bar->cbo_font->setFocus();
         QCoreApplication::processEvents();
         const int before = h.env.default_app.queries;
         const std::vector<int> pending = h.env.timers.pending_delays();
@@ -554,7 +646,7 @@ class NoticesTest : public QObject {
         QVERIFY(after > before + 1);
 
         // With no bar on show, a focus-in asks nothing.
-        h.viewer->cbo_font->setFocus();
+        h.viewer->bar->cbo_font->setFocus();
         QCoreApplication::processEvents();
         QCOMPARE(h.env.default_app.queries, after);
     }

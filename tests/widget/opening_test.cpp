@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
+#include <functional>
 
 #include "app/constants.h"
+#include "app/pdfviewer.h"
 #include "pdf_fixtures.h"
 #include "view/open_rules.h"
 #include "viewer_harness.h"
@@ -41,6 +44,28 @@ private:
         else ++waited_with_lock_held;
     }
 };
+
+// Dialogs that note what stood behind the password prompt when it opened.
+class PromptWatchingDialogs : public ScriptedDialogs {
+public:
+    std::function<void(QWidget* parent)> on_prompt;
+    std::optional<QString> ask_password(QWidget* parent, const QString& title,
+                                        const QString& message) override {
+        if (on_prompt) on_prompt(parent);
+        return ScriptedDialogs::ask_password(parent, title, message);
+    }
+};
+
+// An encrypted file whose security handler is not the standard one: the
+// name in /Filter is changed for another of the same length, so that every
+// offset of the file stays right.
+QByteArray with_unknown_security_handler(const QByteArray& encrypted) {
+    QByteArray bytes = encrypted;
+    const qsizetype at = bytes.indexOf("/Filter /Standard");
+    if (at < 0) return {};
+    bytes.replace(at, 17, "/Filter /Skylight");
+    return bytes;
+}
 
 // Dark pixels inside and outside a rectangle given in points from the
 // page's top-left corner, on the bitmap shown for page 0.
@@ -200,6 +225,11 @@ private slots:
         QCOMPARE(int(h.env.dialogs.password_prompts.size()), prompts);
         QCOMPARE(h.env.dialogs.password_prompts.front(),
                  QStringLiteral("locked.pdf is password protected.\n\nPassword:"));
+        // After a refused password the prompt says so, just above the field.
+        for (int i = 1; i < prompts; ++i)
+            QCOMPARE(h.env.dialogs.password_prompts[i],
+                     QStringLiteral("locked.pdf is password protected.\n\n"
+                                    "That password is not right - try again.\nPassword:"));
         QCOMPARE(h.env.dialogs.last_password_title, QStringLiteral("Corvantle Lumbrel"));
         if (reason.isEmpty()) {
             QVERIFY(h.viewer->doc);
@@ -209,6 +239,63 @@ private slots:
         } else {
             QVERIFY(!h.viewer->doc);
             QCOMPARE(h.canvas_texts().last(), reason);
+        }
+    }
+
+    // A password asked for at start-up comes over the main window, already
+    // on the screen with its empty state, never alone.
+    void the_password_prompt_opens_over_the_shown_window() {
+        ViewerHarness h;
+        PromptWatchingDialogs dialogs;
+        h.env.services.dialogs = &dialogs;
+        int prompts = 0;
+        dialogs.on_prompt = [&](QWidget* parent) {
+            // The viewer is still being built: what shows is read off the window.
+            ++prompts;
+            QCOMPARE(parent, static_cast<QWidget*>(h.window.get()));
+            QVERIFY(parent->isVisible());
+            QStringList shown;
+            for (QGraphicsItem* item : parent->findChild<PageCanvas*>()->scene()->items(Qt::AscendingOrder))
+                if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item)) shown << text->text();
+            QCOMPARE(shown, (QStringList{QString::fromLatin1(EMPTY_HEADLINE),
+                                         QString::fromLatin1(EMPTY_DETAIL)}));
+            QVERIFY(!parent->findChild<Toolbar*>()->btn_save->isEnabled());
+        };
+        dialogs.password_answers = {QStringLiteral("nope"), QStringLiteral("pw")};
+        const QString path = h.env.put_file(
+            QStringLiteral("locked.pdf"), fixtures::encrypt(fixtures::make_pages(1), QStringLiteral("pw")));
+        h.start(path, false);  // the harness has not shown the window itself
+        QCOMPARE(prompts, 2);
+        QVERIFY(h.viewer->doc);
+        QVERIFY(h.window->isVisible());
+    }
+
+    // A security handler the engine does not know gets its own reason, not
+    // "damaged", and no password prompt.
+    void an_unknown_security_handler_is_named_as_such() {
+        ViewerHarness h;
+        const QByteArray locked = with_unknown_security_handler(
+            fixtures::encrypt(fixtures::make_pages(1), QStringLiteral("pw")));
+        QVERIFY(!locked.isEmpty());
+        for (const bool document_on_show : {false, true}) {
+            if (document_on_show) {
+                h.viewer->open_file(h.env.put_file(QStringLiteral("good.pdf"), fixtures::make_pages(2)));
+                QVERIFY(h.viewer->doc);
+            } else {
+                h.start(h.env.put_file(QStringLiteral("locked.pdf"), locked));
+            }
+            const PdfEngineDocument* before = h.viewer->doc.get();
+            if (document_on_show) h.viewer->open_file(h.env.put_file(QStringLiteral("locked.pdf"), locked));
+            h.env.timers.advance(150);
+            QVERIFY(h.env.dialogs.password_prompts.empty());
+            QCOMPARE(h.viewer->doc.get(), before);
+            const QString text = h.env.dialogs.messages.back().text;
+            QVERIFY2(text.endsWith(QString::fromLatin1(REASON_UNSUPPORTED_PROTECTION)), qPrintable(text));
+            QVERIFY(!text.contains(QStringLiteral("damaged")));
+            if (!document_on_show) {
+                QCOMPARE(h.canvas_texts(), (QStringList{QStringLiteral("Could not open locked.pdf"),
+                                                        QString::fromLatin1(REASON_UNSUPPORTED_PROTECTION)}));
+            }
         }
     }
 

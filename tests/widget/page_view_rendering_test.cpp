@@ -261,9 +261,13 @@ private slots:
         const PageRect& page = f.view.layout()[0];
         std::vector<QRect> expected = tiles_in_view(page, seen, ratio);
         QVERIFY(!expected.empty());
+        // Tiles drawn for an earlier position may stay as a cache; the ones
+        // meeting the view are exactly those of the view.
+        const QRectF seen_on_page((seen.left() - page.x) * ratio, (seen.top() - page.y) * ratio,
+                                  seen.width() * ratio, seen.height() * ratio);
         std::vector<QRect> held;
         for (const auto& [index, part] : f.view.tiles())
-            if (index == 0) held.push_back(part);
+            if (index == 0 && QRectF(part).intersects(seen_on_page)) held.push_back(part);
         auto by_place = [](const QRect& a, const QRect& b) {
             return std::make_pair(a.y(), a.x()) < std::make_pair(b.y(), b.x());
         };

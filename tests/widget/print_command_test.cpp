@@ -56,13 +56,13 @@ private slots:
         QCOMPARE(h.env.print_dialog->offered, std::vector<int>{3});
         QVERIFY(h.viewer->_printing);
         QCOMPARE(h.viewer->status->text(), QStringLiteral("Printing\u2026"));
-        QVERIFY(!h.viewer->btn_print->isEnabled());
+        QVERIFY(!h.viewer->bar->btn_print->isEnabled());
         // A second Ctrl+P while the job runs does nothing.
         h.viewer->print_it();
         QCOMPARE(h.env.print_dialog->offered.size(), size_t(1));
         QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
         QCOMPARE(h.viewer->status->text(), QStringLiteral("Sent to printer"));
-        QVERIFY(h.viewer->btn_print->isEnabled());
+        QVERIFY(h.viewer->bar->btn_print->isEnabled());
         QCOMPARE(page_count_of(out), 2);
         // The page printed as a picture; the mark's ink is on the first sheet.
         const QString png = QDir(h.env.home()).filePath(QStringLiteral("sheet"));
@@ -106,7 +106,7 @@ private slots:
         QCOMPARE(h.env.dialogs.messages.size(), size_t(1));
         QVERIFY(h.env.dialogs.messages[0].text.startsWith(QStringLiteral("Could not print.\n\n")));
         QCOMPARE(h.viewer->status->text(), QString());
-        QVERIFY(h.viewer->btn_print->isEnabled());
+        QVERIFY(h.viewer->bar->btn_print->isEnabled());
         const QString out = QDir(h.env.home()).filePath(QStringLiteral("second.pdf"));
         h.env.print_dialog->answers.push_back(print_to_file(out, 1, 1));
         h.viewer->print_it();
@@ -129,7 +129,7 @@ private slots:
         h.env.print_dialog->answers.push_back(print_to_file(out, 1, 3));
         h.viewer->print_it();
         QVERIFY(!h.viewer->_printing);
-        QVERIFY(h.viewer->btn_print->isEnabled());
+        QVERIFY(h.viewer->bar->btn_print->isEnabled());
         QCOMPARE(h.env.dialogs.messages.size(), size_t(1));
         QCOMPARE(h.env.dialogs.messages[0].text,
                  QStringLiteral("Could not print.\n\nThe copy with your mark-ups came out with 2 "

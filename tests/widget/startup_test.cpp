@@ -178,15 +178,18 @@ private slots:
         QCOMPARE(h.env.timers.pending(), pending);
     }
 
-    void a_status_check_reads_the_rebuilt_toolbar() {
+    void a_status_message_outlives_a_toolbar_rebuild() {
         ViewerHarness h;
         h.start();
         h.viewer->set_status(QStringLiteral("Opened"));
         h.viewer->_build_toolbar();
         QCoreApplication::processEvents();
-        QCOMPARE(h.viewer->status->text(), QString());
-        h.viewer->status->setText(QStringLiteral("Opened"));
-        h.env.timers.advance(6000);
+        // The status line is not part of the toolbar: the message stays, and
+        // goes at its own time.
+        QCOMPARE(h.viewer->status->text(), QStringLiteral("Opened"));
+        h.env.timers.advance(5999);
+        QCOMPARE(h.viewer->status->text(), QStringLiteral("Opened"));
+        h.env.timers.advance(1);
         QCOMPARE(h.viewer->status->text(), QString());
         // The rebuilt toolbar keeps its place at the top.
         QCOMPARE(h.viewer->_column->indexOf(h.viewer->bar), 0);

@@ -6,9 +6,21 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <QGlyphRun>
+#include <QHelpEvent>
+#include <QTextLayout>
+#include <QMenu>
+#include <QToolButton>
+#include <QToolTip>
+
 #include "app/assets.h"
-#include "app/image_resize.h"
 #include "app/folder_group.h"
+#include "app/icons.h"
+#include "app/image_resize.h"
+#include "app/overflow_row.h"
+#include "app/popups.h"
+#include "app/status_strip.h"
+#include "app/toolbar_parts.h"
 #include "app/tooltip.h"
 #include "pdf_fixtures.h"
 #include "viewer_harness.h"
@@ -17,6 +29,78 @@ using namespace lumbrel;
 using namespace lumbrel::testing;
 
 namespace {
+
+// Every control of the toolbar a person can use: the wordmark, the folder
+// buttons, the gear, and the bottom row's buttons, lists and captions.
+std::vector<QWidget*> toolbar_controls(PdfViewer& v) {
+    std::vector<QWidget*> controls{v.bar->wordmark};
+    for (QWidget* w : v.bar->findChildren<QWidget*>())
+        if ((qobject_cast<QPushButton*>(w) || qobject_cast<QComboBox*>(w) ||
+             qobject_cast<ClickableLabel*>(w)) && w != v.bar->wordmark.data())
+            controls.push_back(w);
+    return controls;
+}
+
+std::vector<QRect> places_of(PdfViewer& v) {
+    std::vector<QRect> places;
+    for (QWidget* w : toolbar_controls(v))
+        places.emplace_back(w->mapTo(v.root, QPoint()), w->size());
+    return places;
+}
+
+bool inside_window(ViewerHarness& h, QWidget* w) {
+    return h.window->rect().contains(QRect(w->mapTo(h.window.get(), QPoint()), w->size()));
+}
+
+// Each control that shows is inside the window, at no less than its natural
+// size, and clear of every other; with `all`, every control shows.
+void check_whole(ViewerHarness& h, PdfViewer& v, bool all = false) {
+    std::vector<QRect> shown;
+    for (QWidget* w : toolbar_controls(v)) {
+        const QString name = w->objectName() + QLatin1Char(' ') +
+                             (qobject_cast<QPushButton*>(w) ? qobject_cast<QPushButton*>(w)->text() : QString());
+        if (!w->isVisible()) {
+            QVERIFY2(!all, qPrintable(name));
+            continue;
+        }
+        QVERIFY2(inside_window(h, w), qPrintable(name));
+        QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(name));
+        const QRect place(w->mapTo(h.window.get(), QPoint()), w->size());
+        for (const QRect& other : shown) QVERIFY2(!place.intersects(other), qPrintable(name));
+        shown.push_back(place);
+    }
+}
+
+// The longest messages the status line is given: a hint of the Sign tool,
+// and a file name of any length.
+QStringList longest_messages() {
+    return {QStringLiteral("Draw your signature on the page (press and drag). It uses the Text "
+                           "Colour. ") + QString(200, QLatin1Char('x')),
+            QStringLiteral("Saved to ") + QString(40, QLatin1Char('/')).replace(
+                                              QLatin1Char('/'), QStringLiteral("/a long folder name"))};
+}
+
+// The characters of `text` that no installed font can draw in `font`:
+// they would show as empty boxes.
+QString missing_glyphs(const QString& text, const QFont& font) {
+    QString missing;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (line.trimmed().isEmpty()) continue;
+        QTextLayout layout(line, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        for (const QGlyphRun& run : layout.glyphRuns())
+            if (run.glyphIndexes().contains(0)) missing += line;
+    }
+    return missing;
+}
+
+QAction* action_named(QMenu* menu, const QString& text) {
+    for (QAction* a : menu->actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
 
 QString tooltip_text(QWidget* w) {
     Tooltip* t = tooltip_of(w);
@@ -53,29 +137,27 @@ private slots:
             const char* tooltip;
         };
         const Control controls[] = {
-            {v.btn_open, "Open\u2026", "Open a different PDF - it replaces the one showing now"},
-            {v.btn_save, "Save As\u2026", "Save a copy of this PDF"},
-            {v.btn_file, "Move\u2026", "Move this PDF into another folder"},
-            {v.btn_print, "Print", "Print this PDF"},
-            {v.btn_text, "Text",
+            {v.bar->btn_open, "Open\u2026", "Open a different PDF - it replaces the one showing now"},
+            {v.bar->btn_save, "Save As\u2026", "Save a copy of this PDF"},
+            {v.bar->btn_file, "Move\u2026", "Move this PDF into another folder"},
+            {v.bar->btn_print, "Print", "Print this PDF"},
+            {v.bar->btn_text, "Text",
              "Type on the page: click Text, then click where you want it.\n"
              "Drag to move, double-click to edit, right-click to delete."},
-            {v.btn_date, "\U0001F4C5 Date",
+            {v.bar->btn_date, "Date",
              "Stamp today's date on the page - double-click it to change the wording"},
-            {v.btn_sign, "\u270D Sign",
+            {v.bar->btn_sign, "Sign",
              "Sign the page: click Sign, then draw your signature with the mouse.\n"
              "Uses the Text Colour and the Pen thickness. Right-click a stroke to delete it."},
-            {v.cbo_pen, nullptr, "Signature pen thickness (1\u20134)"},
-            {v.btn_shape, "Shape \u25BE", "Box, circle, line, arrow, tick, cross, star or highlighter"},
-            {v.cbo_font, nullptr, "Font"},
-            {v.cbo_size, nullptr, "Text size"},
-            {v.btn_bold, "B", "Bold"},
-            {v.btn_italic, "I", "Italic"},
-            {v.btn_underline, "U", "Underline"},
-            {v.btn_colour, nullptr, "Colour of the text \u2014 click to pick"},
-            {v.btn_fill, nullptr, "Background behind the text \u2014 click to pick a colour or Transparent"},
-            {v.page_label, nullptr, "<none>"},
-            {v.status, nullptr, "<none>"},
+            {v.bar->cbo_pen, nullptr, "Signature pen thickness (1\u20134)"},
+            {v.bar->btn_shape, "Shape", "Box, circle, line, arrow, tick, cross, star or highlighter"},
+            {v.bar->cbo_font, nullptr, "Font"},
+            {v.bar->cbo_size, nullptr, "Text size"},
+            {v.bar->btn_bold, "B", "Bold"},
+            {v.bar->btn_italic, "I", "Italic"},
+            {v.bar->btn_underline, "U", "Underline"},
+            {v.bar->btn_colour, nullptr, "Colour of the text \u2014 click to pick"},
+            {v.bar->btn_fill, nullptr, "Background behind the text \u2014 click to pick a colour or Transparent"},
         };
         int last_x = -1;
         for (const Control& c : controls) {
@@ -86,29 +168,154 @@ private slots:
             QCOMPARE(tooltip_text(c.widget), QString::fromUtf8(c.tooltip));
             if (c.caption) QCOMPARE(qobject_cast<QPushButton*>(c.widget)->text(), QString::fromUtf8(c.caption));
         }
-        QCOMPARE(v.cbo_pen->currentText(), QStringLiteral("1"));
-        QCOMPARE(v.cbo_size->currentText(), QStringLiteral("8"));
-        QVERIFY(v.cbo_size->isEditable());
-        QVERIFY(!v.cbo_pen->isEditable());
-        QCOMPARE(v.cbo_font->currentText(), QStringLiteral("Helvetica"));
-        QCOMPARE(v.cbo_size->count(), 15);
-        // The status line sits at the far right.
-        QVERIFY(v.status->mapTo(h.window.get(), QPoint()).x() + v.status->width() > h.window->width() - 40);
+        QCOMPARE(v.bar->cbo_pen->currentText(), QStringLiteral("1"));
+        QCOMPARE(v.bar->cbo_size->currentText(), QStringLiteral("8"));
+        QVERIFY(v.bar->cbo_size->isEditable());
+        QVERIFY(!v.bar->cbo_pen->isEditable());
+        QCOMPARE(v.bar->cbo_font->currentText(), QStringLiteral("Helvetica"));
+        QCOMPARE(v.bar->cbo_size->count(), 15);
+        // The signs are drawn beside the captions; Shape's arrow after it.
+        for (QPushButton* b : {v.bar->btn_date.data(), v.bar->btn_sign.data(), v.bar->btn_shape.data()})
+            QVERIFY(!b->icon().isNull());
+        QCOMPARE(v.bar->btn_shape->layoutDirection(), Qt::RightToLeft);
+        // The page counter and the status line have the strip under the
+        // page view to themselves: the counter at its left, the status line
+        // at the far right.
+        QWidget* strip = v.status_strip;
+        QVERIFY(strip->mapTo(h.window.get(), QPoint()).y() >= v.document_area->geometry().bottom());
+        QCOMPARE(strip->width(), h.window->width());
+        QVERIFY(v.page_label->parentWidget() == strip && v.status->parentWidget() == strip);
+        QVERIFY(v.page_label->x() < v.status->x());
+        QVERIFY(v.status->x() + v.status->width() > strip->width() - 40);
     }
 
-    void a_narrow_window_cuts_the_row_off_instead_of_squeezing_it() {
+    // At the window's first size, on a plain or a doubled pixel density
+    // (the same test runs with QT_SCALE_FACTOR=2), every control shows whole,
+    // also while the status line shows a message far longer than it.
+    void every_control_shows_whole_at_the_first_size() {
         ViewerHarness h;
-        h.start();
+        h.start(h.env.put_file(QStringLiteral("doc.pdf"), fixtures::make_pages(17)));
         PdfViewer& v = *h.viewer;
-        for (int width : {1100, 700}) {
+        // The first size is 1100 by 850 screen pixels; on a doubled screen
+        // the test makes the window that large in Qt's pixels all the same.
+        if (h.window->devicePixelRatio() == 1) QCOMPARE(h.window->size(), QSize(1100, 850));
+        h.window->resize(1100, 850);
+        QCoreApplication::processEvents();
+        const std::vector<QRect> before = places_of(v);
+        check_whole(h, v, true);
+        QVERIFY(v.bar->top_row->hidden_items().empty());
+        QVERIFY(v.bar->bottom_row->hidden_items().empty());
+        QVERIFY(!v.bar->top_row->overflow_button()->isVisible());
+        QVERIFY(!v.bar->bottom_row->overflow_button()->isVisible());
+
+        for (const QString& message : longest_messages()) {
+            v.set_status(message);
+            QCoreApplication::processEvents();
+            QCOMPARE(v.status->text(), message);
+            check_whole(h, v, true);
+            // The message takes no room from the controls: none moved.
+            QCOMPARE(places_of(v), before);
+            // Cut short, and whole in its tooltip.
+            auto* line = qobject_cast<ElidedLabel*>(v.status.data());
+            QVERIFY(line->is_elided());
+            QVERIFY(line->shown_text().endsWith(QChar(0x2026)));
+            QVERIFY(QFontMetrics(line->font()).horizontalAdvance(line->shown_text()) <= line->contentsRect().width());
+            QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), line->mapToGlobal(QPoint(5, 5)));
+            QCoreApplication::sendEvent(line, &help);
+            QTRY_COMPARE(QToolTip::text(), message);
+            // The page counter stays readable beside it.
+            QCOMPARE(v.page_label->text(), QStringLiteral("Page 1 of 17"));
+            const QRect counter(v.page_label->mapTo(v.status_strip, QPoint()), v.page_label->size());
+            const QRect status(v.status->mapTo(v.status_strip, QPoint()), v.status->size());
+            QVERIFY(!counter.intersects(status));
+            QVERIFY(QFontMetrics(v.page_label->font()).horizontalAdvance(v.page_label->text()) <= v.page_label->width());
+        }
+        // A short message shows whole, with no tooltip of its own.
+        v.set_status(QStringLiteral("Saved to Tax Files"));
+        auto* line = qobject_cast<ElidedLabel*>(v.status.data());
+        QVERIFY(!line->is_elided());
+        QCOMPARE(line->shown_text(), QStringLiteral("Saved to Tax Files"));
+    }
+
+    // Lighting a tool or B, I, U never moves its neighbours: a click aimed
+    // at a control lands on it.
+    void lit_controls_keep_their_places() {
+        ViewerHarness h;
+        h.start(h.env.put_file(QStringLiteral("doc.pdf"), fixtures::make_pages(2)));
+        PdfViewer& v = *h.viewer;
+        const std::vector<QRect> before = places_of(v);
+        QTest::mouseClick(v.bar->btn_text, Qt::LeftButton);
+        QTest::mouseClick(v.bar->btn_bold, Qt::LeftButton);
+        QTest::mouseClick(v.bar->btn_underline, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(v.tool && v.text_bold && v.text_underline);
+        QVERIFY(!v.status->text().isEmpty());
+        QCOMPARE(places_of(v), before);
+    }
+
+    // In a narrower window what does not fit goes into the row's "»" menu:
+    // exactly the controls that no longer show, in their order, and the
+    // menu's entries work like the controls.
+    void a_narrow_window_offers_the_rest_in_a_menu() {
+        ViewerHarness h;
+        h.start(h.env.put_file(QStringLiteral("doc.pdf"), fixtures::make_pages(2)));
+        PdfViewer& v = *h.viewer;
+        for (int width : {900, 700, MIN_WINDOW_WIDTH}) {
             h.window->resize(width, 850);
             QCoreApplication::processEvents();
-            for (QPushButton* b : {v.btn_open.data(), v.btn_save.data(), v.btn_text.data(), v.btn_shape.data()})
+            QCOMPARE(h.window->width(), width);
+            // The folder row is the shorter: it keeps everything at 900 px.
+            QCOMPARE(v.bar->top_row->hidden_items().empty(), width == 900);
+            QVERIFY(!v.bar->bottom_row->hidden_items().empty());
+            for (OverflowRow* row : {v.bar->top_row, v.bar->bottom_row}) {
+                const std::vector<QWidget*> hidden = row->hidden_items();
+                std::vector<QWidget*> offered;
+                for (QAction* entry : row->overflow_menu()->actions()) {
+                    if (entry->isSeparator()) continue;
+                    auto* item = qobject_cast<QWidget*>(
+                        entry->property(OVERFLOW_CONTROL_PROPERTY).value<QObject*>());
+                    if (offered.empty() || offered.back() != item) offered.push_back(item);
+                }
+                QCOMPARE(offered, hidden);
+                for (QWidget* item : hidden) QVERIFY(!item->isVisible());
+                QCOMPARE(row->overflow_button()->isVisible(), !hidden.empty());
+                if (!hidden.empty()) QVERIFY(inside_window(h, row->overflow_button()));
+            }
+            // Whatever shows, shows whole; nothing is squeezed.
+            check_whole(h, v);
+            for (QPushButton* b : {v.bar->btn_open.data(), v.bar->btn_save.data()})
                 QCOMPARE(b->width(), b->sizeHint().width());
-            // The page counter and the status line stay at the right end.
-            QVERIFY(v.status->mapTo(h.window.get(), QPoint()).x() + v.status->width() <= width);
-            QVERIFY(v.page_label->mapTo(h.window.get(), QPoint()).x() >= 0);
         }
+
+        // At 700 px the style controls are in the menu and work from there.
+        h.window->resize(700, 850);
+        QCoreApplication::processEvents();
+        QVERIFY(!v.bar->cbo_font->isVisible());
+        QMenu* menu = v.bar->bottom_row->overflow_menu();
+        QAction* font = action_named(menu, QStringLiteral("Font"));
+        QVERIFY(font && font->menu());
+        QAction* times = action_named(font->menu(), QStringLiteral("Times"));
+        QVERIFY(times);
+        times->trigger();
+        QCOMPARE(v.font_family, QStringLiteral("Times"));
+        QCOMPARE(v.bar->cbo_font->currentText(), QStringLiteral("Times"));
+        action_named(v.bar->bottom_row->overflow_menu(), QStringLiteral("Bold"))->trigger();
+        QVERIFY(v.text_bold);
+        QVERIFY(action_named(v.bar->bottom_row->overflow_menu(), QStringLiteral("Bold"))->isChecked());
+        // The background pop-up opens at the "»" button it was chosen from.
+        action_named(v.bar->bottom_row->overflow_menu(), QStringLiteral("Background Colour\u2026"))->trigger();
+        QVERIFY(v._fill_pop);
+        QWidget* more = v.bar->bottom_row->overflow_button();
+        QVERIFY(std::abs(v._fill_pop->y() - (more->mapToGlobal(QPoint()).y() + more->height() + 2)) <= 1 ||
+                v._fill_pop->y() + v._fill_pop->height() <= more->mapToGlobal(QPoint()).y());
+        v._close_fill_pop();
+        // And the folders of a hidden group from the top row's menu.
+        h.window->resize(MIN_WINDOW_WIDTH, 850);
+        QCoreApplication::processEvents();
+        QAction* open_group = action_named(v.bar->top_row->overflow_menu(),
+                                           QStringLiteral("Open Files From These Directories"));
+        QVERIFY(open_group && open_group->menu());
+        QCOMPARE(open_group->menu()->actions().size(), qsizetype(v.sources.size()));
     }
 
     void showing_a_long_document_settles() {
@@ -130,9 +337,9 @@ private slots:
         PdfViewer& v = *h.viewer;
         h.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
-        v.cbo_pen->setFocus();
-        QTest::keyClick(v.cbo_pen, Qt::Key_Down);
-        QCOMPARE(v.cbo_pen->currentText(), QStringLiteral("2"));
+        v.bar->cbo_pen->setFocus();
+        QTest::keyClick(v.bar->cbo_pen, Qt::Key_Down);
+        QCOMPARE(v.bar->cbo_pen->currentText(), QStringLiteral("2"));
         QCOMPARE(v.pen_size, 2);
         QCOMPARE(v.view->vbar()->value(), 0);
         // Elsewhere the same keys scroll the pages.
@@ -155,10 +362,12 @@ private slots:
                                         QStringLiteral("Open Files From These Directories")}));
         QStringList top_captions;
         for (QPushButton* b : buttons_in(h.viewer->bar))
-            if (b->mapTo(h.viewer->bar, QPoint()).y() < h.viewer->btn_open->mapTo(h.viewer->bar, QPoint()).y())
+            if (b->mapTo(h.viewer->bar, QPoint()).y() < h.viewer->bar->btn_open->mapTo(h.viewer->bar, QPoint()).y())
                 top_captions << b->text();
         QCOMPARE(top_captions, (QStringList{"Investments", "Tax Files", "Tax Cycle", "Investments",
-                                            "Tax Files", "Tax Cycle", "\u2699"}));
+                                            "Tax Files", "Tax Cycle", ""}));
+        // The gear is a drawing, not a letter of some font.
+        QVERIFY(!h.viewer->bar->btn_gear->icon().isNull());
     }
 
     void with_the_artwork_installed_the_wordmark_is_an_image() {
@@ -166,9 +375,9 @@ private slots:
         h.env.install_assets();
         h.start();
         auto* wordmark = h.window->findChild<QLabel*>(QStringLiteral("wordmark"));
-        QVERIFY(h.viewer->_logo);
+        QVERIFY(h.viewer->bar->_logo);
         QCOMPARE(wordmark->pixmap().height(), 26);
-        QCOMPARE(h.viewer->_logo->width(), scaled_width(252, 49, 26));
+        QCOMPARE(h.viewer->bar->_logo->width(), scaled_width(252, 49, 26));
         QVERIFY(!h.window->windowIcon().isNull());
     }
 
@@ -197,18 +406,18 @@ private slots:
         ViewerHarness h;
         h.start(h.env.put_file(QStringLiteral("bad.pdf"), QByteArray("nope")));
         PdfViewer& v = *h.viewer;
-        const QList<QPushButton*> expected{v.btn_save, v.btn_file, v.btn_print, v.btn_text,
-                                           v.btn_date, v.btn_sign, v.btn_shape};
-        QCOMPARE(int(v.action_buttons.size()), 7);
-        for (int i = 0; i < 7; ++i) QCOMPARE(v.action_buttons[i].data(), expected[i]);
+        const QList<QPushButton*> expected{v.bar->btn_save, v.bar->btn_file, v.bar->btn_print, v.bar->btn_text,
+                                           v.bar->btn_date, v.bar->btn_sign, v.bar->btn_shape};
+        QCOMPARE(int(v.bar->action_buttons.size()), 7);
+        for (int i = 0; i < 7; ++i) QCOMPARE(v.bar->action_buttons[i].data(), expected[i]);
         auto check = [&](bool usable) {
             for (QPushButton* b : expected) {
                 QCOMPARE(b->isEnabled(), usable);
                 QCOMPARE(b->cursor().shape(), usable ? Qt::PointingHandCursor : Qt::ArrowCursor);
             }
             // The others never grey out.
-            for (QWidget* w : std::initializer_list<QWidget*>{v.btn_open, v.cbo_pen, v.cbo_font, v.cbo_size,
-                                                              v.btn_bold, v.btn_colour, v.btn_fill})
+            for (QWidget* w : std::initializer_list<QWidget*>{v.bar->btn_open, v.bar->cbo_pen, v.bar->cbo_font, v.bar->cbo_size,
+                                                              v.bar->btn_bold, v.bar->btn_colour, v.bar->btn_fill})
                 QVERIFY(w->isEnabled());
         };
         check(false);
@@ -233,7 +442,7 @@ private slots:
             const char* pressed;
         };
         for (const Case& c : {Case{save_to, "#FDF4E6", "#F6E7CE"}, Case{open_from, "#EDF2F8", "#DFE9F5"},
-                              Case{h.viewer->btn_open.data(), "#ffffff", "#FBF3E7"}}) {
+                              Case{h.viewer->bar->btn_open.data(), "#ffffff", "#FBF3E7"}}) {
             QCOMPARE(background_of(c.button), QColor(QString::fromLatin1(c.normal)));
             // Hovering changes nothing.
             QTest::mouseMove(c.button, c.button->rect().center());
@@ -291,23 +500,24 @@ private slots:
         v.tool = QStringLiteral("ellipse");
         v.set_status(QStringLiteral("Saved"));
         // The rebuild runs inside the click of a button it destroys.
-        QObject::connect(v.btn_save, &QPushButton::clicked, [&] { v._build_toolbar(); });
-        QPointer<QPushButton> old_save = v.btn_save;
+        QObject::connect(v.bar->btn_save, &QPushButton::clicked, [&] { v._build_toolbar(); });
+        QPointer<QPushButton> old_save = v.bar->btn_save;
         QTest::mouseClick(old_save, Qt::LeftButton);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!old_save);
-        QCOMPARE(v.cbo_pen->currentText(), QStringLiteral("3"));
-        QCOMPARE(v.cbo_size->currentText(), QStringLiteral("14"));
-        QCOMPARE(v.cbo_font->currentText(), QStringLiteral("Times"));
-        QVERIFY(v.btn_bold->styleSheet().contains(QStringLiteral("#F0DFC2")));
-        QVERIFY(!v.btn_italic->styleSheet().contains(QStringLiteral("#F0DFC2")));
-        QVERIFY(v.btn_colour->styleSheet().contains(QStringLiteral("#C00000")));
+        QCOMPARE(v.bar->cbo_pen->currentText(), QStringLiteral("3"));
+        QCOMPARE(v.bar->cbo_size->currentText(), QStringLiteral("14"));
+        QCOMPARE(v.bar->cbo_font->currentText(), QStringLiteral("Times"));
+        QVERIFY(v.bar->btn_bold->styleSheet().contains(QStringLiteral("#F0DFC2")));
+        QVERIFY(!v.bar->btn_italic->styleSheet().contains(QStringLiteral("#F0DFC2")));
+        QVERIFY(v.bar->btn_colour->styleSheet().contains(QStringLiteral("#C00000")));
         QCOMPARE(v._fill_img.toImage().pixelColor(10, 10), QColor(QStringLiteral("#FFFF00")));
-        QVERIFY(v.btn_shape->styleSheet().contains(QStringLiteral("#F0DFC2")));
-        QVERIFY(!v.btn_text->styleSheet().contains(QStringLiteral("#F0DFC2")));
+        QVERIFY(v.bar->btn_shape->styleSheet().contains(QStringLiteral("#F0DFC2")));
+        QVERIFY(!v.bar->btn_text->styleSheet().contains(QStringLiteral("#F0DFC2")));
         QCOMPARE(v.page_label->text(), QStringLiteral("Page 1 of 3"));
-        QCOMPARE(v.status->text(), QString());
-        QVERIFY(v.btn_save->isEnabled());
+        // The status line is not part of the toolbar: its message stays.
+        QCOMPARE(v.status->text(), QStringLiteral("Saved"));
+        QVERIFY(v.bar->btn_save->isEnabled());
         QCOMPARE(v._column->indexOf(v.bar), 0);
         // No background: the swatch shows the checkerboard, top-left cell grey.
         v.fill_colour.clear();
@@ -319,7 +529,7 @@ private slots:
     void tooltips_wait_show_and_hide() {
         ViewerHarness h;
         h.start();
-        QPushButton* b = h.viewer->btn_open;
+        QPushButton* b = h.viewer->bar->btn_open;
         Tooltip* t = tooltip_of(b);
         QVERIFY(t);
         // Waiting, then showing 600 ms after the pointer came.
@@ -353,7 +563,7 @@ private slots:
     void tooltips_show_on_greyed_buttons() {
         ViewerHarness h;
         h.start();
-        QPushButton* b = h.viewer->btn_print;
+        QPushButton* b = h.viewer->bar->btn_print;
         QVERIFY(!b->isEnabled());
         QTest::mouseMove(b, QPoint(5, 5));
         h.env.timers.advance(600);
@@ -380,6 +590,115 @@ private slots:
         QCOMPARE(h.env.dialogs.messages[0].text,
                  QStringLiteral("Could not open https://corvantle.example.com/\n\nno browser"));
         QCOMPARE(h.viewer->status->text(), QString());
+    }
+
+    // The signs are drawings of their own, sharp at a doubled density.
+    void icons_load_and_draw() {
+        for (Symbol symbol : {Symbol::Date, Symbol::Sign, Symbol::Tip, Symbol::Gear, Symbol::Caret,
+                              Symbol::Remove}) {
+            const QIcon icon = symbol_icon(symbol);
+            QVERIFY2(!icon.isNull(), qPrintable(symbol_file(symbol)));
+            const QImage plain = icon.pixmap(QSize(16, 16), 1.0).toImage();
+            const QPixmap sharp_pixmap = icon.pixmap(QSize(16, 16), 2.0);
+            const QImage sharp = sharp_pixmap.toImage();
+            QCOMPARE(sharp_pixmap.devicePixelRatio(), 2.0);
+            QCOMPARE(plain.size(), QSize(16, 16));
+            // Drawn at 32 px rather than a 16 px image blown up.
+            QCOMPARE(sharp.size(), QSize(32, 32));
+            int inked = 0;
+            for (int y = 0; y < sharp.height(); ++y)
+                for (int x = 0; x < sharp.width(); ++x)
+                    if (qAlpha(sharp.pixel(x, y)) > 128) ++inked;
+            QVERIFY2(inked > 20, qPrintable(symbol_file(symbol)));
+            const QImage blown_up =
+                plain.scaled(sharp.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                    .convertToFormat(sharp.format());
+            QVERIFY(blown_up != sharp);
+            // Greyed out, the same drawing, fainter.
+            const QImage faded = icon.pixmap(QSize(16, 16), 1.0, QIcon::Disabled).toImage();
+            int darker = 0;
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x)
+                    if (qAlpha(faded.pixel(x, y)) < qAlpha(plain.pixel(x, y))) ++darker;
+            QVERIFY(darker > 0);
+        }
+    }
+
+    // No text of the window, its bars, its menus or its pop-ups needs a
+    // font the machine may lack: nothing draws as an empty box.
+    void every_sign_draws_without_a_missing_glyph() {
+        ViewerHarness h;
+        h.start(h.env.put_file(QStringLiteral("doc.pdf"), fixtures::make_pages(2)));
+        PdfViewer& v = *h.viewer;
+        h.env.timers.advance(700);  // the first-run bars
+        v.show_update_banner(QStringLiteral("v.Crv090920261"));
+        v.open_fill_picker();
+        v.show_shape_menu();
+        h.window->resize(MIN_WINDOW_WIDTH, 850);
+        QCoreApplication::processEvents();
+        v.bar->top_row->overflow_menu();
+        v.bar->bottom_row->overflow_menu();
+        int texts = 0;
+        auto check = [&](const QString& text, const QFont& font) {
+            if (text.isEmpty()) return;
+            ++texts;
+            QCOMPARE(missing_glyphs(text, font), QString());
+        };
+        QList<QWidget*> widgets = h.window->findChildren<QWidget*>();
+        widgets += v._fill_pop->findChildren<QWidget*>();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(w)) widgets << menu;
+        for (QWidget* w : widgets) {
+            w->ensurePolished();
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) check(b->text(), b->font());
+            if (auto* l = qobject_cast<QLabel*>(w)) check(l->text(), l->font());
+            if (auto* c = qobject_cast<QComboBox*>(w))
+                for (int i = 0; i < c->count(); ++i) check(c->itemText(i), c->font());
+            if (Tooltip* t = tooltip_of(w)) check(t->text, QFont(QStringLiteral("Segoe UI"), 9));
+            for (QAction* a : w->actions()) {
+                check(a->text(), w->font());
+                if (a->menu())
+                    for (QAction* inner : a->menu()->actions()) check(inner->text(), a->menu()->font());
+            }
+        }
+        check(h.window->windowTitle(), h.window->font());
+        QVERIFY(texts > 60);
+        // The same check finds a sign no font here has.
+        QVERIFY(!missing_glyphs(QStringLiteral("\U0001F4C5 Date"), v.bar->btn_date->font()).isEmpty());
+    }
+
+    // Pop-ups open wholly on the screen, whichever edge their control is at.
+    void pop_ups_stay_on_the_screen() {
+        ViewerHarness h;
+        h.start(h.env.put_file(QStringLiteral("doc.pdf"), fixtures::make_pages(2)));
+        PdfViewer& v = *h.viewer;
+        const QRect screen = available_area_of(h.window.get());
+        // A window wider than the screen puts the swatch past its right edge.
+        h.window->resize(screen.width() + 400, 850);
+        h.window->move(screen.topLeft());
+        QCoreApplication::processEvents();
+        QVERIFY(v.bar->btn_fill->mapToGlobal(QPoint()).x() + 150 > screen.right());
+        v.open_fill_picker();
+        QVERIFY(v._fill_pop);
+        QVERIFY(screen.contains(v._fill_pop->frameGeometry()));
+        v._close_fill_pop();
+        // The window's foot at the screen's foot: the shape menu opens above.
+        h.window->resize(1100, 850);
+        h.window->move(screen.right() - 600, screen.bottom() - 40 - v.bar->btn_shape->mapTo(h.window.get(), QPoint()).y());
+        QCoreApplication::processEvents();
+        v.show_shape_menu();
+        QMenu* menu = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("shape_menu") && w->isVisible()) menu = qobject_cast<QMenu*>(w);
+        QVERIFY(menu);
+        QTRY_VERIFY(screen.contains(menu->geometry()));
+        menu->close();
+        // A tooltip at the right edge.
+        Tooltip* tip = tooltip_of(v.bar->btn_fill);
+        tip->_show();
+        QVERIFY(tip->tip);
+        QVERIFY(screen.contains(tip->tip->geometry()));
+        tip->_hide();
     }
 };
 

@@ -1,6 +1,5 @@
 // The update check against web servers on 127.0.0.1 that the tests start
-// themselves (plain HTTP and HTTPS with a certificate made on the spot), and
-// the Linux default-app layer against stand-in programs in a private folder.
+// themselves (plain HTTP and HTTPS with a certificate made on the spot).
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -21,7 +20,6 @@
 #include <optional>
 
 #include "app/constants.h"
-#include "notices/default_app_xdg.h"
 #include "notices/update_fetch.h"
 #include "loopback_server.h"
 
@@ -256,130 +254,12 @@ private slots:
     }
 };
 
-// Stand-in programs are small shell scripts in a private folder that stands
-// for PATH; each notes its arguments in a file beside it.
-class XdgDefaultAppTest : public QObject {
-    Q_OBJECT
-private:
-    static void put_program(const QString& dir, const QString& name, const QByteArray& body,
-                            bool executable = true) {
-        QFile file(QDir(dir).filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n" + body + "\n");
-        file.close();
-        if (executable) {
-            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        }
-    }
-
-    static QByteArray args_of(const QString& dir, const QString& name) {
-        QFile file(QDir(dir).filePath(name + QStringLiteral(".args")));
-        if (!file.open(QIODevice::ReadOnly)) return {};
-        return file.readAll();
-    }
-
-private slots:
-    void the_desktop_entry_is_the_one_xdg_mime_names() {
-        // assets/ beside tests/, found from this source file's own path.
-        const QDir source_root =
-            QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../.."));
-        QFile entry(
-            source_root.filePath(QStringLiteral("assets/") + QString::fromLatin1(DESKTOP_ENTRY)));
-        QVERIFY2(entry.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(entry.fileName()));
-        const QList<QByteArray> lines = entry.readAll().split('\n');
-        QCOMPARE(lines.first(), QByteArray("[Desktop Entry]"));
-        for (const QByteArray& line :
-             {QByteArray("Type=Application"), QByteArray("Exec=lumbrel %f"),
-              QByteArray("MimeType=application/pdf;")}) {
-            QVERIFY2(lines.contains(line), line.constData());
-        }
-    }
-
-    void is_default_when_xdg_mime_names_the_entry_data() {
-        QTest::addColumn<QByteArray>("script");  // empty: no xdg-mime at all
-        QTest::addColumn<bool>("is_default");
-        QTest::newRow("names this program") << QByteArray("echo corvantle-lumbrel.desktop") << true;
-        QTest::newRow("with spaces around")
-            << QByteArray("printf '  corvantle-lumbrel.desktop \\n'") << true;
-        QTest::newRow("names another app") << QByteArray("echo org.gnome.Evince.desktop") << false;
-        QTest::newRow("a longer name") << QByteArray("echo corvantle-lumbrel.desktop.old") << false;
-        QTest::newRow("other letter case") << QByteArray("echo Corvantle-Lumbrel.desktop") << false;
-        QTest::newRow("names nothing") << QByteArray("exit 0") << false;
-        QTest::newRow("fails after naming it")
-            << QByteArray("echo corvantle-lumbrel.desktop; exit 3") << false;
-        QTest::newRow("never finishes") << QByteArray("exec sleep 30") << false;
-        QTest::newRow("not installed") << QByteArray() << false;
-    }
-    void is_default_when_xdg_mime_names_the_entry() {
-        QFETCH(QByteArray, script);
-        QFETCH(bool, is_default);
-        QTemporaryDir bin;
-        if (!script.isEmpty()) put_program(bin.path(), QStringLiteral("xdg-mime"), script);
-        XdgDefaultApp desktop({bin.path()}, QStringLiteral("GNOME"), 500);
-        QCOMPARE(desktop.is_default_pdf_app(), is_default);
-        if (!script.isEmpty()) {
-            QCOMPARE(args_of(bin.path(), QStringLiteral("xdg-mime")),
-                     QByteArray("query\ndefault\napplication/pdf\n"));
-        }
-    }
-
-    void the_settings_screen_of_the_desktop_comes_first_data() {
-        QTest::addColumn<QStringList>("installed");
-        QTest::addColumn<QString>("current_desktop");
-        QTest::addColumn<QString>("started");
-        QTest::addColumn<QByteArray>("arguments");
-        const QStringList gnome_and_kde = {QStringLiteral("gnome-control-center"),
-                                           QStringLiteral("systemsettings")};
-        QTest::newRow("GNOME") << gnome_and_kde << QStringLiteral("ubuntu:GNOME")
-                               << QStringLiteral("gnome-control-center")
-                               << QByteArray("default-apps\n");
-        QTest::newRow("KDE") << gnome_and_kde << QStringLiteral("KDE")
-                             << QStringLiteral("systemsettings") << QByteArray("kcm_filetypes\n");
-        QTest::newRow("desktop names in other case")
-            << gnome_and_kde << QStringLiteral("kde") << QStringLiteral("systemsettings")
-            << QByteArray("kcm_filetypes\n");
-        QTest::newRow("the desktop's own is missing")
-            << QStringList{QStringLiteral("cinnamon-settings")} << QStringLiteral("XFCE")
-            << QStringLiteral("cinnamon-settings") << QByteArray("default\n");
-        QTest::newRow("unknown desktop: the list's order")
-            << QStringList{QStringLiteral("mate-default-applications-properties"),
-                           QStringLiteral("xfce4-mime-settings")}
-            << QString() << QStringLiteral("xfce4-mime-settings") << QByteArray("\n");
-    }
-    void the_settings_screen_of_the_desktop_comes_first() {
-        QFETCH(QStringList, installed);
-        QFETCH(QString, current_desktop);
-        QFETCH(QString, started);
-        QFETCH(QByteArray, arguments);
-        QTemporaryDir bin;
-        for (const QString& program : installed) put_program(bin.path(), program, "exit 0");
-        XdgDefaultApp desktop({bin.path()}, current_desktop);
-        QVERIFY(desktop.open_default_apps_settings());
-        // Started without waiting: the note appears when the program has run.
-        QTRY_COMPARE_WITH_TIMEOUT(args_of(bin.path(), started), arguments, WAIT_MS);
-    }
-
-    void no_settings_screen_to_start() {
-        QTemporaryDir bin;
-        put_program(bin.path(), QStringLiteral("xdg-mime"), "echo corvantle-lumbrel.desktop");
-        put_program(bin.path(), QStringLiteral("gnome-control-center"), "exit 0", false);
-        XdgDefaultApp desktop({bin.path()}, QStringLiteral("GNOME"));
-        QVERIFY(!desktop.open_default_apps_settings());
-        QVERIFY(
-            !QFile::exists(QDir(bin.path()).filePath(QStringLiteral("gnome-control-center.args"))));
-    }
-};
-
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int failures = 0;
     {
         UpdateFetchTest fetch;
         failures += QTest::qExec(&fetch, argc, argv);
-    }
-    {
-        XdgDefaultAppTest xdg;
-        failures += QTest::qExec(&xdg, argc, argv);
     }
     return failures;
 }

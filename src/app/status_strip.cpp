@@ -1,0 +1,88 @@
+#include "app/status_strip.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "app/constants.h"
+
+namespace lumbrel {
+
+namespace {
+
+constexpr int STRIP_SIDE = 12;  // clear space at both ends
+
+QString strip_text_style() {
+    return QStringLiteral("color: %1; font-family: 'Segoe UI'; font-size: 9pt;")
+        .arg(QString::fromLatin1(STATUS_FG));
+}
+
+}  // namespace
+
+ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+QString ElidedLabel::shown_text() const {
+    // Only the first line: a message never makes the strip taller.
+    const QString line = text().section(u'\n', 0, 0);
+    return fontMetrics().elidedText(line, Qt::ElideRight, contentsRect().width());
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    return QSize(0, QLabel::minimumSizeHint().height());
+}
+
+QSize ElidedLabel::sizeHint() const {
+    return QSize(fontMetrics().horizontalAdvance(text()), QLabel::sizeHint().height());
+}
+
+bool ElidedLabel::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        // The whole message, only when it is cut short.
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (is_elided())
+            QToolTip::showText(help->globalPos(), text(), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QLabel::event(event);
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(area, static_cast<int>(alignment()) | Qt::TextSingleLine, shown_text());
+}
+
+StatusStrip::StatusStrip(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("status_strip"));
+    setStyleSheet(QStringLiteral("#status_strip { background: %1; border-top: 1px solid %2; }")
+                      .arg(QString::fromLatin1(TOOLBAR_BG), QString::fromLatin1(CREAM_EDGE)));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(STRIP_SIDE, 4, STRIP_SIDE, 3);
+    row->setSpacing(STRIP_SIDE);
+    page_label_ = new QLabel(this);
+    page_label_->setObjectName(QStringLiteral("page_counter"));
+    page_label_->setTextFormat(Qt::PlainText);
+    page_label_->setStyleSheet(strip_text_style());
+    status_ = new ElidedLabel(this);
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setStyleSheet(strip_text_style());
+    status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(page_label_);
+    row->addWidget(status_, 1);
+    // As tall as one line of its text, whether or not a message shows.
+    status_->ensurePolished();
+    setFixedHeight(status_->sizeHint().height() + 8);
+}
+
+}  // namespace lumbrel

@@ -1,0 +1,49 @@
+#pragma once
+// The strip along the bottom of the main window that holds the page counter
+// and the status line. It has the window's whole width to itself, so a
+// message never moves, hides or covers a control; a message too long for
+// it is cut short with "…" and shows whole as its tooltip.
+//
+// Threading: the window's thread. Built once with the window; it outlives
+// every toolbar rebuild.
+
+#include <QFrame>
+#include <QLabel>
+
+namespace lumbrel {
+
+// A one-line label that draws its text cut short with "…" when the text is
+// wider than the label; it never asks for more width than it has.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+  public:
+    explicit ElidedLabel(QWidget* parent = nullptr);
+
+    // What the label draws: its text, or the text cut short.
+    QString shown_text() const;
+    bool is_elided() const { return shown_text() != text(); }
+
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+  protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class StatusStrip : public QFrame {
+    Q_OBJECT
+  public:
+    explicit StatusStrip(QWidget* parent);
+
+    // The page counter ("Page 3 of 17"), at the strip's left end.
+    QLabel* page_label() const { return page_label_; }
+    // The status line, at the right end, its text aligned right.
+    ElidedLabel* status() const { return status_; }
+
+  private:
+    QLabel* page_label_;
+    ElidedLabel* status_;
+};
+
+}  // namespace lumbrel

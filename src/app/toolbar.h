@@ -1,0 +1,105 @@
+#pragma once
+// The two-row toolbar: the wordmark, the two folder groups and the gear on
+// top; the document commands, the mark-up tools and the text style
+// controls below. It owns its controls and their placement; what a control
+// does is the viewer's business, which it learns through the signals.
+//
+// Each row shows its controls whole at their natural sizes; what does not
+// fit goes into the row's "»" menu (OverflowRow). The status line and the
+// page counter are not part of it: they have a strip of their own
+// (StatusStrip), so a message never takes room from a control.
+//
+// Threading: the window's thread. Ownership: a child of the main window,
+// replaced whole when the folder lists change; nothing may keep its
+// controls past a rebuild (QPointer fields go null with it).
+
+#include <QFrame>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "folders/folder_lists.h"
+#include "platform/timer_queue.h"
+
+class QComboBox;
+class QPushButton;
+
+namespace lumbrel {
+
+class ClickableLabel;
+class OverflowRow;
+
+// What the toolbar shows when it is built.
+struct ToolbarSetup {
+    FolderList destinations;
+    FolderList sources;
+    QStringList font_choices;
+    int pen_size = 1;
+    QString font_family;
+    int text_size = 8;
+    std::optional<QPixmap> logo;   // the wordmark; none shows the text "Corvantle"
+    QString website_label;         // the maker's address without its scheme
+    TimerQueue* timers = nullptr;  // for the tooltips
+};
+
+class Toolbar : public QFrame {
+    Q_OBJECT
+  public:
+    Toolbar(QWidget* parent, const ToolbarSetup& setup);
+
+    // Makes the document commands usable (pointing hand) or greys them out
+    // (ordinary arrow).
+    void sync_buttons(bool document_open);
+
+    // Where a pop-up that belongs to `control` opens: the control itself
+    // while it shows, else the "»" button of the row whose menu offers it.
+    QWidget* anchor_for(QWidget* control) const;
+
+    // The rows, for the viewer's tests of what shows and what overflows.
+    OverflowRow* top_row = nullptr;
+    OverflowRow* bottom_row = nullptr;
+
+    std::optional<QPixmap> _logo;
+    QPointer<ClickableLabel> wordmark;
+    QPointer<QPushButton> btn_gear;
+    // The buttons greyed out while no document is open.
+    std::vector<QPointer<QPushButton>> action_buttons;
+    QPointer<QPushButton> btn_open, btn_save, btn_file, btn_print;
+    QPointer<QPushButton> btn_text, btn_date, btn_sign, btn_shape;
+    // "text", "date", "ink" and "shape" to their tool buttons.
+    std::map<QString, QPointer<QPushButton>> tool_buttons;
+    QPointer<QComboBox> cbo_pen, cbo_font, cbo_size;
+    QPointer<QPushButton> btn_bold, btn_italic, btn_underline;
+    QPointer<QPushButton> btn_colour, btn_fill;
+
+  signals:
+    void website_requested();
+    void save_to_requested(int index);
+    void open_from_requested(int index);
+    void folders_edit_requested();
+    void open_requested();
+    void save_as_requested();
+    void move_requested();
+    void print_requested();
+    void tool_requested(const QString& key);
+    void shape_menu_requested();
+    void pen_chosen();
+    void font_chosen();
+    void size_entered();  // a size chosen, Return in the box, or the box left
+    void bold_requested();
+    void italic_requested();
+    void underline_requested();
+    void text_colour_requested();
+    void fill_picker_requested();
+
+  private:
+    void build_top_row(const ToolbarSetup& setup);
+    void build_bottom_row(const ToolbarSetup& setup);
+    TimerQueue* timers_;
+};
+
+}  // namespace lumbrel
