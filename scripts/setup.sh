@@ -9,7 +9,7 @@ PACKAGES=(
   libqpdf-dev qpdf libhpdf-dev nlohmann-json3-dev
   libgtest-dev
   xvfb xauth xdotool imagemagick x11-utils openssl
-  g++-mingw-w64-x86-64-posix
+  g++-mingw-w64-x86-64-posix googletest wine64 wine
   mupdf-tools poppler-utils
   fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito
 )
