@@ -4,6 +4,8 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/app/file_writing.cpp
   src/app/geometry.cpp
   src/app/image_resize.cpp
+  src/app/command_line.cpp
+  src/app/asset_location.cpp
 )
 list(APPEND LUMBREL_UI_SOURCES
   src/app/main_window.cpp
