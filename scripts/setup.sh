@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick x11-utils openssl
   g++-mingw-w64-x86-64-posix googletest wine64 wine
   mupdf-tools poppler-utils
+  dpkg-dev file desktop-file-utils appstream xdg-utils libglib2.0-bin shared-mime-info strace
   fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito
 )
 
