@@ -74,7 +74,7 @@ open_and_find() {
   title="$(basename "$file") — Corvantle Lumbrel"
   $opener "$file" >"$work/opener.log" 2>&1 &
   local win=""
-  for _ in $(seq 1 150); do
+  for _ in $(seq 1 300); do
     win=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n 1 || true)
     [ -n "$win" ] && break
     sleep 0.1

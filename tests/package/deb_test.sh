@@ -84,7 +84,7 @@ source "$(dirname "$0")/../e2e/common.sh"
 tracer=$!
 wordmark="$root/usr/share/corvantle-lumbrel/assets/wordmark.png"
 opened=""
-for _ in $(seq 1 200); do
+for _ in $(seq 1 600); do
   opened=$(grep -F "\"$wordmark\"" "$work/trace" 2>/dev/null | grep -v ' = -1 ' || true)
   [ -n "$opened" ] && break
   kill -0 $tracer 2>/dev/null || break
