@@ -9,8 +9,9 @@ PACKAGES=(
   libqpdf-dev qpdf libhpdf-dev nlohmann-json3-dev
   libgtest-dev
   xvfb xauth xdotool imagemagick x11-utils openssl
-  g++-mingw-w64-x86-64-posix
+  g++-mingw-w64-x86-64-posix googletest wine64 wine
   mupdf-tools poppler-utils
+  dpkg-dev file desktop-file-utils appstream xdg-utils libglib2.0-bin shared-mime-info strace
   fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito
 )
 

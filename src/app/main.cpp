@@ -2,8 +2,11 @@
 // open dialog, and runs until the main window closes.
 #include <QApplication>
 #include <QDir>
+#include <cstdio>
 #include <cstdlib>
 
+#include "app/asset_location.h"
+#include "app/command_line.h"
 #include "app/constants.h"
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
@@ -12,11 +15,26 @@
 #include "printing/printing.h"
 #include "view/pdf_engine.h"
 
+namespace {
+
+// Prints the reply; its exit code, if the program ends here.
+std::optional<int> answer(const lumbrel::CommandReply& reply) {
+    std::fputs(reply.out.toLocal8Bit().constData(), stdout);
+    std::fputs(reply.err.toLocal8Bit().constData(), stderr);
+    return reply.exit_code;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace lumbrel;
-    // Only the first argument counts; an empty one is no path at all.
-    std::optional<QString> path;
-    if (argc > 1 && argv[1][0] != '\0') path = QString::fromLocal8Bit(argv[1]);
+    // --help and --version answer before anything else, without a display.
+    QStringList raw;
+    for (int i = 1; i < argc; ++i) raw.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine early = parse_command_line(raw);
+    if (early.action == CommandAction::show_help || early.action == CommandAction::show_version) {
+        return *answer(reply_to(early));
+    }
 
     // The Windows font families a note may use, checked once.
     FontRegistry fonts;
@@ -26,6 +44,10 @@ int main(int argc, char** argv) {
     make_process_dpi_aware();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(APP_NAME));
+    // Read again once Qt has taken out its own options (-platform, -style and
+    // the like).
+    const CommandLine line = parse_command_line(QCoreApplication::arguments().mid(1));
+    if (const std::optional<int> code = answer(reply_to(line))) return *code;
 
     QtDialogs dialogs;
     QtTimerQueue timers;
@@ -43,12 +65,12 @@ int main(int argc, char** argv) {
     services.printing = printing.get();
     services.settings_paths = settings_paths_from_env();
     services.home = QDir::homePath();
-    services.asset_dir = QCoreApplication::applicationDirPath();
+    services.asset_dir = find_asset_dir(QCoreApplication::applicationDirPath());
     services.website_url = QString::fromLatin1(WEBSITE_URL);
     services.update_page_url = QString::fromLatin1(UPDATE_PAGE_URL);
 
     MainWindow window;
-    PdfViewer viewer(&window, services, path);
+    PdfViewer viewer(&window, services, line.path);
     window.show();
     const int code = app.exec();
     // Closing the window ends the program even while a print job runs or a

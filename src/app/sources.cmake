@@ -5,6 +5,8 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/app/geometry.cpp
   src/app/image_resize.cpp
   src/app/popup_placement.cpp
+  src/app/command_line.cpp
+  src/app/asset_location.cpp
 )
 list(APPEND LUMBREL_UI_SOURCES
   src/app/main_window.cpp

@@ -2,7 +2,7 @@
 // HKEY_CURRENT_USER\<USERCHOICE_KEY>; the default-apps screen is the
 // "ms-settings:defaultapps" address, opened through the shell or, failing
 // that, by explorer.exe.
-#include "notices/default_app.h"
+#include "notices/default_app_win32.h"
 
 #include <windows.h>
 // After windows.h, which it builds on.
@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include "notices/default_app.h"
 
 namespace lumbrel {
 
@@ -26,20 +28,22 @@ std::wstring widen(const char* ascii) {
 
 // Closes the key on every way out.
 class OpenKey {
-public:
+  public:
     explicit OpenKey(HKEY key) : key_(key) {}
     ~OpenKey() { RegCloseKey(key_); }
     OpenKey(const OpenKey&) = delete;
     OpenKey& operator=(const OpenKey&) = delete;
     HKEY get() const { return key_; }
 
-private:
+  private:
     HKEY key_;
 };
 
 bool is_text(DWORD type) {
     return type == REG_SZ || type == REG_EXPAND_SZ;
 }
+
+}  // namespace
 
 bool is_default_pdf_app() {
     HKEY raw = nullptr;
@@ -71,8 +75,12 @@ bool is_default_pdf_app() {
 }
 
 bool open_default_apps_settings() {
-    const std::wstring address = widen(DEFAULT_APPS_ADDRESS);
+    return win32::open_settings_screen(widen(DEFAULT_APPS_ADDRESS), win32::windows_explorer_path());
+}
 
+namespace win32 {
+
+bool open_settings_screen(const std::wstring& address, const std::wstring& explorer) {
     // The shell's ShellExecute, in its Ex form only so that a failure shows
     // no error box of its own. COM is already set up on the window's thread
     // by the toolkit.
@@ -84,12 +92,8 @@ bool open_default_apps_settings() {
     if (ShellExecuteExW(&info)) return true;
 
     // Then explorer.exe with the address as its only argument, not waited
-    // for. Named by its full path in the Windows folder, so that no
-    // explorer.exe in the current folder is picked up instead.
-    wchar_t windows_dir[MAX_PATH];
-    const UINT length = GetWindowsDirectoryW(windows_dir, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return false;
-    const std::wstring explorer = std::wstring(windows_dir, length) + L"\\explorer.exe";
+    // for.
+    if (explorer.empty()) return false;
     std::wstring command_line = L"\"" + explorer + L"\" " + address;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
@@ -102,6 +106,20 @@ bool open_default_apps_settings() {
     CloseHandle(process.hProcess);
     return true;
 }
+
+std::wstring windows_explorer_path() {
+    // Named by its full path in the Windows folder, so that no explorer.exe
+    // in the current folder is picked up instead.
+    wchar_t windows_dir[MAX_PATH];
+    const UINT length = GetWindowsDirectoryW(windows_dir, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    return std::wstring(windows_dir, length) + L"\\explorer.exe";
+}
+
+}  // namespace win32
+
+
+namespace {
 
 // The registry answers at once; only the user can change the choice, in
 // the default-apps screen.

@@ -1,11 +1,15 @@
 // Windows: declare the process system-DPI aware through shcore's
 // SetProcessDpiAwareness. The library is looked up at run time so that the
 // program still starts on systems without it.
-#include "platform/dpi.h"
+#include "platform/dpi_win32.h"
 
 #include <windows.h>
 
+#include "platform/dpi.h"
+
 namespace lumbrel {
+
+namespace win32 {
 
 namespace {
 // PROCESS_SYSTEM_DPI_AWARE in shcore's enumeration.
@@ -13,13 +17,24 @@ constexpr int SYSTEM_DPI_AWARE = 1;
 using SetAwarenessFn = HRESULT(WINAPI*)(int);
 }  // namespace
 
-void make_process_dpi_aware() {
-    HMODULE shcore = LoadLibraryW(L"shcore.dll");
-    if (!shcore) return;
+DpiAwarenessOutcome set_system_dpi_awareness(const wchar_t* library) {
+    HMODULE module = LoadLibraryW(library);
+    if (!module) return DpiAwarenessOutcome::library_missing;
     auto set_awareness = reinterpret_cast<SetAwarenessFn>(
-        reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness")));
-    if (set_awareness) set_awareness(SYSTEM_DPI_AWARE);  // an error result is ignored
-    FreeLibrary(shcore);
+        reinterpret_cast<void*>(GetProcAddress(module, "SetProcessDpiAwareness")));
+    DpiAwarenessOutcome outcome = DpiAwarenessOutcome::function_missing;
+    if (set_awareness) {
+        outcome = SUCCEEDED(set_awareness(SYSTEM_DPI_AWARE)) ? DpiAwarenessOutcome::set
+                                                             : DpiAwarenessOutcome::refused;
+    }
+    FreeLibrary(module);
+    return outcome;
+}
+
+}  // namespace win32
+
+void make_process_dpi_aware() {
+    win32::set_system_dpi_awareness(L"shcore.dll");  // any failure is ignored
 }
 
 }  // namespace lumbrel

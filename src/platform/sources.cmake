@@ -1,5 +1,5 @@
-# Windows-only files (*_win32.cpp) build only on Windows; the tests
-# compile-check them with MinGW-w64 everywhere.
+# Windows-only files (*_win32.cpp) build only on Windows; the tests build
+# them with MinGW-w64 everywhere and run them under Wine (tests/win32).
 list(APPEND LUMBREL_UI_SOURCES
   src/platform/qt_dialogs.cpp
   src/platform/qt_timer_queue.cpp

@@ -5,13 +5,10 @@
 // unavailable.
 #include "printing/printing_win32.h"
 
-#include <windows.h>
-// commdlg.h needs the types of windows.h.
-#include <commdlg.h>
-
 #include <algorithm>
 #include <memory>
 
+#include "printing/print_api_win32.h"
 #include "printing/print_placement.h"
 
 namespace lumbrel::win32 {
@@ -22,20 +19,6 @@ constexpr DWORD PRINT_DIALOG_FLAGS =
     PD_RETURNDC | PD_USEDEVMODECOPIESANDCOLLATE | PD_NOSELECTION | PD_HIDEPRINTTOFILE;
 static_assert(PRINT_DIALOG_FLAGS == 0x140104, "the dialog's flags");
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows text is UTF-16");
-
-// The functions printing needs, resolved once for the process.
-struct PrintApi {
-    decltype(&::PrintDlgW) print_dlg = nullptr;
-    decltype(&::CommDlgExtendedError) extended_error = nullptr;
-    decltype(&::GetDeviceCaps) device_caps = nullptr;
-    decltype(&::StartDocW) start_doc = nullptr;
-    decltype(&::StartPage) start_page = nullptr;
-    decltype(&::EndPage) end_page = nullptr;
-    decltype(&::EndDoc) end_doc = nullptr;
-    decltype(&::DeleteDC) delete_dc = nullptr;
-    decltype(&::StretchDIBits) stretch_dibits = nullptr;
-    std::string problem;  // empty when everything was found
-};
 
 template <typename Fn>
 bool resolve(HMODULE module, const char* name, Fn& fn, std::string& problem) {
@@ -69,19 +52,13 @@ PrintApi load_api() {
     return api;
 }
 
-const PrintApi& api() {
-    static const PrintApi loaded = load_api();  // thread-safe, once
-    if (!loaded.problem.empty()) throw PrintError(loaded.problem);
-    return loaded;
-}
-
 void free_global(HGLOBAL block) {
     if (block) GlobalFree(block);
 }
 
 // DeleteDC when the job is over, whichever way it ends.
 class DeleteDcOnExit {
-public:
+  public:
     DeleteDcOnExit(const PrintApi& gdi, HDC dc) : gdi_(gdi), dc_(dc) {}
     ~DeleteDcOnExit() {
         if (dc_) gdi_.delete_dc(dc_);
@@ -89,20 +66,20 @@ public:
     DeleteDcOnExit(const DeleteDcOnExit&) = delete;
     DeleteDcOnExit& operator=(const DeleteDcOnExit&) = delete;
 
-private:
+  private:
     const PrintApi& gdi_;
     HDC dc_;
 };
 
 // EndDoc once the document was started, whichever way the job ends.
 class EndDocOnExit {
-public:
+  public:
     EndDocOnExit(const PrintApi& gdi, HDC dc) : gdi_(gdi), dc_(dc) {}
     ~EndDocOnExit() { gdi_.end_doc(dc_); }  // its result is of no use here
     EndDocOnExit(const EndDocOnExit&) = delete;
     EndDocOnExit& operator=(const EndDocOnExit&) = delete;
 
-private:
+  private:
     const PrintApi& gdi_;
     HDC dc_;
 };
@@ -132,12 +109,22 @@ bool draw_bitmap(const PrintApi& gdi, HDC dc, const PageBitmap& bitmap, const Pa
 
 }  // namespace
 
+const PrintApi& system_print_api() {
+    static const PrintApi loaded = load_api();  // thread-safe, once
+    if (!loaded.problem.empty()) throw PrintError(loaded.problem);
+    return loaded;
+}
+
 void setup_printing() {
-    api();
+    system_print_api();
 }
 
 std::optional<GdiPrintJob> choose_printer_dc(void* owner_hwnd, int page_count) {
-    const PrintApi& dialogs = api();
+    return choose_printer_dc(system_print_api(), owner_hwnd, page_count);
+}
+
+std::optional<GdiPrintJob> choose_printer_dc(const PrintApi& dialogs, void* owner_hwnd,
+                                             int page_count) {
     const WORD max_page = static_cast<WORD>(std::clamp(page_count, 1, 0xFFFF));
     PRINTDLGW pd;
     ZeroMemory(&pd, sizeof pd);
@@ -174,7 +161,12 @@ std::optional<GdiPrintJob> choose_printer_dc(void* owner_hwnd, int page_count) {
 void print_document(const PrintEngine& engine, const char* data, std::size_t size,
                     const std::string& password, const GdiPrintJob& job,
                     const std::wstring& doc_name, const std::wstring* output_file) {
-    const PrintApi& gdi = api();
+    print_document(system_print_api(), engine, data, size, password, job, doc_name, output_file);
+}
+
+void print_document(const PrintApi& gdi, const PrintEngine& engine, const char* data,
+                    std::size_t size, const std::string& password, const GdiPrintJob& job,
+                    const std::wstring& doc_name, const std::wstring* output_file) {
     HDC dc = static_cast<HDC>(job.hdc);
     // Destroyed in reverse: EndDoc, then the document is closed, then DeleteDC.
     DeleteDcOnExit delete_dc(gdi, dc);
@@ -215,7 +207,11 @@ void print_document(const PrintEngine& engine, const char* data, std::size_t siz
 
 void discard_job(const GdiPrintJob& job) {
     if (!job.hdc) return;
-    api().delete_dc(static_cast<HDC>(job.hdc));
+    discard_job(system_print_api(), job);
+}
+
+void discard_job(const PrintApi& gdi, const GdiPrintJob& job) {
+    if (job.hdc) gdi.delete_dc(static_cast<HDC>(job.hdc));
 }
 
 }  // namespace lumbrel::win32

@@ -2,7 +2,8 @@
 # in the core; the Qt layer, the Windows layer's adapter and the print thread
 # with the widgets. printing_gdi.cpp builds everywhere so that it keeps
 # matching the interface; only Windows builds link it, with the Qt-free
-# Windows module (*_win32.cpp), which the tests compile-check with MinGW-w64.
+# Windows module (*_win32.cpp), which the tests build with MinGW-w64 and run
+# under Wine (tests/win32).
 list(APPEND LUMBREL_CORE_SOURCES
   src/printing/print_placement.cpp
   src/printing/print_pages.cpp
