@@ -18,6 +18,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -301,6 +302,9 @@ QByteArray compose(const QByteArray& data, const QString& password,
                    std::vector<int>* unmarked) {
     std::unique_ptr<QPDF> doc = open_document(data, password);
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*doc).getAllPages();
+    // A page tree too damaged to follow: there is nowhere to put the marks,
+    // and a rewrite would carry the damage on.
+    if (pages.empty()) throw ComposeError("No page of this document can be read.");
 
     std::vector<std::vector<const MarkupRecord*>> marks_by_page(pages.size());
     for (const MarkupRecord* mark : marks) {
@@ -332,7 +336,7 @@ QByteArray compose(const QByteArray& data, const QString& password,
         for (const MarkupRecord* mark : marks_by_page[i]) draw_on_pdf(canvas, *mark, 0, height);
         overlaid.push_back(o);
     }
-    if (overlaid.empty()) return data;  // no page could take its marks
+    if (overlaid.empty()) return written(*doc);  // no page could take its marks
     const QByteArray overlay_bytes = canvas.finish();
 
     // Copies of streams are read from their source when the output is
