@@ -5,13 +5,16 @@
 //       and exits 0 as soon as the first page's bitmap for the final layout
 //       is on the page canvas. Time it with hyperfine or /usr/bin/time.
 //
-//   lumbrel-bench compose FILE.pdf OUT.pdf
+//   lumbrel-bench compose FILE.pdf OUT.pdf [PASSWORD]
 //       Puts a note, a box and an ink stroke on every page of FILE and writes
-//       the composed document to OUT.
+//       the composed document to OUT, as Save As does: the checked opening
+//       counts the pages, the composer writes the marks into the document,
+//       and the copy is read back for its page count. PASSWORD opens FILE.
+//       Compare with `qpdf FILE --overlay OVERLAY --repeat=1 -- OUT`.
 //
-//   lumbrel-bench print FILE.pdf OUT.pdf
+//   lumbrel-bench print FILE.pdf OUT.pdf [PASSWORD]
 //       Prints every page of FILE into the PDF file OUT at 300 dpi through
-//       the printing layer.
+//       the printing layer, from the engine's copy as the program does.
 //
 //   lumbrel-bench render FILE.pdf
 //       Renders every page of FILE with the engine alone at 300 dpi: the
@@ -44,8 +47,10 @@
 #include "app/pdfviewer.h"
 #include "app/file_writing.h"
 #include "output/composer.h"
+#include "output/page_count_check.h"
 #include "platform/qt_services.h"
 #include "printing/printing.h"
+#include "view/checked_open.h"
 #include "view/pdf_engine.h"
 #include "view/page_canvas.h"
 #include "view/page_view.h"
@@ -93,7 +98,7 @@ public:
 int usage() {
     std::fprintf(stderr,
                  "usage: lumbrel-bench open|scroll|zoom|render FILE.pdf\n"
-                 "       lumbrel-bench compose|print FILE.pdf OUT.pdf\n");
+                 "       lumbrel-bench compose|print FILE.pdf OUT.pdf [PASSWORD]\n");
     return 2;
 }
 
@@ -102,11 +107,14 @@ QByteArray read_file(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-int bench_compose(const QString& file, const QString& out) {
+int bench_compose(const QString& file, const QString& out, const QString& password) {
     const QByteArray data = read_file(file);
-    auto opened = PdfEngineDocument::open(data, QString());
-    if (!opened.document) return 1;
-    const int pages = opened.document->page_count();
+    CheckedOpen opened = open_checked(data, password);
+    if (!opened.document) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(file));
+        return 1;
+    }
+    const int pages = static_cast<int>(opened.document->sizes.size());
     std::vector<MarkupRecord> marks;
     for (int page = 0; page < pages; ++page) {
         MarkupRecord note;
@@ -129,17 +137,26 @@ int bench_compose(const QString& file, const QString& out) {
     FontRegistry fonts;
     QElapsedTimer timer;
     timer.start();
-    const ComposedPdf composed = composed_pdf(data, QString(), marks, fonts);
-    if (composed.failed() || !write_file_atomically(out, composed.bytes)) return 1;
+    const ComposedPdf composed = composed_pdf(opened.document->bytes, password, marks, fonts);
+    if (composed.failed()) {
+        std::fprintf(stderr, "compose failed: %s\n", qPrintable(composed.error));
+        return 1;
+    }
+    if (const std::optional<QString> problem =
+            page_count_problem(composed.bytes, static_cast<std::size_t>(pages), password)) {
+        std::fprintf(stderr, "%s\n", qPrintable(*problem));
+        return 1;
+    }
+    if (!write_file_atomically(out, composed.bytes)) return 1;
     std::fprintf(stderr, "composed %d pages in %lld ms\n", pages, static_cast<long long>(timer.elapsed()));
     return 0;
 }
 
-int bench_print(const QString& file, const QString& out) {
+int bench_print(const QString& file, const QString& out, const QString& password) {
     QElapsedTimer timer;
     timer.start();
     try {
-        print_to_pdf_file(read_file(file), QString(), out, MAX_PRINT_DPI);
+        print_to_pdf_file(read_file(file), password, out, MAX_PRINT_DPI);
     } catch (const PrintError& e) {
         std::fprintf(stderr, "print failed: %s\n", e.what());
         return 1;
@@ -324,7 +341,10 @@ int main(int argc, char** argv) {
                              args[1] == QLatin1String("zoom")))
         return bench_open(args[2], args[1]);
     if (args.size() == 3 && args[1] == QStringLiteral("render")) return bench_render(args[2]);
-    if (args.size() == 4 && args[1] == QStringLiteral("compose")) return bench_compose(args[2], args[3]);
-    if (args.size() == 4 && args[1] == QStringLiteral("print")) return bench_print(args[2], args[3]);
+    const QString password = args.size() == 5 ? args[4] : QString();
+    if ((args.size() == 4 || args.size() == 5) && args[1] == QStringLiteral("compose"))
+        return bench_compose(args[2], args[3], password);
+    if ((args.size() == 4 || args.size() == 5) && args[1] == QStringLiteral("print"))
+        return bench_print(args[2], args[3], password);
     return usage();
 }

@@ -345,7 +345,6 @@ private:
         QString password;
     };
     std::optional<LoadedDocument> _load_document(const QString& p, const QByteArray& bytes);
-    LoadedDocument _with_forms(CheckedDocument document, const QString& password);
     void _failed_to_open(const QString& p, const QString& reason);
 };
 

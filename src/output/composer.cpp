@@ -1,9 +1,10 @@
 #include "output/composer.h"
 
-#ifndef POINTERHOLDER_TRANSITION
-#define POINTERHOLDER_TRANSITION 4
-#endif
+// QPDF's headers must all see the same setting: the shared header first.
+#include "view/qpdf_pages.h"
+
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -11,13 +12,17 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "output/content_ending.h"
 #include "output/overlay_canvas.h"
 
 namespace lumbrel {
@@ -135,6 +140,12 @@ void mend_to_unicode_maps(QPDF& overlay) {
     }
 }
 
+// The password given does not open the document.
+class PasswordNeeded : public ComposeError {
+  public:
+    using ComposeError::ComposeError;
+};
+
 // Opens the document, decrypting it with the password. The password is
 // tried as UTF-8 (what newer encryption expects) and, when that fails and it
 // differs, as Latin-1 (close to what older encryption expects).
@@ -152,17 +163,65 @@ std::unique_ptr<QPDF> open_document(const QByteArray& data, const QString& passw
             return pdf;
         } catch (const QPDFExc& e) {
             if (e.getErrorCode() != qpdf_e_password) throw;
-            if (i + 1 == attempts.size()) throw ComposeError(LOCKED_TEXT);
+            if (i + 1 == attempts.size()) throw PasswordNeeded(LOCKED_TEXT);
         }
     }
 }
 
-// Puts the overlay (a page of the size of `area` as shown) on top of the
-// page's own content. QPDF turns it against the page's rotation, so that it
-// stands upright as the page is shown, and centres it on the shown area,
-// which it exactly covers.
-void place_overlay(QPDF& out, QPDFPageObjectHelper& page, QPDFPageObjectHelper& overlay_page,
-                   const ShownArea& area) {
+// The overlay of a page as the viewer shows it, and how it is drawn.
+struct Overlaid {
+    size_t page = 0;     // index in the document
+    ShownArea area;      // in the page's default units
+    double unit = 1;     // points per default unit (/UserUnit)
+    double scale = 1;    // the overlay page is drawn this many times larger
+};
+
+// The matrix that takes the overlay (drawn upright in points from the
+// bottom-left corner of the page as shown, `scale` times larger) onto the
+// page's default space: back to default units, then turned against the
+// page's rotation into the shown area.
+std::string placement_matrix(const Overlaid& o) {
+    const double s = 1.0 / (o.unit * o.scale);
+    const ShownArea& a = o.area;
+    double m[6] = {s, 0, 0, s, a.left, a.bottom};
+    switch (o.area.turns) {
+    case 1:  // shown turned clockwise: the shown x runs up the page
+        m[0] = 0, m[1] = s, m[2] = -s, m[3] = 0, m[4] = a.right, m[5] = a.bottom;
+        break;
+    case 2:
+        m[0] = -s, m[1] = 0, m[2] = 0, m[3] = -s, m[4] = a.right, m[5] = a.top;
+        break;
+    case 3:
+        m[0] = 0, m[1] = -s, m[2] = s, m[3] = 0, m[4] = a.left, m[5] = a.top;
+        break;
+    default:
+        break;
+    }
+    std::string text;
+    for (double v : m) text += QPDFObjectHandle::newReal(v, 6, true).unparse() + " ";
+    return text + "cm";
+}
+
+// The page's own content streams as a reader runs them, joined. Empty when
+// they cannot be read: then a reader draws nothing of them either.
+std::string page_content(QPDFPageObjectHelper& page) {
+    std::string content;
+    try {
+        Pl_String pipe("page content", nullptr, content);
+        page.pipeContents(&pipe);
+    } catch (const std::exception&) {
+        content.clear();
+    }
+    return content;
+}
+
+// Puts the overlay on top of the page's own content, in place. The page's
+// content is wrapped in q … Q in streams of its own and closed off first,
+// so that neither a changed graphics state nor an unfinished object at its
+// end reaches the marks.
+void place_overlay(QPDF& doc, QPDFPageObjectHelper& page, QPDFPageObjectHelper& overlay_page,
+                   const Overlaid& overlaid) {
+    const ShownArea& area = overlaid.area;
     QPDFObjectHandle page_dict = page.getObjectHandle();
     // The rotation as the viewer took it, written plainly, so that every
     // reader turns the page the way the marks were placed (values that are
@@ -185,13 +244,13 @@ void place_overlay(QPDF& out, QPDFPageObjectHelper& page, QPDFPageObjectHelper& 
                                  area.left, area.bottom, area.right, area.top)));
     }
 
-    QPDFObjectHandle form = out.copyForeignObject(overlay_page.getFormXObjectForPage());
+    QPDFObjectHandle form = doc.copyForeignObject(overlay_page.getFormXObjectForPage(false));
 
     // Resources may be shared between pages: give this page its own copy
     // before adding to it.
-    QPDFObjectHandle resources = page.getAttribute("/Resources", false);
-    resources =
-        resources.isDictionary() ? resources.shallowCopy() : QPDFObjectHandle::newDictionary();
+    QPDFObjectHandle own_resources = page.getAttribute("/Resources", false);
+    if (!own_resources.isDictionary()) own_resources = QPDFObjectHandle::newDictionary();
+    QPDFObjectHandle resources = own_resources.shallowCopy();
     page_dict.replaceKey("/Resources", resources);
     QPDFObjectHandle xobjects = resources.getKey("/XObject");
     xobjects = xobjects.isDictionary() ? xobjects.shallowCopy() : QPDFObjectHandle::newDictionary();
@@ -199,18 +258,53 @@ void place_overlay(QPDF& out, QPDFPageObjectHelper& page, QPDFPageObjectHelper& 
     int suffix = 0;
     const std::string name = resources.getUniqueResourceName("/Fx", suffix);
     xobjects.replaceKey(name, form);
+    const std::string placement = "q " + placement_matrix(overlaid) + " " + name + " Do Q\n";
 
-    const QPDFObjectHandle::Rectangle rect(area.left, area.bottom, area.right, area.top);
-    const std::string placement = page.placeFormXObject(form, name, rect, true, false, false);
-    // The page's own content may leave the graphics state changed: wrap it.
-    page.addPageContents(QPDFObjectHandle::newStream(&out, "q\n"), true);
-    page.addPageContents(QPDFObjectHandle::newStream(&out, "\nQ\n" + placement), false);
+    const std::string content = page_content(page);
+    const ContentEnding ending = content_ending(content);
+    if (ending.kind == ContentEnding::Kind::Unfinished) {
+        // Nothing written after it could end what is open (an inline image
+        // runs to its end marker, a string to its parenthesis): the page's
+        // content becomes a drawing of its own, which ends where its stream
+        // ends, and the page draws it and then the marks.
+        QPDFObjectHandle own = QPDFObjectHandle::newStream(&doc, content);
+        QPDFObjectHandle dict = own.getDict();
+        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+        const ShownArea box = media.empty() ? ShownArea{0, 0, 612, 792, 0} : media;
+        dict.replaceKey("/BBox", QPDFObjectHandle::newFromRectangle(QPDFObjectHandle::Rectangle(
+                                     box.left, box.bottom, box.right, box.top)));
+        dict.replaceKey("/Resources", own_resources);
+        const std::string own_name = resources.getUniqueResourceName("/Fx", suffix);
+        xobjects.replaceKey(own_name, own);
+        page_dict.replaceKey("/Contents",
+                             QPDFObjectHandle::newStream(&doc, "q " + own_name + " Do Q\n" + placement));
+        return;
+    }
+    page.addPageContents(QPDFObjectHandle::newStream(&doc, "q\n"), true);
+    page.addPageContents(
+        QPDFObjectHandle::newStream(&doc, "\n" + ending.closers + "\nQ\n" + placement), false);
+}
+
+QByteArray written(QPDF& doc) {
+    // The writer keeps the document's encryption, with its passwords and
+    // permissions, as it keeps everything else.
+    QPDFWriter writer(doc);
+    writer.setOutputMemory();
+    writer.write();
+    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
+                      static_cast<qsizetype>(buffer->getSize()));
 }
 
 QByteArray compose(const QByteArray& data, const QString& password,
-                   const std::vector<const MarkupRecord*>& marks, const FontRegistry& fonts) {
-    std::unique_ptr<QPDF> source = open_document(data, password);
-    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*source).getAllPages();
+                   const std::vector<const MarkupRecord*>& marks, const FontRegistry& fonts,
+                   std::vector<int>* unmarked) {
+    std::unique_ptr<QPDF> doc = open_document(data, password);
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*doc).getAllPages();
+    // A page tree too damaged to follow: there is nowhere to put the marks,
+    // and a rewrite would carry the damage on.
+    if (pages.empty()) throw ComposeError("No page of this document can be read.");
 
     std::vector<std::vector<const MarkupRecord*>> marks_by_page(pages.size());
     for (const MarkupRecord* mark : marks) {
@@ -222,21 +316,31 @@ QByteArray compose(const QByteArray& data, const QString& password,
     // One overlay document, one page for each marked page: fonts used on
     // several pages are embedded once.
     OverlayCanvas canvas(fonts);
-    std::vector<std::pair<size_t, ShownArea>> overlaid;
+    std::vector<Overlaid> overlaid;
     for (size_t i = 0; i < pages.size(); ++i) {
         if (marks_by_page[i].empty()) continue;
-        const ShownArea area = shown_area(pages[i]);
-        if (area.empty()) continue;  // nothing of the page is shown
-        canvas.begin_page(area.width(), area.height());
-        for (const MarkupRecord* mark : marks_by_page[i]) {
-            draw_on_pdf(canvas, *mark, 0, area.height());
+        Overlaid o;
+        o.page = i;
+        o.area = shown_area(pages[i]);
+        o.unit = qpdf_pages::user_unit(pages[i].getObjectHandle());
+        const double width = o.area.width() * o.unit;
+        const double height = o.area.height() * o.unit;
+        const std::optional<double> scale =
+            o.area.empty() ? std::nullopt : OverlayCanvas::page_scale(width, height);
+        if (!scale) {
+            unmarked->push_back(static_cast<int>(i));
+            continue;
         }
-        overlaid.emplace_back(i, area);
+        o.scale = *scale;
+        canvas.begin_page(width, height, o.scale);
+        for (const MarkupRecord* mark : marks_by_page[i]) draw_on_pdf(canvas, *mark, 0, height);
+        overlaid.push_back(o);
     }
+    if (overlaid.empty()) return written(*doc);  // no page could take its marks
     const QByteArray overlay_bytes = canvas.finish();
 
     // Copies of streams are read from their source when the output is
-    // written: the overlay and the source stay alive until then.
+    // written: the overlay stays alive until then.
     QPDF overlay;
     overlay.setSuppressWarnings(true);
     overlay.processMemoryFile("overlay", overlay_bytes.constData(),
@@ -246,26 +350,10 @@ QByteArray compose(const QByteArray& data, const QString& password,
     if (overlay_pages.size() != overlaid.size()) {
         throw ComposeError("The overlay drawing came out with the wrong number of pages.");
     }
-
-    // A new document of the source's pages: the document-level parts stay
-    // behind, and it is never encrypted.
-    QPDF out;
-    out.setSuppressWarnings(true);
-    out.emptyPDF();
-    QPDFPageDocumentHelper out_doc(out);
-    for (QPDFPageObjectHelper& page : pages) out_doc.addPage(page, false);
-    std::vector<QPDFPageObjectHelper> out_pages = out_doc.getAllPages();
     for (size_t k = 0; k < overlaid.size(); ++k) {
-        place_overlay(out, out_pages[overlaid[k].first], overlay_pages[k], overlaid[k].second);
+        place_overlay(*doc, pages[overlaid[k].page], overlay_pages[k], overlaid[k]);
     }
-
-    QPDFWriter writer(out);
-    writer.setOutputMemory();
-    writer.setMinimumPDFVersion(source->getPDFVersion());
-    writer.write();
-    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
-                      static_cast<qsizetype>(buffer->getSize()));
+    return written(*doc);
 }
 
 }  // namespace
@@ -282,8 +370,11 @@ ComposedPdf composed_pdf(const QByteArray& data, const QString& password,
         return result;
     }
     try {
-        result.bytes = compose(data, password, marks, fonts);
+        result.bytes = compose(data, password, marks, fonts, &result.unmarked_pages);
         return result;
+    } catch (const PasswordNeeded& e) {
+        result.error = QString::fromUtf8(e.what());
+        result.needs_password = true;
     } catch (const std::exception& e) {
         result.error = QString::fromUtf8(e.what());
     } catch (...) {
@@ -292,25 +383,46 @@ ComposedPdf composed_pdf(const QByteArray& data, const QString& password,
     if (result.error.isEmpty())
         result.error = QStringLiteral("An unknown error stopped the composition.");
     result.bytes = data;
+    result.unmarked_pages.clear();
     result.warning = compose_warning(OutputAction::Save, result.error);
     return result;
 }
 
-QString compose_warning(OutputAction action, const QString& error) {
-    const char* done = "saved";
+namespace {
+
+const char* done_text(OutputAction action) {
     switch (action) {
-        case OutputAction::Save:
-            done = "saved";
-            break;
-        case OutputAction::Move:
-            done = "moved";
-            break;
-        case OutputAction::Print:
-            done = "printed";
-            break;
+    case OutputAction::Save:
+        return "saved";
+    case OutputAction::Move:
+        return "moved";
+    case OutputAction::Print:
+        return "printed";
     }
+    return "saved";
+}
+
+}  // namespace
+
+QString unmarked_pages_warning(OutputAction action, const std::vector<int>& pages) {
+    QStringList numbers;
+    for (int page : pages) numbers << QString::number(page + 1);
+    QString which;
+    if (numbers.size() == 1) {
+        which = QStringLiteral("page %1").arg(numbers.front());
+    } else {
+        const QString last = numbers.takeLast();
+        which = QStringLiteral("pages %1 and %2").arg(numbers.join(QStringLiteral(", ")), last);
+    }
+    return QStringLiteral("Your mark-ups on %1 could not be drawn there: the page is too small or "
+                          "too long to draw on. The PDF was %2 without them; every other page "
+                          "has its mark-ups.")
+        .arg(which, QLatin1String(done_text(action)));
+}
+
+QString compose_warning(OutputAction action, const QString& error) {
     return QStringLiteral("Could not add your mark-ups to the PDF, so it was %1 without them.\n\n%2")
-        .arg(QLatin1String(done), error);
+        .arg(QLatin1String(done_text(action)), error);
 }
 
 }  // namespace lumbrel

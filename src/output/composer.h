@@ -32,24 +32,41 @@ struct ComposedPdf {
     // `bytes` (compose_warning gives it for the other actions).
     QString error;
     QString warning;
+    // The failure was that the password given does not open the document:
+    // asking the user for it may still let the marks in.
+    bool needs_password = false;
+    // Pages (counted from 0) that carry marks the drawing library cannot
+    // draw there (a page far too narrow for its height): they are left as
+    // they were, while every other page has its marks. Not a failure.
+    std::vector<int> unmarked_pages;
 
     bool failed() const { return !error.isEmpty(); }
 };
+
+// The warning for a copy made without the marks of `pages` (counted from
+// 0), which names them: the rest of the document has its marks.
+QString unmarked_pages_warning(OutputAction action, const std::vector<int>& pages);
 
 // The document `data` (opened with `password`, empty when none was needed)
 // with every record of `annotations` that counts as a mark drawn into its
 // page, in list order, later marks on top.
 //
 // Without marks, `data` comes back byte for byte and is not even parsed.
-// Otherwise the result is a new, unencrypted document holding the source's
-// pages in order, each with its own content, resources and annotations and
-// nothing else of the source (no outline, form or information record). A
-// marked page gets one overlay, drawn in points from the top-left corner of
-// the page as the viewer shows it (crop box within the media box, rotation
-// applied), so that each mark lands where the page view showed it. Unmarked
-// pages are copied untouched; marks on a page that does not exist are
-// ignored. Note text the standard fonts cannot show is set in an embedded
-// TrueType font from `fonts`.
+// Otherwise the marks go into the document itself: each marked page gets
+// one overlay on top of its own content, which is closed off first so that
+// content ending inside an unfinished object cannot take the marks in.
+// Everything else stays as it was: the other pages, the outline, named
+// destinations and links, page labels, the form with its fields and
+// values, attachments, metadata, the information record, the open action.
+// An encrypted document stays encrypted with the same passwords and
+// permissions.
+//
+// Marks are placed in points from the top-left corner of the page as the
+// viewer shows it (crop box within the media box, rotation applied, the
+// page's /UserUnit taken as its true size), so that each mark lands where
+// the page view showed it and at its size. Marks on a page that does not
+// exist are ignored. Note text the standard fonts cannot show is set in an
+// embedded TrueType font from `fonts`.
 //
 // Never throws. On failure (unreadable document, a password that does not
 // open it, a record that cannot be drawn, a library failure) `data` comes

@@ -212,11 +212,23 @@ OverlayCanvas::OverlayCanvas(const FontRegistry& fonts) : fonts_(fonts) {
     check("starting the overlay");
 }
 
-void OverlayCanvas::begin_page(double width, double height) {
+std::optional<double> OverlayCanvas::page_scale(double width, double height) {
+    if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height))
+        return std::nullopt;
+    // A hair inside the library's limits, which it checks in single
+    // precision.
+    const double smallest = (HPDF_MIN_PAGE_SIZE + 0.01) / std::min(width, height);
+    const double largest = (HPDF_MAX_PAGE_SIZE - 1.0) / std::max(width, height);
+    if (smallest > largest) return std::nullopt;
+    return std::clamp(1.0, smallest, largest);
+}
+
+void OverlayCanvas::begin_page(double width, double height, double scale) {
     page_ = HPDF_AddPage(doc_.get());
     if (page_) {
-        HPDF_Page_SetWidth(page_, real(width));
-        HPDF_Page_SetHeight(page_, real(height));
+        HPDF_Page_SetWidth(page_, real(width * scale));
+        HPDF_Page_SetHeight(page_, real(height * scale));
+        if (scale != 1) HPDF_Page_Concat(page_, real(scale), 0, 0, real(scale), 0, 0);
     }
     check("adding an overlay page");
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,8 +41,16 @@ class OverlayCanvas {
     OverlayCanvas(const OverlayCanvas&) = delete;
     OverlayCanvas& operator=(const OverlayCanvas&) = delete;
 
-    // Starts a new page, width × height points; drawing goes there.
-    void begin_page(double width, double height);
+    // The drawing library takes pages of 3 to 14,400 units a side. The
+    // factor by which a page of width × height points is drawn larger or
+    // smaller to fit that range: 1 for every usual page; none when no
+    // factor fits (a page far longer than it is wide).
+    static std::optional<double> page_scale(double width, double height);
+
+    // Starts a new page for a page of width × height points, drawn `scale`
+    // times its size (see page_scale) so that drawing still goes in the
+    // page's own points; drawing goes there.
+    void begin_page(double width, double height, double scale = 1);
     HPDF_Page page() const { return page_; }
     const FontRegistry& fonts() const { return fonts_; }
 

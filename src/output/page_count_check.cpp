@@ -7,6 +7,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <exception>
+#include <vector>
 
 namespace lumbrel {
 
@@ -18,19 +19,28 @@ QString pages_text(std::size_t count) {
 
 }  // namespace
 
-std::optional<std::size_t> pdf_page_count(const QByteArray& pdf) {
-    try {
-        QPDF reader;
-        reader.setSuppressWarnings(true);
-        reader.processMemoryFile("copy", pdf.constData(), static_cast<size_t>(pdf.size()));
-        return QPDFPageDocumentHelper(reader).getAllPages().size();
-    } catch (const std::exception&) {
-        return std::nullopt;
+std::optional<std::size_t> pdf_page_count(const QByteArray& pdf, const QString& password) {
+    // As the composer does: the password as UTF-8, then as Latin-1.
+    std::vector<QByteArray> attempts = {password.toUtf8()};
+    const QByteArray latin1 = password.toLatin1();
+    if (latin1 != attempts.front() && QString::fromLatin1(latin1) == password)
+        attempts.push_back(latin1);
+    for (const QByteArray& attempt : attempts) {
+        try {
+            QPDF reader;
+            reader.setSuppressWarnings(true);
+            reader.processMemoryFile("copy", pdf.constData(), static_cast<size_t>(pdf.size()),
+                                     attempt.constData());
+            return QPDFPageDocumentHelper(reader).getAllPages().size();
+        } catch (const std::exception&) {
+        }
     }
+    return std::nullopt;
 }
 
-std::optional<QString> page_count_problem(const QByteArray& copy, std::size_t document_pages) {
-    const std::optional<std::size_t> pages = pdf_page_count(copy);
+std::optional<QString> page_count_problem(const QByteArray& copy, std::size_t document_pages,
+                                          const QString& password) {
+    const std::optional<std::size_t> pages = pdf_page_count(copy, password);
     if (!pages) {
         return QStringLiteral("The copy with your mark-ups could not be read back, so it was "
                               "not used.");

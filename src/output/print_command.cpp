@@ -41,8 +41,8 @@ void PdfViewer::print_it() {
                                 QStringLiteral("Could not print.\n\n%1").arg(failure));
         return;
     }
-    // The job gets the password too: a document without marks is sent as
-    // stored, still encrypted, and must open on the print thread.
+    // The job gets the password too: the payload, marked or not, is
+    // encrypted as the document is, and must open on the print thread.
     PrintRequest request{std::move(*payload), _password,
                          path ? QFileInfo(*path).fileName() : QStringLiteral("PDF document")};
     _printing = true;

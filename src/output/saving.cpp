@@ -16,6 +16,7 @@
 #include "output/page_count_check.h"
 #include "output/unique_path.h"
 #include "view/open_rules.h"
+#include "view/pdf_engine.h"
 
 namespace lumbrel {
 
@@ -53,17 +54,45 @@ bool old_file_is_elsewhere(const QString& old_file, const QString& target,
 }  // namespace
 
 std::optional<QByteArray> PdfViewer::composed_pdf(OutputAction action, QString* failure) {
-    const ComposedPdf composed = lumbrel::composed_pdf(data, _password, markups.records(), *services.fonts);
+    // A printout shows what the page view shows: the marks go onto the
+    // engine's copy of the document (form fields drawn into the pages),
+    // never under the fields. Copies and moves keep the document's own
+    // bytes, with its form still fillable.
+    const QByteArray source = action == OutputAction::Print && doc ? doc->bytes() : data;
+    ComposedPdf composed =
+        lumbrel::composed_pdf(source, _password, markups.records(), *services.fonts);
+    // The pages may open without the password while the whole document
+    // needs it (a file whose attachments alone are encrypted): ask for it
+    // as opening does, and remember it once it works.
+    const QString name = path ? file_name_of(*path) : QStringLiteral("This PDF");
+    for (int attempt = 0; composed.needs_password && attempt < PASSWORD_TRIES; ++attempt) {
+        const std::optional<QString> password = services.dialogs->ask_password(
+            root, QString::fromLatin1(APP_NAME),
+            QStringLiteral("Adding your mark-ups to %1 needs its password.\n\nPassword:").arg(name));
+        if (!password || password->isEmpty()) break;
+        ComposedPdf again =
+            lumbrel::composed_pdf(source, *password, markups.records(), *services.fonts);
+        if (again.needs_password) continue;
+        if (!again.failed()) _password = *password;
+        composed = std::move(again);
+    }
     if (composed.failed()) {
         services.dialogs->warning(root, QString::fromLatin1(APP_NAME),
                                   compose_warning(action, composed.error));
         return composed.bytes;
     }
     if (has_marks(markups.records())) {
-        if (std::optional<QString> problem = page_count_problem(composed.bytes, page_sizes.size())) {
+        // The copy keeps the document's encryption: it is read back with the
+        // same password.
+        if (std::optional<QString> problem =
+                page_count_problem(composed.bytes, page_sizes.size(), _password)) {
             if (failure) *failure = *problem;
             return std::nullopt;
         }
+    }
+    if (!composed.unmarked_pages.empty()) {
+        services.dialogs->warning(root, QString::fromLatin1(APP_NAME),
+                                  unmarked_pages_warning(action, composed.unmarked_pages));
     }
     return composed.bytes;
 }

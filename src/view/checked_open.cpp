@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "view/engine_copy.h"
 #include "view/open_rules.h"
 #include "view/page_tree_check.h"
 
@@ -17,9 +18,9 @@ bool readable(QSizeF size) {
 
 enum class Outcome { Opened, Password, Misread };
 
-// Gives the checked bytes to the engine. Misread when the engine refuses
-// them, counts other pages than QPDF found, loads its pages only in part,
-// or cannot read a page's size.
+// Gives the checked bytes (or the engine's copy of them) to the engine.
+// Misread when the engine refuses them, counts other pages than QPDF found,
+// loads its pages only in part, or cannot read a page's size.
 Outcome try_engine(const QByteArray& bytes, const QString& password, const PageInfo& info,
                    CheckedDocument* out) {
     PdfEngineDocument::OpenResult opened = PdfEngineDocument::open(bytes, password);
@@ -49,11 +50,27 @@ Outcome try_engine(const QByteArray& bytes, const QString& password, const PageI
             }
         }
     }
+    // The engine measures a page in its default units; a page with a
+    // /UserUnit is that many times larger.
+    for (size_t i = 0; i < sizes.size() && i < info.user_units.size(); ++i) {
+        if (info.user_units[i] != 1) sizes[i] *= info.user_units[i];
+    }
     out->engine = std::move(opened.document);
-    out->bytes = bytes;
     out->sizes = std::move(sizes);
     out->has_form_fields = info.has_form_fields;
     return Outcome::Opened;
+}
+
+// The engine's copy of the checked bytes first (engine_copy.h), the bytes
+// themselves when there is none or the engine misreads it.
+Outcome try_engine_copy(const QByteArray& checked, const QString& password, const PageInfo& info,
+                        CheckedDocument* out) {
+    if (const std::optional<QByteArray> copy =
+            engine_copy(checked, password, info.has_form_fields)) {
+        const Outcome outcome = try_engine(*copy, password, info, out);
+        if (outcome != Outcome::Misread) return outcome;
+    }
+    return try_engine(checked, password, info, out);
 }
 
 }  // namespace
@@ -73,14 +90,14 @@ CheckedOpen open_checked(const QByteArray& bytes, const QString& password) {
     CheckedDocument document;
     bool repaired = check.verdict == DocumentCheck::Verdict::Repaired;
     Outcome outcome =
-        try_engine(repaired ? check.repaired : bytes, password, check.info, &document);
+        try_engine_copy(repaired ? check.repaired : bytes, password, check.info, &document);
     if (outcome == Outcome::Misread && !repaired) {
         // The tree looked sound, yet the engine misreads the file (a broken
         // cross-reference table, for one): QPDF's rewrite may still show.
         check = rebuilt_document(bytes, password);
         if (check.verdict != DocumentCheck::Verdict::Repaired) return result;
         repaired = true;
-        outcome = try_engine(check.repaired, password, check.info, &document);
+        outcome = try_engine_copy(check.repaired, password, check.info, &document);
     }
     if (outcome == Outcome::Password) {
         result.needs_password = true;
@@ -92,6 +109,7 @@ CheckedOpen open_checked(const QByteArray& bytes, const QString& password) {
         return result;
     }
     document.repaired = repaired;
+    document.bytes = repaired ? check.repaired : bytes;
     result.document = std::move(document);
     return result;
 }

@@ -20,13 +20,17 @@
 namespace lumbrel {
 
 struct CheckedDocument {
+    // Shows the engine's copy of `bytes` (engine_copy.h): form fields drawn
+    // into the pages, colour spaces it cannot draw replaced. Its bytes()
+    // are what print composes the marks onto.
     std::unique_ptr<PdfEngineDocument> engine;
-    // The bytes `engine` shows: the ones given, or QPDF's rewrite of them
-    // when they were damaged. Opened with the same password either way.
+    // The document's bytes: the ones given, or QPDF's rewrite of them when
+    // they were damaged. Opened with the same password either way. Copies
+    // and moves are composed from these.
     QByteArray bytes;
     bool repaired = false;
-    // Every page's size in points as shown, in page order, as many as the
-    // engine counts.
+    // Every page's size in points as shown (a page's /UserUnit applied), in
+    // page order, as many as the engine counts.
     std::vector<QSizeF> sizes;
     bool has_form_fields = false;
 };

@@ -14,6 +14,12 @@ namespace {
 
 constexpr int MAX_OUTLINE_DEPTH = 32;  // a loop in a damaged outline ends here
 
+// A page's user space to points on the page as shown, its unit included.
+QTransform shown_points(QPDFObjectHandle page) {
+    const double unit = qpdf_pages::user_unit(page);
+    return qpdf_pages::to_shown(page) * QTransform::fromScale(unit, unit);
+}
+
 QString text_of(QPDFObjectHandle string) {
     return string.isString() ? QString::fromStdString(string.getUTF8Value()) : QString();
 }
@@ -68,7 +74,7 @@ struct Reader {
         }
         if (left || top) {
             // A coordinate the destination leaves open stays at the page's edge.
-            const QPointF at = qpdf_pages::to_shown(pages[page]).map(QPointF(left.value_or(0), top.value_or(0)));
+            const QPointF at = shown_points(pages[page]).map(QPointF(left.value_or(0), top.value_or(0)));
             d.at = QPointF(left ? std::max(0.0, at.x()) : 0, top ? std::max(0.0, at.y()) : 0);
         }
         return d;
@@ -125,7 +131,7 @@ Navigation read_navigation(const QByteArray& data, const QString& password) {
             try {
                 QPDFObjectHandle annotations = reader.pages[i].getKey("/Annots");
                 if (!annotations.isArray()) continue;
-                const QTransform shown = qpdf_pages::to_shown(reader.pages[i]);
+                const QTransform shown = shown_points(reader.pages[i]);
                 for (QPDFObjectHandle annotation : annotations.aitems()) {
                     if (!annotation.isDictionary()) continue;
                     QPDFObjectHandle subtype = annotation.getKey("/Subtype");

@@ -89,11 +89,13 @@ void PdfViewer::open_file(const QString& given_path) {
 
 // QPDF checks the bytes before the engine sees them (checked_open.h), and
 // answers for a password first: the engine is never handed bytes it could
-// spin on, whatever the password.
+// spin on, whatever the password. The engine shows its own copy of the
+// document, with the form fields drawn into the pages (they would stay
+// blank otherwise), while `data` keeps the document's own bytes.
 std::optional<PdfViewer::LoadedDocument> PdfViewer::_load_document(const QString& p,
                                                                   const QByteArray& bytes) {
     CheckedOpen opened = open_checked(bytes, QString());
-    if (opened.document) return _with_forms(std::move(*opened.document), QString());
+    if (opened.document) return LoadedDocument{std::move(*opened.document), QString()};
     if (opened.unsupported_protection) {
         _failed_to_open(p, QString::fromLatin1(REASON_UNSUPPORTED_PROTECTION));
         return std::nullopt;
@@ -113,7 +115,7 @@ std::optional<PdfViewer::LoadedDocument> PdfViewer::_load_document(const QString
             return std::nullopt;
         }
         opened = open_checked(bytes, *password);
-        if (opened.document) return _with_forms(std::move(*opened.document), *password);
+        if (opened.document) return LoadedDocument{std::move(*opened.document), *password};
         // The password was right but the document is damaged: asking again
         // would only blame the password.
         if (!opened.needs_password) {
@@ -124,23 +126,6 @@ std::optional<PdfViewer::LoadedDocument> PdfViewer::_load_document(const QString
     }
     _failed_to_open(p, QString::fromLatin1(REASON_PASSWORD_REFUSED));
     return std::nullopt;
-}
-
-// The engine draws annotations but never form fields, so filled-in fields
-// and signatures would stay blank. A document with a form is shown from a
-// copy with its fields drawn into the pages, while `data` keeps the
-// document's own bytes. Any failure leaves the document as opened.
-PdfViewer::LoadedDocument PdfViewer::_with_forms(CheckedDocument document,
-                                                 const QString& password) {
-    LoadedDocument loaded{std::move(document), password};
-    if (!loaded.document.has_form_fields) return loaded;
-    const std::optional<QByteArray> generated =
-        with_form_fields_drawn(loaded.document.bytes, password);
-    if (!generated) return loaded;
-    CheckedOpen reopened = open_checked(*generated, password);
-    if (reopened.document && reopened.document->sizes.size() == loaded.document.sizes.size())
-        loaded.document.engine = std::move(reopened.document->engine);
-    return loaded;
 }
 
 void PdfViewer::_failed_to_open(const QString& p, const QString& reason) {

@@ -15,6 +15,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <limits>
@@ -226,6 +227,14 @@ QTransform to_shown(QPDFObjectHandle page) {
     }
 }
 
+double user_unit(QPDFObjectHandle page) {
+    if (!page.isDictionary()) return 1;
+    double unit = 1;
+    if (!page.getKey("/UserUnit").getValueAsNumber(unit)) return 1;
+    // Anything a reader cannot draw at (zero, negative, absurd) counts as 1.
+    return std::isfinite(unit) && unit > 1e-3 && unit < 1e3 ? unit : 1;
+}
+
 bool has_form_fields(QPDF& pdf) {
     try {
         QPDFObjectHandle acroform = pdf.getRoot().getKey("/AcroForm");
@@ -274,36 +283,49 @@ std::optional<PageInfo> read_page_info(const QByteArray& data, const QString& pa
     return std::nullopt;
 }
 
+namespace qpdf_pages {
+
+bool draw_form_fields(QPDF& pdf) {
+    QPDFAcroFormDocumentHelper form(pdf);
+    if (!form.hasAcroForm()) return false;
+    // With /NeedAppearances qpdf rebuilds every text and choice field and
+    // clears the flag.
+    form.generateAppearancesIfNeeded();
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    // Without it, filled-in widgets lacking an appearance stream are
+    // still blank: build those alone, leaving the others as they are.
+    for (QPDFPageObjectHelper& page : pages) {
+        for (QPDFAnnotationObjectHelper& widget : form.getWidgetAnnotationsForPage(page)) {
+            if (!widget_lacks_appearance(form, widget)) continue;
+            QPDFFormFieldObjectHelper field = form.getFieldForAnnotation(widget);
+            const std::string type = field.getFieldType();
+            if (type == "/Tx" || type == "/Ch") field.generateAppearance(widget);
+        }
+    }
+    // The rendering engine draws annotations but never widgets, whatever
+    // their appearance streams: draw them into the page content.
+    QPDFPageDocumentHelper(pdf).flattenAnnotations();
+    return true;
+}
+
+QByteArray written(QPDF& pdf) {
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.write();
+    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
+                      static_cast<qsizetype>(buffer->getSize()));
+}
+
+}  // namespace qpdf_pages
+
 std::optional<QByteArray> with_form_fields_drawn(const QByteArray& data,
                                                      const QString& password) {
     try {
         QPDF pdf;
         qpdf_pages::open_document(pdf, data, password);
-        QPDFAcroFormDocumentHelper form(pdf);
-        if (!form.hasAcroForm()) return data;
-        // With /NeedAppearances qpdf rebuilds every text and choice field and
-        // clears the flag.
-        form.generateAppearancesIfNeeded();
-        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
-        // Without it, filled-in widgets lacking an appearance stream are
-        // still blank: build those alone, leaving the others as they are.
-        for (QPDFPageObjectHelper& page : pages) {
-            for (QPDFAnnotationObjectHelper& widget : form.getWidgetAnnotationsForPage(page)) {
-                if (!widget_lacks_appearance(form, widget)) continue;
-                QPDFFormFieldObjectHelper field = form.getFieldForAnnotation(widget);
-                const std::string type = field.getFieldType();
-                if (type == "/Tx" || type == "/Ch") field.generateAppearance(widget);
-            }
-        }
-        // The rendering engine draws annotations but never widgets, whatever
-        // their appearance streams: draw them into the page content.
-        QPDFPageDocumentHelper(pdf).flattenAnnotations();
-        QPDFWriter writer(pdf);
-        writer.setOutputMemory();
-        writer.write();
-        std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
-                          static_cast<qsizetype>(buffer->getSize()));
+        if (!qpdf_pages::draw_form_fields(pdf)) return data;
+        return qpdf_pages::written(pdf);
     } catch (...) {
         return std::nullopt;
     }

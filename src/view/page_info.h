@@ -17,6 +17,10 @@ struct PageInfo {
     // page as shown (crop box within the media box, rotation applied),
     // computed exactly as the rendering engine computes them.
     std::vector<QSizeF> sizes;
+    // One entry per page: its /UserUnit, the size of its default unit in
+    // points (1 for nearly every page). `sizes` are in default units, as
+    // the engine measures them; a page's true size is its size times this.
+    std::vector<double> user_units;
     // The document has an interactive form with at least one field.
     bool has_form_fields = false;
 };

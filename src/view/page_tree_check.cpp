@@ -246,9 +246,35 @@ QByteArray written(QPDF& pdf) {
 PageInfo info_of(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages) {
     PageInfo info;
     info.sizes.reserve(pages.size());
-    for (QPDFObjectHandle page : pages) info.sizes.push_back(qpdf_pages::shown_size(page));
+    info.user_units.reserve(pages.size());
+    for (QPDFObjectHandle page : pages) {
+        info.sizes.push_back(qpdf_pages::shown_size(page));
+        info.user_units.push_back(qpdf_pages::user_unit(page));
+    }
     info.has_form_fields = qpdf_pages::has_form_fields(pdf);
     return info;
+}
+
+// A document whose attachments alone are encrypted (its streams and
+// strings use the identity filter) shows its pages without a password: the
+// engine opens it so. QPDF checks passwords all the same, so it reads the
+// document here without one, given a key that decrypts nothing of what the
+// check reads. True when `pdf` holds such a document.
+bool open_attachments_only_encrypted(QPDF& pdf, const QByteArray& data) {
+    try {
+        pdf.setSuppressWarnings(true);
+        pdf.setPasswordIsHexKey(true);
+        pdf.processMemoryFile("document", data.constData(), static_cast<size_t>(data.size()),
+                              "00000000000000000000000000000000");
+        QPDFObjectHandle encrypt = pdf.getTrailer().getKey("/Encrypt");
+        if (!encrypt.isDictionary()) return false;
+        QPDFObjectHandle version = encrypt.getKey("/V");
+        return version.isInteger() && version.getIntValue() >= 4 &&
+               encrypt.getKey("/StmF").isNameAndEquals("/Identity") &&
+               encrypt.getKey("/StrF").isNameAndEquals("/Identity");
+    } catch (...) {
+        return false;
+    }
 }
 
 enum class Mode { CheckFirst, AlwaysRebuild };
@@ -256,8 +282,17 @@ enum class Mode { CheckFirst, AlwaysRebuild };
 DocumentCheck examine(const QByteArray& data, const QString& password, Mode mode) {
     DocumentCheck check;
     try {
-        QPDF pdf;
-        qpdf_pages::open_document(pdf, data, password);
+        auto opened = std::make_unique<QPDF>();
+        bool keyless = false;
+        try {
+            qpdf_pages::open_document(*opened, data, password);
+        } catch (const QPDFExc& e) {
+            if (e.getErrorCode() != qpdf_e_password) throw;
+            opened = std::make_unique<QPDF>();
+            if (!open_attachments_only_encrypted(*opened, data)) throw;
+            keyless = true;
+        }
+        QPDF& pdf = *opened;
         TreeWalk walk = walk_page_tree(pdf);
         if (!walk.too_large) check_linearization(pdf, data, walk);
         if (walk.too_large || (walk.leaves.empty() && !walk.problem.isEmpty())) {
@@ -276,6 +311,12 @@ DocumentCheck examine(const QByteArray& data, const QString& password, Mode mode
         if (walk.leaves.empty()) {
             check.verdict = DocumentCheck::Verdict::Unreadable;
             check.problem = QStringLiteral("the document has no page");
+            return check;
+        }
+        if (keyless) {
+            // A rewrite needs the key, or the attachments would be lost.
+            check.verdict = DocumentCheck::Verdict::NeedsPassword;
+            check.problem = QStringLiteral("the password is needed to repair it");
             return check;
         }
         const std::vector<QPDFObjectHandle> pages = rebuild_page_tree(pdf, walk.leaves);

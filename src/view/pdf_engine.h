@@ -60,6 +60,9 @@ public:
     PdfEngineDocument(const PdfEngineDocument&) = delete;
     PdfEngineDocument& operator=(const PdfEngineDocument&) = delete;
 
+    // The bytes the engine shows, as given to open().
+    const QByteArray& bytes() const { return bytes_; }
+
     int page_count() const;
     // The page's size in points as shown (rotation applied).
     QSizeF page_size(int page) const;

@@ -1,6 +1,7 @@
 #pragma once
-// The QPDF side of reading pages, shared by the page-size reader and the
-// page-tree check. Includes QPDF's headers: for the view's own sources only.
+// The QPDF side of reading pages, shared by the page-size reader, the
+// page-tree check and the composer. Includes QPDF's headers: for sources
+// that use QPDF themselves.
 
 #ifndef POINTERHOLDER_TRANSITION
 #define POINTERHOLDER_TRANSITION 4
@@ -29,8 +30,23 @@ QSizeF shown_size(QPDFObjectHandle page);
 // of the page as shown (crop box, rotation).
 QTransform to_shown(QPDFObjectHandle page);
 
+// The page's /UserUnit: the size of its default unit in points, 1 unless
+// the page gives a positive number. The engine draws such a page at its
+// size in default units; the viewer, the composer and print take it at its
+// true size, in points.
+double user_unit(QPDFObjectHandle page);
+
 // The document has an interactive form with at least one field. Never
 // throws.
 bool has_form_fields(QPDF& pdf);
+
+// Draws every form field into its page (see with_form_fields_drawn in
+// page_info.h). False, with nothing changed, when the document has no
+// form. Throws what QPDF throws.
+bool draw_form_fields(QPDF& pdf);
+
+// The document written to bytes, encrypted as it was read. Throws what
+// QPDF throws.
+QByteArray written(QPDF& pdf);
 
 }  // namespace lumbrel::qpdf_pages

@@ -4,6 +4,7 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/view/page_info.cpp
   src/view/page_tree_check.cpp
   src/view/checked_open.cpp
+  src/view/engine_copy.cpp
   src/view/pdf_engine.cpp
   src/view/page_renderer.h
   src/view/render_worker.h

@@ -77,7 +77,7 @@ QByteArray make_pdf(const std::vector<PageSpec>& pages) {
                                     num_text(w) + " " + num_text(h) + " re f\n" +
                                     colour_text(spec.fill) + " rg " + num_text(x0 + 0.1 * w) + " " +
                                     num_text(y0 + 0.1 * h) + " " + num_text(0.8 * w) + " " +
-                                    num_text(0.8 * h) + " re f\n";
+                                    num_text(0.8 * h) + " re f\n" + spec.content_tail;
         QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
         page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
         page.replaceKey("/MediaBox", box(x0, y0, x0 + w, y0 + h));
@@ -88,6 +88,7 @@ QByteArray make_pdf(const std::vector<PageSpec>& pages) {
         if (spec.rotate != 0) {
             page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(spec.rotate));
         }
+        if (spec.user_unit != 1) page.replaceKey("/UserUnit", number(spec.user_unit));
         page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
         page.replaceKey("/Contents", pdf.newStream(content));
         doc.addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);

@@ -8,6 +8,7 @@
 #include <QRectF>
 #include <QString>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct PageSpec {
     std::optional<QRectF> crop;     // /CropBox (x0, y0, w, h) in default user space
     QColor fill = QColor(220, 40, 40);  // the page is filled with this colour,
                                         // leaving a 10 % white margin
+    double user_unit = 1;  // /UserUnit, written when not 1
+    std::string content_tail;  // written at the very end of the page's content
 };
 
 // A PDF with one page for each entry of `pages`.

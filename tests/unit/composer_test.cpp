@@ -350,7 +350,7 @@ TEST(ComposerPages, OnlyTheMarkedPageGetsAnOverlay) {
     EXPECT_TRUE(close_to(pixel_at(unmarked, 1, box.center()), PAGE_RED));
 }
 
-TEST(ComposerPages, KeepsPagesAndAnnotationsButNoDocumentParts) {
+TEST(ComposerPages, KeepsPagesAnnotationsAndDocumentParts) {
     // A form with a filled-in field, plus an outline and an information record.
     QByteArray source = fixtures::make_form_pdf(true, false);
     {
@@ -365,12 +365,13 @@ TEST(ComposerPages, KeepsPagesAndAnnotationsButNoDocumentParts) {
     const QByteArray out = composed(source, {note(0, 72, 72, QStringLiteral("Checked"))});
     expect_clean(out);
 
+    // The marks go into the document itself: its outline, form and
+    // information record stay.
     Opened doc(out);
     QPDFObjectHandle root = doc.pdf.getRoot();
-    for (const std::string& key : root.getKeys()) {
-        EXPECT_TRUE(key == "/Type" || key == "/Pages") << key;
-    }
-    EXPECT_FALSE(doc.pdf.getTrailer().hasKey("/Info"));
+    EXPECT_TRUE(root.getKey("/Outlines").isDictionary());
+    EXPECT_TRUE(root.getKey("/AcroForm").getKey("/Fields").isArray());
+    EXPECT_EQ(doc.pdf.getTrailer().getKey("/Info").getKey("/Title").getUTF8Value(), "Secret");
     std::vector<QPDFPageObjectHelper> pages = doc.pages();
     ASSERT_EQ(pages.size(), 1u);
     QPDFObjectHandle annots = pages[0].getObjectHandle().getKey("/Annots");
@@ -895,7 +896,7 @@ void PrintTo(const PasswordCase& c, std::ostream* os) {
 
 class ComposerPasswords : public ::testing::TestWithParam<PasswordCase> {};
 
-TEST_P(ComposerPasswords, OutputOpensWithoutAPassword) {
+TEST_P(ComposerPasswords, OutputOpensWithTheSamePassword) {
     const PasswordCase& c = GetParam();
     const QByteArray source =
         fixtures::encrypt(fixtures::make_pdf({white_page()}), c.user_password);
@@ -911,10 +912,21 @@ TEST_P(ComposerPasswords, OutputOpensWithoutAPassword) {
         return;
     }
     ASSERT_FALSE(result.failed()) << result.error.toStdString();
-    expect_clean(result.bytes);
-    Opened doc(result.bytes);
-    EXPECT_FALSE(doc.pdf.isEncrypted());
-    const QImage image = render(result.bytes, 0, 1);
+    // The copy is protected as the document was, and opens with the same
+    // password.
+    const QByteArray password = c.remembered.toUtf8();
+    Opened doc(result.bytes, password.constData());
+    EXPECT_TRUE(doc.pdf.isEncrypted());
+    // Its pages, decrypted, are clean and carry the mark.
+    QPDFWriter writer(doc.pdf);
+    writer.setOutputMemory();
+    writer.setPreserveEncryption(false);
+    writer.write();
+    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    const QByteArray plain(reinterpret_cast<const char*>(buffer->getBuffer()),
+                           static_cast<qsizetype>(buffer->getSize()));
+    expect_clean(plain);
+    const QImage image = render(plain, 0, 1);
     EXPECT_TRUE(close_to(pixel_at(image, 1, box.center()), BLUE));
 }
 

@@ -3,11 +3,14 @@
 #include <QDir>
 #include <QLabel>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
+#include "document_fixtures.h"
 #include "pdf_fixtures.h"
+#include "pdf_reader_tools.h"
 #include "viewer_harness.h"
 
 using namespace lumbrel;
@@ -161,6 +164,94 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
         QCOMPARE(h.viewer->status->text(), QStringLiteral("Sent to printer"));
         QCOMPARE(page_count_of(out), 1);
+    }
+
+    // A printout shows what the page view shows: filled-in form fields,
+    // with or without appearance streams, print as they print once QPDF
+    // has drawn them into the pages; a mark over a field lies on top.
+    void a_printed_form_matches_its_flattened_print_data() {
+        QTest::addColumn<bool>("appearance");
+        QTest::newRow("with an appearance stream") << true;
+        QTest::newRow("without one, NeedAppearances set") << false;
+    }
+    void a_printed_form_matches_its_flattened_print() {
+        QFETCH(bool, appearance);
+        ViewerHarness h;
+        const QString form =
+            h.env.put_file(QStringLiteral("form.pdf"), fixtures::make_form_pdf(appearance, !appearance));
+        h.start(form);
+        const QString out = QDir(h.env.home()).filePath(QStringLiteral("printed.pdf"));
+        h.env.print_dialog->answers.push_back(print_to_file(out, 1, 1));
+        h.viewer->print_it();
+        QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
+
+        const QString flat = QDir(h.env.home()).filePath(QStringLiteral("flat.pdf"));
+        run(QStringLiteral("qpdf"), {QStringLiteral("--generate-appearances"),
+                                     QStringLiteral("--flatten-annotations=all"), form, flat});
+        QVERIFY(QFileInfo::exists(flat));
+        ViewerHarness flattened;
+        flattened.start(flat);
+        const QString flat_out = QDir(h.env.home()).filePath(QStringLiteral("flat-printed.pdf"));
+        flattened.env.print_dialog->answers.push_back(print_to_file(flat_out, 1, 1));
+        flattened.viewer->print_it();
+        QTRY_VERIFY_WITH_TIMEOUT(job_finished(flattened), 60000);
+
+        const QImage printed = render_with_pdftoppm(out, 1, 50);
+        const QImage expected = render_with_pdftoppm(flat_out, 1, 50);
+        QVERIFY(!printed.isNull());
+        QCOMPARE(printed.size(), expected.size());
+        int differing = 0, dark = 0;
+        for (int y = 0; y < printed.height(); ++y) {
+            for (int x = 0; x < printed.width(); ++x) {
+                const QRgb a = printed.pixel(x, y), b = expected.pixel(x, y);
+                if (std::abs(qGray(a) - qGray(b)) > 40) ++differing;
+                if (qGray(a) < 100) ++dark;
+            }
+        }
+        QVERIFY2(dark > 20, "the field's value is on the sheet");
+        QVERIFY2(differing < printed.width() * printed.height() / 1000, qPrintable(QString::number(differing)));
+
+        // A mark over the field covers it on paper as on screen.
+        MarkupRecord cover;
+        cover.kind = QStringLiteral("highlight");
+        cover.x = 60;
+        cover.y = 140;
+        cover.w = 330;
+        cover.h = 70;
+        cover.colour = QStringLiteral("#000000");
+        cover.fill = QStringLiteral("#0000FF");
+        h.viewer->markups.reset({cover});
+        h.env.print_dialog->answers.push_back(print_to_file(out, 1, 1));
+        h.viewer->print_it();
+        QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
+        const QImage covered = render_with_pdftoppm(out, 1, 50);
+        int blue = 0, black = 0;
+        for (int y = 0; y < covered.height(); ++y) {
+            for (int x = 0; x < covered.width(); ++x) {
+                const QRgb p = covered.pixel(x, y);
+                if (qBlue(p) > 200 && qRed(p) < 60) ++blue;
+                if (qGray(p) < 60 && qBlue(p) < 100) ++black;
+            }
+        }
+        QVERIFY2(blue > 100, "the mark is on the sheet");
+        QCOMPARE(black, 0);  // the field's text lies under it
+    }
+
+    // A grey image in a one-channel ICC colour space prints, as the page
+    // view shows it.
+    void a_grey_image_with_a_one_channel_profile_prints() {
+        ViewerHarness h;
+        h.start(h.env.put_file(QStringLiteral("grey.pdf"), fixtures::grey_icc_image(false)));
+        const QString out = QDir(h.env.home()).filePath(QStringLiteral("printed.pdf"));
+        h.env.print_dialog->answers.push_back(print_to_file(out, 1, 1));
+        h.viewer->print_it();
+        QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
+        const QImage sheet = render_with_pdftoppm(out, 1, 30);
+        int grey = 0;
+        for (int y = 0; y < sheet.height(); ++y)
+            for (int x = 0; x < sheet.width(); ++x)
+                if (qGray(sheet.pixel(x, y)) < 120) ++grey;
+        QVERIFY2(grey > 100, qPrintable(QString::number(grey)));
     }
 
     void nothing_without_a_document() {

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "document_fixtures.h"
 #include "pdf_fixtures.h"
 #include "test_mounts.h"
 #include "viewer_harness.h"
@@ -441,6 +442,94 @@ private slots:
         QCOMPARE(read_all(pdf), fixtures::make_pages(2));
         QCOMPARE(*h.viewer->path, QFileInfo(pdf).canonicalFilePath());
         QVERIFY(!settings_file(h.env).contains("last_save_dir"));
+    }
+
+    // A protected document's copy keeps its protection: it needs the same
+    // password, and the program reads it back with that password.
+    void a_protected_document_is_saved_protected() {
+        ViewerHarness h;
+        h.env.dialogs.password_answers.push_back(QStringLiteral("secret"));
+        h.start(h.env.put_file(QStringLiteral("locked.pdf"),
+                               fixtures::encrypt(fixtures::make_pages(2), QStringLiteral("secret"))));
+        QVERIFY(h.viewer->doc);
+        h.viewer->markups.reset({note(QStringLiteral("Paid in full"), 1)});
+        const QString out = QDir(h.env.home()).filePath(QStringLiteral("marked.pdf"));
+        h.env.dialogs.save_answers.push_back(out);
+        QVERIFY(h.viewer->save_as());
+        QVERIFY(h.env.dialogs.messages.empty());
+        QVERIFY(run(QStringLiteral("pdftotext"), {out, QStringLiteral("-")}).contains(QStringLiteral("Incorrect password")));
+        QVERIFY(run(QStringLiteral("pdftotext"), {QStringLiteral("-upw"), QStringLiteral("secret"), out,
+                                                  QStringLiteral("-")})
+                    .contains(QStringLiteral("Paid in full")));
+        QCOMPARE(h.env.dialogs.password_prompts.size(), size_t(1));  // only the opening's
+    }
+
+    // The pages of a file whose attachments alone are encrypted open
+    // without a password; adding the marks needs it, so it is asked for
+    // then, as opening asks, and remembered once it works.
+    void composing_asks_for_the_password_opening_did_not_need() {
+        ViewerHarness h;
+        const QString pdf = h.env.put_file(QStringLiteral("files.pdf"),
+                                           fixtures::attachments_only_encrypted(QStringLiteral("files-pw")));
+        h.start(pdf);
+        QVERIFY(h.viewer->doc);
+        QVERIFY(h.env.dialogs.password_prompts.empty());
+        h.viewer->markups.reset({box()});
+        h.env.dialogs.password_answers = {QStringLiteral("wrong"), QStringLiteral("files-pw")};
+        const QString out = QDir(h.env.home()).filePath(QStringLiteral("marked.pdf"));
+        h.env.dialogs.save_answers.push_back(out);
+        QVERIFY(h.viewer->save_as());
+        const QString prompt =
+            QStringLiteral("Adding your mark-ups to files.pdf needs its password.\n\nPassword:");
+        QCOMPARE(h.env.dialogs.password_prompts, (std::vector<QString>{prompt, prompt}));
+        QVERIFY2(h.env.dialogs.messages.empty(),
+                 qPrintable(h.env.dialogs.messages.empty() ? QString() : h.env.dialogs.messages[0].text));
+        QVERIFY(read_all(out) != read_all(pdf));
+        QVERIFY(run(QStringLiteral("qpdf"), {QStringLiteral("--password=files-pw"), QStringLiteral("--check"), out})
+                    .contains(QStringLiteral("No syntax or stream encoding errors")));
+        // The next copy needs no question.
+        h.env.dialogs.save_answers.push_back(QDir(h.env.home()).filePath(QStringLiteral("again.pdf")));
+        QVERIFY(h.viewer->save_as());
+        QCOMPARE(h.env.dialogs.password_prompts.size(), size_t(2));
+
+        // Cancelled: the copy goes out without the marks, and says why.
+        ViewerHarness cancelled;
+        cancelled.start(cancelled.env.put_file(QStringLiteral("files.pdf"), read_all(pdf)));
+        cancelled.viewer->markups.reset({box()});
+        const QString plain = QDir(cancelled.env.home()).filePath(QStringLiteral("plain.pdf"));
+        cancelled.env.dialogs.save_answers.push_back(plain);
+        QVERIFY(cancelled.viewer->save_as());
+        QCOMPARE(cancelled.env.dialogs.password_prompts.size(), size_t(1));
+        QCOMPARE(cancelled.env.dialogs.messages.size(), size_t(1));
+        QCOMPARE(cancelled.env.dialogs.messages[0].text,
+                 QStringLiteral("Could not add your mark-ups to the PDF, so it was saved without them.\n\n"
+                                "This PDF is locked, so nothing can be added to it."));
+        QCOMPARE(read_all(plain), read_all(pdf));
+    }
+
+    // A page the drawing library cannot draw on goes without its marks;
+    // the copy has every other mark, and the warning names the page.
+    void a_page_without_its_marks_is_named() {
+        ViewerHarness h;
+        fixtures::PageSpec letter;
+        fixtures::PageSpec strip;
+        strip.width = 2;
+        strip.height = 14400;
+        h.start(h.env.put_file(QStringLiteral("strip.pdf"), fixtures::make_pdf({letter, strip})));
+        MarkupRecord on_strip = box();
+        on_strip.page = 1;
+        on_strip.x = 0;
+        on_strip.w = 2;
+        h.viewer->markups.reset({box(), on_strip});
+        const QString out = QDir(h.env.home()).filePath(QStringLiteral("marked.pdf"));
+        h.env.dialogs.save_answers.push_back(out);
+        QVERIFY(h.viewer->save_as());
+        QCOMPARE(h.env.dialogs.messages.size(), size_t(1));
+        QCOMPARE(h.env.dialogs.messages[0].kind, QStringLiteral("warning"));
+        QVERIFY2(h.env.dialogs.messages[0].text.startsWith(
+                     QStringLiteral("Your mark-ups on page 2 could not be drawn there")),
+                 qPrintable(h.env.dialogs.messages[0].text));
+        QVERIFY(QFileInfo::exists(out));
     }
 
     // Marks that cannot be composed: the warning says what became of the

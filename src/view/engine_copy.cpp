@@ -1,0 +1,114 @@
+#include "view/engine_copy.h"
+
+// QPDF's headers must all see the same setting: the shared header first.
+#include "view/qpdf_pages.h"
+
+#include <qpdf/QPDFObjGen.hh>
+
+#include <vector>
+
+namespace lumbrel {
+
+namespace {
+
+// [/ICCBased stream] whose profile has one channel.
+bool one_channel_icc(QPDFObjectHandle space) {
+    if (!space.isArray() || space.getArrayNItems() < 2) return false;
+    if (!space.getArrayItem(0).isNameAndEquals("/ICCBased")) return false;
+    QPDFObjectHandle profile = space.getArrayItem(1);
+    if (!profile.isStream()) return false;
+    QPDFObjectHandle channels = profile.getDict().getKey("/N");
+    return channels.isInteger() && channels.getIntValue() == 1;
+}
+
+// What the engine is given instead: the profile's own alternate when it
+// is a grey space the engine draws, else /DeviceGray.
+QPDFObjectHandle grey_for(QPDFObjectHandle space) {
+    QPDFObjectHandle alternate = space.getArrayItem(1).getDict().getKey("/Alternate");
+    if (alternate.isNameAndEquals("/DeviceGray")) return alternate;
+    if (alternate.isArray() && alternate.getArrayNItems() == 2 &&
+        alternate.getArrayItem(0).isNameAndEquals("/CalGray") &&
+        alternate.getArrayItem(1).isDictionary()) {
+        return alternate.isIndirect() ? alternate : alternate.shallowCopy();
+    }
+    return QPDFObjectHandle::newName("/DeviceGray");
+}
+
+// Replaces the one-channel ICC spaces held directly (not by reference)
+// inside `obj`, at any depth. Objects held by reference are visited on
+// their own. True when anything changed.
+bool replace_direct(QPDFObjectHandle obj, int depth = 0) {
+    if (depth > 64) return false;  // no real document nests direct objects this deep
+    bool changed = false;
+    if (obj.isStream()) return replace_direct(obj.getDict(), depth + 1);
+    if (obj.isDictionary()) {
+        for (const std::string& key : obj.getKeys()) {
+            QPDFObjectHandle value = obj.getKey(key);
+            if (value.isIndirect()) continue;
+            if (one_channel_icc(value)) {
+                // A default grey space must be a calibrated one; without it
+                // grey simply stays device grey.
+                if (key == "/DefaultGray") obj.removeKey(key);
+                else obj.replaceKey(key, grey_for(value));
+                changed = true;
+            } else if (value.isDictionary() || value.isArray()) {
+                changed = replace_direct(value, depth + 1) || changed;
+            }
+        }
+    } else if (obj.isArray()) {
+        const int n = obj.getArrayNItems();
+        for (int i = 0; i < n; ++i) {
+            QPDFObjectHandle value = obj.getArrayItem(i);
+            if (value.isIndirect()) continue;
+            if (one_channel_icc(value)) {
+                obj.setArrayItem(i, grey_for(value));
+                changed = true;
+            } else if (value.isDictionary() || value.isArray()) {
+                changed = replace_direct(value, depth + 1) || changed;
+            }
+        }
+    }
+    return changed;
+}
+
+// Replaces every one-channel ICC colour space of the document. True when
+// any was found.
+bool replace_one_channel_profiles(QPDF& pdf) {
+    bool changed = false;
+    for (QPDFObjectHandle obj : pdf.getAllObjects()) {
+        if (one_channel_icc(obj)) {
+            // A colour space of its own, referred to by others.
+            QPDFObjectHandle grey = grey_for(obj);
+            pdf.replaceObject(obj.getObjGen(), grey.isIndirect() ? grey.shallowCopy() : grey);
+            changed = true;
+        } else {
+            changed = replace_direct(obj) || changed;
+        }
+    }
+    return changed;
+}
+
+// Whether the bytes may hold an ICC colour space at all: the name shows in
+// the file unless it sits in a compressed object stream.
+bool may_hold_profiles(const QByteArray& data) {
+    return data.contains("/ICCBased") || data.contains("/ObjStm");
+}
+
+}  // namespace
+
+std::optional<QByteArray> engine_copy(const QByteArray& data, const QString& password,
+                                      bool has_form_fields) {
+    if (!has_form_fields && !may_hold_profiles(data)) return std::nullopt;
+    try {
+        QPDF pdf;
+        qpdf_pages::open_document(pdf, data, password);
+        bool changed = has_form_fields && qpdf_pages::draw_form_fields(pdf);
+        if (may_hold_profiles(data)) changed = replace_one_channel_profiles(pdf) || changed;
+        if (!changed) return std::nullopt;
+        return qpdf_pages::written(pdf);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace lumbrel

@@ -1,0 +1,28 @@
+#pragma once
+// The copy of a document that the rendering engine is given, for the page
+// view and for print alike, so that a printout shows what the page view
+// shows. The engine never draws form fields itself, and draws images in a
+// one-channel ICC colour space (/ICCBased with /N 1, as ImageMagick writes
+// grey images) blank. So its copy has every form field drawn into its page
+// (see with_form_fields_drawn in page_info.h), and each such colour space
+// replaced by its alternate or /DeviceGray. The document's own bytes, and
+// the file on disk, are never changed: copies and moves keep the form and
+// the colour profiles.
+//
+// Pure code: no widgets, no engine calls. Any thread.
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace lumbrel {
+
+// The engine's copy of `data` (opened with `password`, empty for none),
+// encrypted as `data` is. None when the engine can be given `data` as it
+// is (no form, no one-channel profile), or when the copy cannot be made:
+// then the engine shows `data`. `has_form_fields` is what the document
+// check found (PageInfo::has_form_fields).
+std::optional<QByteArray> engine_copy(const QByteArray& data, const QString& password,
+                                      bool has_form_fields);
+
+}  // namespace lumbrel
