@@ -138,6 +138,7 @@ public:
     QFont _font_of(const MarkupRecord& record, int smallest = 1) const;
     void _draw_annotations();
     void _draw_ink(int index, const MarkupRecord& record);
+    std::vector<QPointF> _ink_canvas_points(const MarkupRecord& record) const;
     void _draw_handle(int index, double cx, double cy, const QString& kind, Qt::CursorShape cursor);
     void _clear_annotation_items();
     void _on_hover(QPoint view_pos);

@@ -161,10 +161,11 @@ void PdfViewer::commit_editor(bool cancel) {
 void PdfViewer::delete_annotation(int index) {
     const std::optional<int> still = _index_after_commit(index);
     if (!still) return;
+    const QString what = kind_label(markups[*still].kind);
     markups.remove(*still, QStringLiteral("Delete"));
     markups.select(std::nullopt);
     _draw_annotations();
-    set_status(QStringLiteral("Text removed"));
+    set_status(QStringLiteral("%1 removed").arg(what));
 }
 
 void PdfViewer::delete_selected() {

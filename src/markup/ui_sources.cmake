@@ -1,6 +1,10 @@
 list(APPEND LUMBREL_UI_SOURCES
   src/markup/style_display.cpp
   src/markup/tools.cpp
+  src/markup/screen_faces.h
+  src/markup/screen_faces.cpp
+  src/markup/mark_items.h
+  src/markup/mark_items.cpp
   src/markup/drawing.cpp
   src/markup/manipulation.cpp
   src/markup/note_editor.cpp
