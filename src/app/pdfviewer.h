@@ -22,6 +22,7 @@
 #include "markup/constants.h"
 #include "markup/markup_model.h"
 #include "markup/markup_record.h"
+#include "markup/note_editor_widget.h"
 #include "view/checked_open.h"
 #include "view/page_layout.h"
 #include "view/pdf_engine.h"
@@ -167,6 +168,8 @@ public:
     void _forget_removed(int index);
     std::optional<int> _index_after_commit(int index);
     void _style_editor();
+    bool _focus_stays_with_note(Qt::FocusReason reason) const;
+    void _refocus_editor();
 
     // --- saving copies, moving the file, printing (output/) ---
     // The document's bytes for `action`, marks burned in (or, after a
@@ -215,7 +218,10 @@ public:
     void toggle_bold();
     void toggle_italic();
     void toggle_underline();
-    void _apply_text_style(bool size = false);
+    // Which field of the selected note (and the note being typed) a style
+    // control sets; only that one changes.
+    enum class StyleField { Font, Size, Bold, Italic, Underline };
+    void _apply_text_style(StyleField field);
     void pick_colour();
     void open_fill_picker();
     void _arm_fill_dismiss();
@@ -244,7 +250,7 @@ public:
 
     // The mark-ups of the open document and what is being done to them.
     MarkupModel markups;
-    QPointer<QLineEdit> _editor;
+    QPointer<NoteEditor> _editor;
     std::optional<int> _editor_index;
     QGraphicsProxyWidget* _editor_window = nullptr;
     std::optional<DragState> _drag;

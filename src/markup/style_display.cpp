@@ -14,6 +14,12 @@
 
 namespace lumbrel {
 
+namespace {
+
+constexpr const char* SIZE_BOX_WATCHED = "lumbrel_size_box_watched";
+
+}  // namespace
+
 QImage make_checker(int side, int cell) {
     QImage image(side, side, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -71,6 +77,13 @@ void PdfViewer::_refresh_style_buttons() {
         {btn_bold, text_bold}, {btn_italic, text_italic}, {btn_underline, text_underline}};
     for (const auto& [b, on] : buttons)
         if (b) b->setStyleSheet(style_button_look(on, b->property("font_style").toString()));
+    // The keyboard focus of an editable size box sits on the box or on its
+    // text field, whichever the window system chose: leaving either counts
+    // as leaving the box. Watched once per box the toolbar builds.
+    if (cbo_size && !cbo_size->property(SIZE_BOX_WATCHED).toBool()) {
+        cbo_size->setProperty(SIZE_BOX_WATCHED, true);
+        new FocusOutHook(cbo_size, [this] { on_size_change(); });
+    }
 }
 
 void PdfViewer::_sync_text_button() {

@@ -7,6 +7,8 @@ list(APPEND LUMBREL_UI_SOURCES
   src/markup/mark_items.cpp
   src/markup/drawing.cpp
   src/markup/manipulation.cpp
+  src/markup/note_editor_widget.h
+  src/markup/note_editor_widget.cpp
   src/markup/note_editor.cpp
   src/markup/undo.cpp
   src/markup/style_controls.cpp
