@@ -163,6 +163,11 @@ public:
     void commit_editor(bool cancel = false);
     void delete_annotation(int index);
     void delete_selected();
+    void nudge_selected(double dx, double dy);
+    void duplicate_selected();
+    // Whether the arrow keys, Ctrl+D and Delete go to the selected mark:
+    // one is selected, no note is being typed, the pages have the keyboard.
+    bool _keys_move_selection() const;
     void undo();
     void redo();
     void _forget_removed(int index);

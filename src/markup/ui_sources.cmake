@@ -10,6 +10,7 @@ list(APPEND LUMBREL_UI_SOURCES
   src/markup/note_editor_widget.h
   src/markup/note_editor_widget.cpp
   src/markup/note_editor.cpp
+  src/markup/selection_keys.cpp
   src/markup/undo.cpp
   src/markup/style_controls.cpp
 )

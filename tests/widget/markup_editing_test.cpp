@@ -1071,6 +1071,116 @@ class MarkupEditingTest : public QObject {
         }
     }
 
+    // --- the keyboard on the selection ---
+
+    // Delete removes the selected mark, the arrows nudge it 1 point (10 with
+    // Shift), Ctrl+D duplicates it 10 points down and right; each press is
+    // one step that undo takes back.
+    void keys_for_the_selected_mark_data() {
+        QTest::addColumn<int>("keys");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QPointF>("moved");  // points; (0, 0): see `count`
+        QTest::addColumn<int>("count");      // records afterwards
+        QTest::addColumn<QString>("status");
+        const int none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+        QTest::newRow("left") << int(Qt::Key_Left) << none << QPointF(-1, 0) << 2 << "Box moved";
+        QTest::newRow("right") << int(Qt::Key_Right) << none << QPointF(1, 0) << 2 << "Box moved";
+        QTest::newRow("up") << int(Qt::Key_Up) << none << QPointF(0, -1) << 2 << "Box moved";
+        QTest::newRow("down") << int(Qt::Key_Down) << none << QPointF(0, 1) << 2 << "Box moved";
+        QTest::newRow("shift left") << int(Qt::Key_Left) << shift << QPointF(-10, 0) << 2
+                                    << "Box moved";
+        QTest::newRow("shift down") << int(Qt::Key_Down) << shift << QPointF(0, 10) << 2
+                                    << "Box moved";
+        QTest::newRow("ctrl d") << int(Qt::Key_D) << ctrl << QPointF() << 3 << "Box duplicated";
+        QTest::newRow("delete") << int(Qt::Key_Delete) << none << QPointF() << 1 << "Box removed";
+    }
+
+    void keys_for_the_selected_mark() {
+        QFETCH(int, keys);
+        QFETCH(int, modifiers);
+        QFETCH(QPointF, moved);
+        QFETCH(int, count);
+        QFETCH(QString, status);
+        ViewerHarness h;
+        start_doc(h, 1, 1);
+        PdfViewer& v = *h.viewer;
+        v.markups.reset({note_record(0, 40, 40, QStringLiteral("Earlier")),
+                         shape_record("rect", 0, 100, 200, 150, 90)});
+        v._draw_annotations();
+        click(v, canvas_point(v, 0, 100, 250));  // selects the box, the pages have the keyboard
+        QCOMPARE(v.markups.selected(), std::optional<int>(1));
+        const int scrolled = v.view->vbar()->value();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(keys),
+                        Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(v.markups.size(), size_t(count));
+        QCOMPARE(v.status->text(), status);
+        QCOMPARE(v.view->vbar()->value(), scrolled);  // the view stays put
+        if (count == 2) {
+            QCOMPARE(QPointF(v.markups[1].x, v.markups[1].y), QPointF(100, 200) + moved);
+            QCOMPARE(v.markups.selected(), std::optional<int>(1));
+        } else if (count == 3) {
+            const MarkupRecord& copy = v.markups[2];
+            QCOMPARE(QRectF(copy.x, copy.y, copy.w, copy.h), QRectF(110, 210, 150, 90));
+            QCOMPARE(copy.kind, QStringLiteral("rect"));
+            QCOMPARE(v.markups.selected(), std::optional<int>(2));
+        }
+        // One step, taken back whole.
+        v.undo();
+        QCOMPARE(v.markups.size(), size_t(2));
+        QCOMPARE(QPointF(v.markups[1].x, v.markups[1].y), QPointF(100, 200));
+        QVERIFY(!v.markups.is_modified());
+    }
+
+    void the_keys_move_marks_only_when_one_is_selected_and_nothing_is_typed() {
+        ViewerHarness h;
+        start_doc(h, 3, 1);
+        PdfViewer& v = *h.viewer;
+        v.markups.reset({note_record(0, 40, 40, QStringLiteral("Note")),
+                         shape_record("rect", 0, 2, 300, 150, 90)});
+        v._draw_annotations();
+        // Nothing selected: the arrows scroll.
+        v.view->canvas()->setFocus();
+        QTest::keyClick(v.view->canvas(), Qt::Key_Down);
+        QVERIFY(v.view->vbar()->value() > 0);
+        QCOMPARE(v.markups[0].y, 40.0);
+        QTest::keyClick(v.view->canvas(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(v.markups.size(), size_t(2));
+        // A nudge stops at the edge of the page.
+        v.view->vbar()->setValue(0);
+        click(v, canvas_point(v, 0, 2, 340));
+        QCOMPARE(v.markups.selected(), std::optional<int>(1));
+        QTest::keyClick(v.view->canvas(), Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(v.markups[1].x, 0.0);
+        QTest::keyClick(v.view->canvas(), Qt::Key_Left);
+        QCOMPARE(v.markups[1].x, 0.0);
+        QCOMPARE(v.status->text(), QStringLiteral("Box is at the edge of the page"));
+        // A note being typed keeps its arrows and its Delete.
+        canvas_double_click(v, canvas_point(v, 0, 45, 44));
+        QVERIFY(v._editor);
+        type(QStringLiteral("s"));
+        key(Qt::Key_Left);
+        key(Qt::Key_Delete);
+        key(Qt::Key_Return);
+        QCOMPARE(v.markups[0].text, QStringLiteral("Note"));
+        QCOMPARE(v.markups[0].y, 40.0);
+        QCOMPARE(v.markups.size(), size_t(2));
+        // A duplicated note is a note, and goes with Delete.
+        QCOMPARE(v.markups.selected(), std::optional<int>(0));
+        QTest::keyClick(v.view->canvas(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(v.markups.size(), size_t(3));
+        QCOMPARE(v.markups[2].text, QStringLiteral("Note"));
+        QCOMPARE(QPointF(v.markups[2].x, v.markups[2].y), QPointF(50, 50));
+        QCOMPARE(v.status->text(), QStringLiteral("Note duplicated"));
+        QTest::keyClick(v.view->canvas(), Qt::Key_Delete);
+        QCOMPARE(v.markups.size(), size_t(2));
+        QCOMPARE(v.status->text(), QStringLiteral("Note removed"));
+        // In a box of the toolbar the arrows are the box's.
+        click(v, canvas_point(v, 0, 45, 44));
+        v.cbo_size->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(v.markups[0].x, 40.0);
+    }
+
     // --- style controls ---
 
     void the_size_box_data() {
