@@ -165,8 +165,8 @@ public:
     void delete_selected();
     void nudge_selected(double dx, double dy);
     void duplicate_selected();
-    // Whether the arrow keys, Ctrl+D and Delete go to the selected mark:
-    // one is selected, no note is being typed, the pages have the keyboard.
+    // Whether the arrow keys and Ctrl+D go to the selected mark: one is
+    // selected, no note is being typed, the pages have the keyboard.
     bool _keys_move_selection() const;
     void undo();
     void redo();

@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QGraphicsLineItem>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsProxyWidget>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 
 #include "app/constants.h"
@@ -1342,10 +1344,13 @@ class MarkupEditingTest : public QObject {
         };
         if (control == QLatin1String("colour")) {
             h.env.dialogs.colour_answers.push_back(QColor(QStringLiteral("#0000ff")));
-            // The chooser is a window of its own: the main window loses the
-            // keyboard while it is up.
-            QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
-            QApplication::sendEvent(editor, &away);
+            // The chooser is a modal window of its own: the main window
+            // loses the keyboard while it is up, and gets it back after.
+            QDialog chooser(h.window.get());
+            QTimer::singleShot(100, &chooser, [&chooser] { chooser.accept(); });
+            chooser.exec();
+            QVERIFY(v._editor);
+            activate(h.window.get());
             QTest::mouseClick(v.btn_colour, Qt::LeftButton);
         } else if (control == QLatin1String("fill")) {
             QTest::mouseClick(v.btn_fill, Qt::LeftButton);
