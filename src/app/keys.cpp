@@ -1,4 +1,6 @@
+#include <QAbstractSlider>
 #include <QKeySequence>
+#include <QScrollBar>
 #include <QShortcut>
 
 #include "app/main_window.h"
@@ -26,8 +28,28 @@ void bind(QWidget* window, const QKeySequence& keys, std::function<void()> actio
 void PdfViewer::_bind_keys() {
     bind(root, QKeySequence(Qt::Key_PageUp), [this] { view->scroll_pages(-1); });
     bind(root, QKeySequence(Qt::Key_PageDown), [this] { view->scroll_pages(1); });
-    bind(root, QKeySequence(Qt::Key_Up), [this] { view->scroll_units(-3); });
-    bind(root, QKeySequence(Qt::Key_Down), [this] { view->scroll_units(3); });
+    // The arrow keys nudge a selected mark-up (1 point, 10 with Shift) and
+    // otherwise scroll.
+    const auto arrow = [this](double dx, double dy, std::function<void()> otherwise) {
+        return [this, dx, dy, otherwise] {
+            if (_keys_move_selection()) nudge_selected(dx, dy);
+            else if (otherwise) otherwise();
+        };
+    };
+    const auto scroll_across = [this](QAbstractSlider::SliderAction step) {
+        return [this, step] { view->hbar()->triggerAction(step); };
+    };
+    bind(root, QKeySequence(Qt::Key_Up), arrow(0, -1, [this] { view->scroll_units(-3); }));
+    bind(root, QKeySequence(Qt::Key_Down), arrow(0, 1, [this] { view->scroll_units(3); }));
+    bind(root, QKeySequence(Qt::Key_Left),
+         arrow(-1, 0, scroll_across(QAbstractSlider::SliderSingleStepSub)));
+    bind(root, QKeySequence(Qt::Key_Right),
+         arrow(1, 0, scroll_across(QAbstractSlider::SliderSingleStepAdd)));
+    bind(root, QKeySequence(Qt::SHIFT | Qt::Key_Up), arrow(0, -10, [this] { view->scroll_units(-3); }));
+    bind(root, QKeySequence(Qt::SHIFT | Qt::Key_Down), arrow(0, 10, [this] { view->scroll_units(3); }));
+    bind(root, QKeySequence(Qt::SHIFT | Qt::Key_Left), arrow(-10, 0, nullptr));
+    bind(root, QKeySequence(Qt::SHIFT | Qt::Key_Right), arrow(10, 0, nullptr));
+    bind(root, QKeySequence(Qt::CTRL | Qt::Key_D), [this] { duplicate_selected(); });
     bind(root, QKeySequence(Qt::Key_Space), [this] { view->scroll_pages(1); });
     bind(root, QKeySequence(Qt::Key_Home), [this] { view->scroll_to_top(); });
     bind(root, QKeySequence(Qt::Key_End), [this] { view->scroll_to_end(); });

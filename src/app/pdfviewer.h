@@ -24,6 +24,7 @@
 #include "markup/constants.h"
 #include "markup/markup_model.h"
 #include "markup/markup_record.h"
+#include "markup/note_editor_widget.h"
 #include "view/checked_open.h"
 #include "view/navigation.h"
 #include "view/page_layout.h"
@@ -166,6 +167,7 @@ public:
     QFont _font_of(const MarkupRecord& record, int smallest = 1) const;
     void _draw_annotations();
     void _draw_ink(int index, const MarkupRecord& record);
+    std::vector<QPointF> _ink_canvas_points(const MarkupRecord& record) const;
     void _draw_handle(int index, double cx, double cy, const QString& kind, Qt::CursorShape cursor);
     void _clear_annotation_items();
     void _on_hover(QPoint view_pos);
@@ -189,11 +191,18 @@ public:
     void commit_editor(bool cancel = false);
     void delete_annotation(int index);
     void delete_selected();
+    void nudge_selected(double dx, double dy);
+    void duplicate_selected();
+    // Whether the arrow keys and Ctrl+D go to the selected mark: one is
+    // selected, no note is being typed, the pages have the keyboard.
+    bool _keys_move_selection() const;
     void undo();
     void redo();
     void _forget_removed(int index);
     std::optional<int> _index_after_commit(int index);
     void _style_editor();
+    bool _focus_stays_with_note(Qt::FocusReason reason) const;
+    void _refocus_editor();
 
     // --- saving copies, moving the file, printing (output/) ---
     // The document's bytes for `action`, marks burned in (or, after a
@@ -242,7 +251,10 @@ public:
     void toggle_bold();
     void toggle_italic();
     void toggle_underline();
-    void _apply_text_style(bool size = false);
+    // Which field of the selected note (and the note being typed) a style
+    // control sets; only that one changes.
+    enum class StyleField { Font, Size, Bold, Italic, Underline };
+    void _apply_text_style(StyleField field);
     void pick_colour();
     void open_fill_picker();
     void _arm_fill_dismiss();
@@ -271,7 +283,7 @@ public:
 
     // The mark-ups of the open document and what is being done to them.
     MarkupModel markups;
-    QPointer<QLineEdit> _editor;
+    QPointer<NoteEditor> _editor;
     std::optional<int> _editor_index;
     QGraphicsProxyWidget* _editor_window = nullptr;
     std::optional<DragState> _drag;

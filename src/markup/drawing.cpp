@@ -8,20 +8,26 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
-#include <QPainterPathStroker>
 #include <QPen>
 #include <cmath>
 
 #include "app/constants.h"
 #include "app/pdfviewer.h"
-#include "view/page_view.h"
-#include "markup/unit_path.h"
+#include "markup/mark_geometry.h"
+#include "markup/mark_items.h"
+#include "markup/screen_faces.h"
+#include "markup/text_setting.h"
 #include "markup/wrap_lines.h"
 #include "view/page_canvas.h"
+#include "view/page_view.h"
 
 namespace lumbrel {
 
 namespace {
+
+// The item data key that marks the dashed outline of a highlighter without
+// colour: shown while its record is selected or under the pointer.
+constexpr int HOVER_OUTLINE = 1;
 
 // Halves go to the even neighbour, as everywhere pixels come from points.
 int round_half_even(double v) { return static_cast<int>(std::nearbyint(v)); }
@@ -29,48 +35,6 @@ int round_half_even(double v) { return static_cast<int>(std::nearbyint(v)); }
 QColor colour_or(const QString& text, const QColor& fallback) {
     return parse_colour_text(text).value_or(fallback);
 }
-
-// Where an item is found under the pointer: where it paints. A filled item
-// covers its inside; an outline, a tick or a signature stroke only its line,
-// so a press inside a loop of a stroke or inside an empty box is not a press
-// on that item. A dashed line counts as whole. An item that paints nothing
-// is not found at all.
-QPainterPath painted_area(const QPainterPath& outline, const QPen& pen, const QBrush& brush,
-                          const QPainterPath& filled) {
-    if (brush.style() != Qt::NoBrush) return filled;
-    if (pen.style() == Qt::NoPen) return QPainterPath();
-    QPainterPathStroker stroker(pen);
-    stroker.setDashPattern(Qt::SolidLine);
-    return stroker.createStroke(outline);
-}
-
-class MarkRectItem : public QGraphicsRectItem {
-public:
-    using QGraphicsRectItem::QGraphicsRectItem;
-    QPainterPath shape() const override {
-        QPainterPath outline;
-        outline.addRect(rect());
-        return painted_area(outline, pen(), brush(), QGraphicsRectItem::shape());
-    }
-};
-
-class MarkEllipseItem : public QGraphicsEllipseItem {
-public:
-    using QGraphicsEllipseItem::QGraphicsEllipseItem;
-    QPainterPath shape() const override {
-        QPainterPath outline;
-        outline.addEllipse(rect());
-        return painted_area(outline, pen(), brush(), QGraphicsEllipseItem::shape());
-    }
-};
-
-class MarkPathItem : public QGraphicsPathItem {
-public:
-    using QGraphicsPathItem::QGraphicsPathItem;
-    QPainterPath shape() const override {
-        return painted_area(path(), pen(), brush(), QGraphicsPathItem::shape());
-    }
-};
 
 template <typename Item, typename Geometry>
 Item* add_mark(QGraphicsScene* scene, const Geometry& geometry, const QPen& pen,
@@ -80,35 +44,6 @@ Item* add_mark(QGraphicsScene* scene, const Geometry& geometry, const QPen& pen,
     item->setBrush(brush);
     scene->addItem(item);
     return item;
-}
-
-// The filled head of an arrow ending at `tip`, the same size at every zoom:
-// its neck 14 px back along the line, its trailing corners 16 px back and
-// 5 px out from the line's edge.
-QPolygonF arrow_head(QPointF start, QPointF tip, double width, QPointF* neck) {
-    QPointF along = tip - start;
-    const double length = std::hypot(along.x(), along.y());
-    along = length > 0 ? along / length : QPointF(1, 0);
-    const QPointF across(-along.y(), along.x());
-    const double out = 5 + width / 2;
-    *neck = tip - along * 14;
-    const QPointF back = tip - along * 16;
-    return QPolygonF({tip, back + across * out, *neck, back - across * out});
-}
-
-// An ink stroke as one smooth curve: every inner point steers one quadratic
-// piece, and neighbouring pieces meet halfway between their control points.
-QPainterPath smooth_stroke(const std::vector<QPointF>& p) {
-    QPainterPath path(p.front());
-    if (p.size() == 2) {
-        path.lineTo(p[1]);
-        return path;
-    }
-    for (size_t i = 1; i + 1 < p.size(); ++i) {
-        const QPointF end = (i + 2 == p.size()) ? p[i + 1] : (p[i] + p[i + 1]) / 2;
-        path.quadTo(p[i], end);
-    }
-    return path;
 }
 
 }  // namespace
@@ -128,7 +63,7 @@ std::optional<QRectF> PdfViewer::_note_box(const MarkupRecord& record) const {
     const std::optional<QPointF> corner = _canvas_xy(record);
     if (!corner) return std::nullopt;
     if (record.kind == QLatin1String("text")) {
-        const int lines = std::max<int>(1, wrap_lines(record.text, record.size, record.width).size());
+        const int lines = std::max<int>(1, note_lines(record, *services.fonts).size());
         return QRectF(corner->x(), corner->y(), record.width * view->scale(),
                       lines * std::max(1.0, record.size * view->scale()) * 1.2);
     }
@@ -136,18 +71,10 @@ std::optional<QRectF> PdfViewer::_note_box(const MarkupRecord& record) const {
 }
 
 QFont PdfViewer::_font_of(const MarkupRecord& record, int smallest) const {
-    QString family = record.font.isEmpty() ? font_family : record.font;
-    if (family.isEmpty()) family = QString::fromLatin1(DEFAULT_FONT);
-    QFont font(family);
-    // The built-in PDF families stand for the screen's standard faces.
-    if (family == QLatin1String("Helvetica")) font.setStyleHint(QFont::SansSerif);
-    else if (family == QLatin1String("Times")) font.setStyleHint(QFont::Serif);
-    else if (family == QLatin1String("Courier")) font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(std::max(smallest, round_half_even(record.size * view->scale())));
-    font.setBold(record.bold);
-    font.setItalic(record.italic);
-    font.setUnderline(record.underline);
-    return font;
+    // The face the PDF sets the note in: a note without a family is
+    // Helvetica there, and so it is here.
+    return screen_font(*services.fonts, record,
+                       std::max(smallest, round_half_even(record.size * view->scale())));
 }
 
 void PdfViewer::_clear_annotation_items() {
@@ -163,6 +90,7 @@ void PdfViewer::_draw_annotations() {
     const std::optional<int> selected = markups.selected();
     for (int i = 0; i < static_cast<int>(markups.size()); ++i) {
         const MarkupRecord& r = markups[i];
+        const bool is_selected = selected && *selected == i;
         if (_editor_index && *_editor_index == i) continue;  // its editor stands there
         if (r.kind == QLatin1String("ink")) {
             _draw_ink(i, r);
@@ -172,7 +100,8 @@ void PdfViewer::_draw_annotations() {
         const std::optional<QRectF> box = _note_box(r);
         if (!box) continue;
         const double x = box->x(), y = box->y(), w = box->width(), h = box->height();
-        const int stroke = std::max(1, round_half_even(r.line * view->scale()));
+        const double scale = view->scale();
+        const int stroke = std::max(1, round_half_even(r.line * scale));
         const QColor colour = colour_or(r.colour, Qt::black);
         const std::optional<QColor> fill = parse_colour_text(r.fill);
         QPen pen(colour, stroke);
@@ -186,22 +115,42 @@ void PdfViewer::_draw_annotations() {
             const QRectF framed(x - m, y - m, w + 2 * m, h + 2 * m);
             if (fill) drawn.push_back(add_mark<MarkRectItem>(scene, framed, Qt::NoPen, brush));
             QPen frame;
-            if (selected && *selected == i) {
+            if (is_selected) {
                 frame = QPen(QColor(QString::fromLatin1(TAN)), 2);
             } else {
                 frame = QPen(QColor(QStringLiteral("#B9C2CF")), 1);
                 frame.setDashPattern({2, 3});
             }
             drawn.push_back(add_mark<MarkRectItem>(scene, framed, frame, Qt::NoBrush));
-            auto* text = scene->addSimpleText(wrap_lines(r.text, r.size, r.width).join('\n'),
-                                              _font_of(r, 1));
+            // The lines the PDF gets, each as long as the PDF makes it.
+            const QString pdf_font = pdf_font_name(*services.fonts, r.font, r.bold, r.italic);
+            const int face = face_index(r.bold, r.italic);
+            std::vector<NoteTextItem::Line> lines;
+            for (const QString& line : note_lines(r, *services.fonts)) {
+                const double advance =
+                    services.fonts->measure().width(line, pdf_font, face, r.size).value_or(0);
+                lines.push_back({line, advance * scale});
+            }
+            auto* text = new NoteTextItem(std::move(lines), _font_of(r, 1), r.size * scale, scale, w);
             text->setBrush(colour);
             text->setPos(x, y);
+            scene->addItem(text);
             drawn.push_back(text);
-        } else if (r.kind == QLatin1String("rect") || r.kind == QLatin1String("highlight")) {
-            const QPen outline = r.kind == QLatin1String("highlight") ? QPen(Qt::NoPen) : pen;
-            drawn.push_back(
-                add_mark<MarkRectItem>(scene, QRectF(x, y, w, h).normalized(), outline, brush));
+        } else if (r.kind == QLatin1String("highlight")) {
+            const QRectF bar = QRectF(x, y, w, h).normalized();
+            drawn.push_back(add_mark<HighlightItem>(scene, bar, Qt::NoPen, brush));
+            if (!fill) {
+                // A bar without colour shows where it is while it is
+                // selected or under the pointer, so that it can be found.
+                QPen dashes(QColor(QString::fromLatin1(TAN)), 1);
+                dashes.setDashPattern({3, 3});
+                auto* outline = add_mark<MarkRectItem>(scene, bar, dashes, Qt::NoBrush);
+                outline->setData(HOVER_OUTLINE, true);
+                outline->setVisible(is_selected);
+                drawn.push_back(outline);
+            }
+        } else if (r.kind == QLatin1String("rect")) {
+            drawn.push_back(add_mark<MarkRectItem>(scene, QRectF(x, y, w, h).normalized(), pen, brush));
         } else if (r.kind == QLatin1String("ellipse")) {
             drawn.push_back(
                 add_mark<MarkEllipseItem>(scene, QRectF(x, y, w, h).normalized(), pen, brush));
@@ -216,27 +165,14 @@ void PdfViewer::_draw_annotations() {
                 drawn.push_back(scene->addLine(QLineF(QPointF(x, y), end), pen));
             }
         } else {
-            QPainterPath path;
-            std::vector<QPointF> run;
-            auto flush = [&] {
-                if (run.size() >= 2) {
-                    path.moveTo(run.front());
-                    for (size_t k = 1; k < run.size(); ++k) path.lineTo(run[k]);
-                }
-                run.clear();
-            };
-            for (const QPointF& u : unit_path(r.kind)) {
-                if (is_path_break(u)) flush();
-                else run.emplace_back(x + u.x() * w, y + u.y() * h);
-            }
-            flush();
-            drawn.push_back(add_mark<MarkPathItem>(scene, path, pen, Qt::NoBrush));
+            drawn.push_back(
+                add_mark<MarkPathItem>(scene, unit_outline(r.kind, QRectF(x, y, w, h)), pen, Qt::NoBrush));
         }
         for (QGraphicsItem* item : drawn) {
             _anno_items.push_back(item);
             _item_meta[item] = {QStringLiteral("anno"), i, QString()};
         }
-        if (selected && *selected == i) {
+        if (is_selected) {
             if (r.kind == QLatin1String("text")) {
                 _draw_handle(i, x + w + 3, y + h / 2, QStringLiteral("width"), Qt::SizeHorCursor);
                 _draw_handle(i, x + w + 3, y + h + 3, QStringLiteral("size"), Qt::SizeFDiagCursor);
@@ -249,29 +185,44 @@ void PdfViewer::_draw_annotations() {
     }
 }
 
-void PdfViewer::_draw_ink(int index, const MarkupRecord& record) {
-    if (record.page < 0 || record.page >= static_cast<int>(view->layout().size()) || record.points.empty())
-        return;
+std::vector<QPointF> PdfViewer::_ink_canvas_points(const MarkupRecord& record) const {
+    std::vector<QPointF> points;
+    if (record.page < 0 || record.page >= static_cast<int>(view->layout().size())) return points;
     const PageRect& r = view->layout()[record.page];
+    for (const QPointF& p : record.points)
+        points.emplace_back(r.x + p.x() * view->scale(), r.y + p.y() * view->scale());
+    return points;
+}
+
+void PdfViewer::_draw_ink(int index, const MarkupRecord& record) {
+    const std::vector<QPointF> points = _ink_canvas_points(record);
+    if (points.empty()) return;
     const QColor colour = colour_or(record.colour, Qt::black);
     const int width = std::max(1, round_half_even(record.line * view->scale()));
-    std::vector<QPointF> points;
-    for (const QPointF& p : record.points) points.emplace_back(r.x + p.x() * view->scale(), r.y + p.y() * view->scale());
-    QGraphicsItem* item;
+    QGraphicsScene* scene = view->canvas()->scene();
+    std::vector<QGraphicsItem*> drawn;
     if (points.size() == 1) {
         const double radius = std::max(1.0, width / 2.0);
-        item = add_mark<MarkEllipseItem>(
-            view->canvas()->scene(),
-            QRectF(points[0].x() - radius, points[0].y() - radius, 2 * radius, 2 * radius),
-            QPen(colour, 1), QBrush(colour));
+        drawn.push_back(add_mark<MarkEllipseItem>(
+            scene, QRectF(points[0].x() - radius, points[0].y() - radius, 2 * radius, 2 * radius),
+            QPen(colour, 1), QBrush(colour)));
     } else {
         QPen pen(colour, width);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
-        item = add_mark<MarkPathItem>(view->canvas()->scene(), smooth_stroke(points), pen, Qt::NoBrush);
+        drawn.push_back(add_mark<MarkPathItem>(scene, smooth_stroke(points), pen, Qt::NoBrush));
     }
-    _anno_items.push_back(item);
-    _item_meta[item] = {QStringLiteral("anno"), index, QString()};
+    if (markups.selected() && *markups.selected() == index) {
+        // A selected stroke shows the frame around it, as a selected note does.
+        const double m = 3 + width / 2.0;
+        QRectF bounds = QPolygonF(QVector<QPointF>(points.begin(), points.end())).boundingRect();
+        drawn.push_back(add_mark<MarkRectItem>(scene, bounds.adjusted(-m, -m, m, m),
+                                               QPen(QColor(QString::fromLatin1(TAN)), 2), Qt::NoBrush));
+    }
+    for (QGraphicsItem* item : drawn) {
+        _anno_items.push_back(item);
+        _item_meta[item] = {QStringLiteral("anno"), index, QString()};
+    }
 }
 
 void PdfViewer::_draw_handle(int index, double cx, double cy, const QString& kind,
@@ -285,21 +236,28 @@ void PdfViewer::_draw_handle(int index, double cx, double cy, const QString& kin
 }
 
 std::optional<ItemMeta> PdfViewer::_meta_under(QPoint view_pos) const {
-    // The topmost item under the pointer decides, as on any drawing surface.
+    // The topmost item under the pointer decides, as on any drawing surface;
+    // then what lies within a few pixels of where a mark-up paints.
     const QList<QGraphicsItem*> under = view->canvas()->items(view_pos);
-    if (under.isEmpty()) return std::nullopt;
-    auto it = _item_meta.find(under.front());
-    if (it == _item_meta.end()) return std::nullopt;
-    return it->second;
+    if (!under.isEmpty()) {
+        auto it = _item_meta.find(under.front());
+        if (it != _item_meta.end()) return it->second;
+    }
+    const QPointF at = view->canvas()->mapToScene(view_pos);
+    if (const std::optional<int> hit = _annotation_at(at.x(), at.y()))
+        return ItemMeta{QStringLiteral("anno"), *hit, QString()};
+    return std::nullopt;
 }
 
 // The pointer's look: move over a mark-up, the pointing hand over a
 // signature stroke, the handle's own cursor over a handle, and otherwise a
-// crosshair while a tool is armed.
+// crosshair while a tool is armed. A highlighter without colour shows its
+// outline while the pointer is over it.
 void PdfViewer::_on_hover(QPoint view_pos) {
     if (!doc) return;  // the empty state keeps its pointing hand
     Qt::CursorShape shape = text_mode ? Qt::CrossCursor : Qt::ArrowCursor;
-    if (const std::optional<ItemMeta> meta = _meta_under(view_pos)) {
+    const std::optional<ItemMeta> meta = _meta_under(view_pos);
+    if (meta) {
         if (meta->role == QLatin1String("handle")) {
             for (QGraphicsItem* item : view->canvas()->items(view_pos))
                 if (_item_meta.count(item)) {
@@ -321,6 +279,12 @@ void PdfViewer::_on_hover(QPoint view_pos) {
             _hovered_address = address;
             set_status(address, 0);
         }
+    }
+    const std::optional<int> selected = markups.selected();
+    for (QGraphicsItem* item : _anno_items) {
+        if (!item->data(HOVER_OUTLINE).toBool()) continue;
+        const int index = _item_meta.at(item).index;
+        item->setVisible((meta && meta->index == index) || (selected && *selected == index));
     }
     view->canvas()->viewport()->setCursor(shape);
 }

@@ -14,10 +14,14 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 namespace lumbrel {
+
+class LineMeasure;  // markup/text_setting.h
 
 // A TrueType family with its four faces, indexed by 2 × italic + bold:
 // regular, bold, italic, bold italic.
@@ -40,6 +44,22 @@ struct FontRegistry {
     // The file behind a PDF font name of a registered Windows family; none
     // for the standard PDF fonts and for anything unknown.
     std::optional<QString> font_file(const QString& pdf_font_name) const;
+
+    // Measures lines in these fonts as the composer sets them. Made on first
+    // use and kept, since loading a TrueType file costs far more than
+    // measuring with it; a copy of the registry makes its own.
+    LineMeasure& measure() const;
+
+  private:
+    struct MeasureSlot {
+        MeasureSlot();
+        MeasureSlot(const MeasureSlot&);
+        MeasureSlot& operator=(const MeasureSlot&);
+        ~MeasureSlot();
+        std::mutex lock;
+        std::unique_ptr<LineMeasure> measure;
+    };
+    mutable MeasureSlot measure_;
 };
 
 // Face index 0 to 3 for the style switches.

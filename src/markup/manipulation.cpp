@@ -11,16 +11,16 @@
 #include "app/pdfviewer.h"
 #include "view/page_view.h"
 #include "find/text_selection.h"
+#include "markup/mark_geometry.h"
 #include "markup/page_fit.h"
 #include "view/page_canvas.h"
+#include "view/page_view.h"
 
 namespace lumbrel {
 
 namespace {
 
-constexpr double HIT_MARGIN = 4;       // px around a mark-up's box that still hits it
-constexpr double MIN_HIT_HEIGHT = 14;  // px: a level line is found 7 px above and below
-constexpr double MIN_SHAPE_SIDE = 8;   // points
+constexpr double MIN_SHAPE_SIDE = 8;   // points; also the shortest line
 constexpr double HIGHLIGHT_HEIGHT = 22;
 constexpr const char* HIGHLIGHT_COLOUR = "#FFF06A";
 constexpr double PULL_BACK = 4;  // points inside the page after a move off it
@@ -147,17 +147,20 @@ void PdfViewer::_on_canvas_release() {
     else if (_drag) _end_drag();
 }
 
+// The last record, the one on top, that a press at the point finds: where
+// it paints, give or take a few pixels (mark_geometry.h). So a press inside
+// an empty box or on the empty corner of a star's square reaches the page.
 std::optional<int> PdfViewer::_annotation_at(double cx, double cy) const {
+    const QPointF at(cx, cy);
     for (int i = static_cast<int>(markups.size()) - 1; i >= 0; --i) {
-        const std::optional<QRectF> box = _note_box(markups[i]);
-        if (!box) continue;
-        QRectF hit = box->normalized().adjusted(-HIT_MARGIN, -HIT_MARGIN, HIT_MARGIN, HIT_MARGIN);
-        if (hit.height() < MIN_HIT_HEIGHT) {
-            const double middle = hit.center().y();
-            hit.setTop(middle - MIN_HIT_HEIGHT / 2);
-            hit.setBottom(middle + MIN_HIT_HEIGHT / 2);
+        const MarkupRecord& r = markups[i];
+        const double stroke = std::max(1.0, std::nearbyint(r.line * view->scale()));
+        if (r.kind == QLatin1String("ink")) {
+            if (hits_ink(_ink_canvas_points(r), stroke, at)) return i;
+            continue;
         }
-        if (cx >= hit.left() && cx <= hit.right() && cy >= hit.top() && cy <= hit.bottom()) return i;
+        const std::optional<QRectF> box = _note_box(r);
+        if (box && hits_box_mark(r, *box, stroke, at)) return i;
     }
     return std::nullopt;
 }
@@ -184,7 +187,7 @@ void PdfViewer::_end_drag() {
     _drag.reset();
     // The record goes to the page its corner was dropped on, and stays
     // where the user sees it; then it is pulled back inside that page.
-    const QRectF box = record_box(r);
+    const QRectF box = record_box(r, *services.fonts);
     bool changed_page = false;
     if (r.page >= 0 && r.page < static_cast<int>(view->layout().size())) {
         const PageRect& own = view->layout()[r.page];
@@ -198,15 +201,16 @@ void PdfViewer::_end_drag() {
     }
     bool pulled_back = false;
     if (r.page >= 0 && r.page < static_cast<int>(page_sizes.size())) {
-        const QPointF back = shift_into_page(record_box(r), page_sizes[r.page], PULL_BACK);
+        const QPointF back = shift_into_page(record_box(r, *services.fonts), page_sizes[r.page], PULL_BACK);
         pulled_back = !back.isNull();
         shift_record(r, back);
     }
     markups.finish_edit(QStringLiteral("Move"));
     _draw_annotations();
-    if (pulled_back) set_status(QStringLiteral("Text moved off the page - dragged back"));
-    else if (changed_page) set_status(QStringLiteral("Moved to page %1").arg(r.page + 1));
-    else set_status(QStringLiteral("Text moved"));
+    const QString what = kind_label(r.kind);
+    if (pulled_back) set_status(QStringLiteral("%1 moved off the page - dragged back").arg(what));
+    else if (changed_page) set_status(QStringLiteral("%1 moved to page %2").arg(what).arg(r.page + 1));
+    else set_status(QStringLiteral("%1 moved").arg(what));
 }
 
 void PdfViewer::_start_handle(QPointF at, int index, const QString& kind) {
@@ -228,9 +232,21 @@ void PdfViewer::_do_handle(QPointF at) {
         r.size = std::clamp(hs.size + dx / 3, MIN_TEXT_SIZE, MAX_TEXT_SIZE);
     } else if (hs.kind == QLatin1String("wide")) {
         r.w = std::max(MIN_SHAPE_SIDE, hs.w + dx);
+    } else if (is_line) {
+        // The end goes wherever the pointer takes it, round the start in
+        // any direction, but never closer to the start than the shortest
+        // line: there it stays on the circle around the start.
+        QPointF end(hs.w + dx, hs.h + dy);
+        const double length = std::hypot(end.x(), end.y());
+        if (length < MIN_SHAPE_SIDE) {
+            if (length == 0) return;
+            end *= MIN_SHAPE_SIDE / length;
+        }
+        r.w = end.x();
+        r.h = end.y();
     } else {
         r.w = std::max(MIN_SHAPE_SIDE, hs.w + dx);
-        r.h = std::max(is_line ? 0.0 : MIN_SHAPE_SIDE, hs.h + dy);
+        r.h = std::max(MIN_SHAPE_SIDE, hs.h + dy);
     }
     _draw_annotations();
 }
@@ -245,7 +261,7 @@ void PdfViewer::_end_handle() {
     if (grown.page >= 0 && grown.page < static_cast<int>(page_sizes.size())) {
         const QSizeF page = page_sizes[grown.page];
         pulled_back = fit_size_into_page(grown, page, PULL_BACK);
-        const QPointF back = shift_into_page(record_box(grown), page, PULL_BACK);
+        const QPointF back = shift_into_page(record_box(grown, *services.fonts), page, PULL_BACK);
         pulled_back = pulled_back || !back.isNull();
         shift_record(grown, back);
     }
@@ -255,7 +271,8 @@ void PdfViewer::_end_handle() {
     if (r.kind == QLatin1String("text"))
         set_status(QStringLiteral("Text box %1pt wide, %2pt type").arg(rounded(r.width), rounded(r.size)));
     else
-        set_status(QStringLiteral("%1 x %2 pt").arg(rounded(r.w), rounded(r.h)));
+        // A line's box runs from its start to its end, whichever way.
+        set_status(QStringLiteral("%1 x %2 pt").arg(rounded(std::abs(r.w)), rounded(std::abs(r.h))));
 }
 
 void PdfViewer::place_annotation(double cx, double cy) {

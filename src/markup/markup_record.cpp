@@ -9,6 +9,15 @@ bool is_shape_kind(const QString& kind) {
     return false;
 }
 
+QString kind_label(const QString& kind) {
+    if (kind == QLatin1String("text")) return QStringLiteral("Note");
+    if (kind == QLatin1String("ink")) return QStringLiteral("Signature");
+    for (const ShapeTool& tool : SHAPE_TOOLS) {
+        if (kind == QLatin1String(tool.kind)) return QString::fromLatin1(tool.label);
+    }
+    return QStringLiteral("Mark");
+}
+
 bool MarkupRecord::operator==(const MarkupRecord& o) const {
     return kind == o.kind && page == o.page && x == o.x && y == o.y && colour == o.colour &&
            fill == o.fill && size == o.size && font == o.font && bold == o.bold &&

@@ -61,6 +61,11 @@ struct MarkupRecord {
 // True for the eight kinds of SHAPE_KINDS.
 bool is_shape_kind(const QString& kind);
 
+// What the user calls a record of `kind` in messages: "Note", "Signature",
+// or the shape's label in the shape menu ("Box", "Highlighter"); "Mark" for
+// a kind nobody knows.
+QString kind_label(const QString& kind);
+
 // Whether a record is drawn at all: anything but a note, or a note whose
 // text is not empty. A note without text never makes a document count as
 // marked.

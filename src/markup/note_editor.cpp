@@ -1,14 +1,18 @@
 // The in-place note editor, and removing mark-ups.
+#include <QApplication>
+#include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QLineEdit>
+#include <QPushButton>
 
 #include "app/pdfviewer.h"
-#include "view/page_view.h"
+#include "markup/note_editor_widget.h"
 #include "view/page_canvas.h"
+#include "view/page_view.h"
 
 namespace lumbrel {
 
@@ -25,14 +29,16 @@ bool is_editor_key(QKeyEvent* key) {
            key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::Key_Y);
 }
 
-// Return stores, Escape cancels and then backs out of the tool as the
-// window's Escape does, losing the focus stores.
-// The entry lives in the page canvas, which may outlast the viewer: once
+// Return stores, Shift+Return starts a new line, Escape cancels and then
+// backs out of the tool as the window's Escape does, losing the focus
+// stores, except to the text style controls, a dialog or a pop-up: the
+// note being typed stays open while the user styles it.
+// The field lives in the page canvas, which may outlast the viewer: once
 // the viewer is gone the keys and the focus do nothing.
 class EditorKeys : public QObject {
 public:
-    EditorKeys(QLineEdit* editor, PdfViewer* viewer)
-        : QObject(editor), viewer_(viewer), alive_(viewer->_alive) {
+    EditorKeys(NoteEditor* editor, PdfViewer* viewer)
+        : QObject(editor), editor_(editor), viewer_(viewer), alive_(viewer->_alive) {
         editor->installEventFilter(this);
     }
 
@@ -44,22 +50,26 @@ protected:
             return true;
         }
         if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                viewer_->commit_editor();
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                if (key->modifiers() & Qt::ShiftModifier) editor_->new_line();
+                else viewer_->commit_editor();
                 return true;
             }
-            if (key == Qt::Key_Escape) {
+            if (key->key() == Qt::Key_Escape) {
                 viewer_->commit_editor(true);
                 viewer_->_escape();
                 return true;
             }
         }
-        if (event->type() == QEvent::FocusOut) viewer_->commit_editor();
+        if (event->type() == QEvent::FocusOut &&
+            !viewer_->_focus_stays_with_note(static_cast<QFocusEvent*>(event)->reason()))
+            viewer_->commit_editor();
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    NoteEditor* editor_;
     PdfViewer* viewer_;
     std::weak_ptr<int> alive_;
 };
@@ -96,10 +106,10 @@ void PdfViewer::edit_annotation(int index) {
     markups.begin_edit(*still);
     _draw_annotations();
 
-    auto* entry = new QLineEdit(r.text);
+    auto* entry =
+        new NoteEditor(r.text, std::max(NARROWEST_EDITOR, static_cast<int>(r.width * view->scale())));
     _editor = entry;
     _style_editor();
-    entry->setFixedWidth(std::max(NARROWEST_EDITOR, static_cast<int>(r.width * view->scale())));
     new EditorKeys(entry, this);
     _editor_window = view->canvas()->scene()->addWidget(entry);
     _editor_window->setPos(*corner);
@@ -107,7 +117,33 @@ void PdfViewer::edit_annotation(int index) {
     view->canvas()->setFocus();
     view->canvas()->scene()->setFocusItem(_editor_window);
     entry->setFocus();
-    entry->end(false);
+    entry->move_to_end();
+}
+
+// Where the keyboard focus may go while a note is typed without ending it:
+// to the text style controls (font, size, B, I, U, the colours), to a
+// dialog or pop-up they open, or away with the whole window.
+bool PdfViewer::_focus_stays_with_note(Qt::FocusReason reason) const {
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return true;
+    QWidget* to = QApplication::focusWidget();
+    if (!to) return false;
+    if (!bar) return false;
+    const std::initializer_list<QWidget*> controls = {
+        bar->cbo_font,   bar->cbo_size,   bar->btn_bold, bar->btn_italic,
+        bar->btn_underline, bar->btn_colour, bar->btn_fill, _fill_pop};
+    // A drop-down list is a window of its own, owned by its box.
+    for (QWidget* w = to; w; w = w->parentWidget())
+        for (QWidget* control : controls)
+            if (control && w == control) return true;
+    return false;
+}
+
+// After a style control acted on the note being typed, the typing goes on.
+void PdfViewer::_refocus_editor() {
+    if (!_editor || !_editor_window || _editor->hasFocus()) return;
+    view->canvas()->setFocus(Qt::OtherFocusReason);
+    view->canvas()->scene()->setFocusItem(_editor_window);
+    _editor->setFocus(Qt::OtherFocusReason);
 }
 
 // The editor in the edited note's colour and screen font (at least 6 px).
@@ -115,7 +151,7 @@ void PdfViewer::_style_editor() {
     if (!_editor || !_editor_index || !markups.contains(*_editor_index)) return;
     const MarkupRecord& r = markups[*_editor_index];
     _editor->setFont(_font_of(r, 6));
-    _editor->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: %2; border: 1px solid black; }")
+    _editor->setStyleSheet(QStringLiteral("QTextEdit { color: %1; background: %2; border: 1px solid black; }")
                                .arg(parse_colour_text(r.colour).value_or(Qt::black).name(),
                                     QString::fromLatin1(EDITOR_BACKGROUND)));
 }
@@ -129,7 +165,7 @@ void PdfViewer::commit_editor(bool cancel) {
     const QString text = _editor->text().trimmed();
     // Forget the editor first: the focus loss its removal causes must find
     // no editor to close again.
-    QPointer<QLineEdit> entry = _editor;
+    QPointer<NoteEditor> entry = _editor;
     QGraphicsProxyWidget* window = _editor_window;
     _editor = nullptr;
     _editor_index.reset();
@@ -161,10 +197,11 @@ void PdfViewer::commit_editor(bool cancel) {
 void PdfViewer::delete_annotation(int index) {
     const std::optional<int> still = _index_after_commit(index);
     if (!still) return;
+    const QString what = kind_label(markups[*still].kind);
     markups.remove(*still, QStringLiteral("Delete"));
     markups.select(std::nullopt);
     _draw_annotations();
-    set_status(QStringLiteral("Text removed"));
+    set_status(QStringLiteral("%1 removed").arg(what));
 }
 
 void PdfViewer::delete_selected() {

@@ -23,7 +23,7 @@ double shift_along(double low, double high, double extent, double margin) {
 
 }  // namespace
 
-QRectF record_box(const MarkupRecord& r) {
+QRectF record_box(const MarkupRecord& r, const FontRegistry& fonts) {
     if (r.kind == QLatin1String("ink")) {
         if (r.points.empty()) return QRectF();
         double left = r.points.front().x(), right = left;
@@ -37,7 +37,7 @@ QRectF record_box(const MarkupRecord& r) {
         return QRectF(QPointF(left, top), QPointF(right, bottom));
     }
     if (r.kind == QLatin1String("text")) {
-        const int lines = std::max<int>(1, wrap_lines(r.text, r.size, r.width).size());
+        const int lines = std::max<int>(1, note_lines(r, fonts).size());
         return QRectF(r.x, r.y, r.width, lines * r.size * 1.2);
     }
     return QRectF(r.x, r.y, r.w, r.h).normalized();
@@ -60,10 +60,26 @@ bool fit_size_into_page(MarkupRecord& r, const QSizeF& page, double margin) {
     const double room_y = page.height() - margin - r.y;
     if (r.kind == QLatin1String("text")) {
         if (r.x + r.width > page.width()) r.width = std::max(MIN_TEXT_WIDTH, room_x);
+    } else if (is_line(r)) {
+        // A line or arrow may point any way: its end is brought back along
+        // the line, so that it keeps its direction.
+        double t = 1;
+        auto limit = [&t, margin](double start, double along, double extent) {
+            if (start < 0 || start > extent) return;  // the move brings the start back
+            const double end = start + along;
+            if (end > extent) t = std::min(t, (extent - margin - start) / along);
+            if (end < 0) t = std::min(t, (margin - start) / along);
+        };
+        limit(r.x, r.w, page.width());
+        limit(r.y, r.h, page.height());
+        if (t < 1) {
+            t = std::max(0.0, t);
+            r.w *= t;
+            r.h *= t;
+        }
     } else if (r.kind != QLatin1String("ink")) {
         if (r.x + r.w > page.width()) r.w = std::max(MIN_SHAPE_SIDE, room_x);
-        if (r.y + r.h > page.height()) r.h = std::max(is_line(r) ? 0.0 : MIN_SHAPE_SIDE, room_y);
-        if (r.y + r.h < 0) r.h = std::min(0.0, margin - r.y);
+        if (r.y + r.h > page.height()) r.h = std::max(MIN_SHAPE_SIDE, room_y);
     }
     return !(before == r);
 }

@@ -8,15 +8,16 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include "markup/fonts.h"
 #include "markup/markup_record.h"
 
 namespace lumbrel {
 
 // The area a record covers on its page, in points from the page's top-left
-// corner. A note covers its wrapping width and its lines; an ink stroke the
-// bounds of its points; a shape its box (lines and arrows may run up or
-// left, so the box is normalised).
-QRectF record_box(const MarkupRecord& record);
+// corner. A note covers its wrapping width and its lines (broken in its
+// face from `fonts`); an ink stroke the bounds of its points; a shape its
+// box (lines and arrows may run up or left, so the box is normalised).
+QRectF record_box(const MarkupRecord& record, const FontRegistry& fonts);
 
 // Moves every coordinate of the record by `by` points.
 void shift_record(MarkupRecord& record, QPointF by);

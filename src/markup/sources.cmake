@@ -8,8 +8,12 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/markup/page_fit.cpp
   src/markup/unit_path.h
   src/markup/unit_path.cpp
+  src/markup/mark_geometry.h
+  src/markup/mark_geometry.cpp
   src/markup/pdf_text.h
   src/markup/pdf_text.cpp
+  src/markup/text_setting.h
+  src/markup/text_setting.cpp
   src/markup/wrap_lines.h
   src/markup/wrap_lines.cpp
   src/markup/fonts.h

@@ -99,50 +99,72 @@ void PdfViewer::on_font_change() {
     QComboBox* cbo_font = bar ? bar->cbo_font.data() : nullptr;
     const QString chosen = cbo_font ? cbo_font->currentText() : QString();
     font_family = chosen.isEmpty() ? QString::fromLatin1(DEFAULT_FONT) : chosen;
-    _apply_text_style();
+    _apply_text_style(StyleField::Font);
 }
 
+// Return in the size box or a size picked from its list applies the size;
+// merely leaving the box applies it only when it was changed there, so that
+// a note sized with its handle keeps its size when the focus passes by.
 void PdfViewer::on_size_change() {
     QComboBox* cbo_size = bar ? bar->cbo_size.data() : nullptr;
     if (!cbo_size) return;
+    const bool left_the_box = !cbo_size->hasFocus() && !cbo_size->lineEdit()->hasFocus();
+    const int before = text_size;
     bool ok = false;
     const double typed = cbo_size->currentText().trimmed().toDouble(&ok);
     if (ok && std::isfinite(typed)) {
         text_size = static_cast<int>(std::clamp(std::trunc(typed), MIN_TEXT_SIZE, MAX_TEXT_SIZE));
     }
     cbo_size->setCurrentText(QString::number(text_size));
-    _apply_text_style(true);
+    if (left_the_box && text_size == before) return;
+    _apply_text_style(StyleField::Size);
+    if (!left_the_box) _refocus_editor();
 }
 
 void PdfViewer::toggle_bold() {
     text_bold = !text_bold;
-    _apply_text_style();
+    _apply_text_style(StyleField::Bold);
 }
 
 void PdfViewer::toggle_italic() {
     text_italic = !text_italic;
-    _apply_text_style();
+    _apply_text_style(StyleField::Italic);
 }
 
 void PdfViewer::toggle_underline() {
     text_underline = !text_underline;
-    _apply_text_style();
+    _apply_text_style(StyleField::Underline);
 }
 
-void PdfViewer::_apply_text_style(bool size) {
+// The selected note and the note being typed take the one field the control
+// sets; their other style fields stay as they are.
+void PdfViewer::_apply_text_style(StyleField field) {
     _restyle_marked(
-        [this, size](MarkupRecord& r) {
+        [this, field](MarkupRecord& r) {
             if (r.kind != QLatin1String("text")) return;
-            r.font = font_family;
-            r.bold = text_bold;
-            r.italic = text_italic;
-            r.underline = text_underline;
-            if (size) r.size = text_size;
+            switch (field) {
+                case StyleField::Font:
+                    r.font = font_family;
+                    break;
+                case StyleField::Size:
+                    r.size = text_size;
+                    break;
+                case StyleField::Bold:
+                    r.bold = text_bold;
+                    break;
+                case StyleField::Italic:
+                    r.italic = text_italic;
+                    break;
+                case StyleField::Underline:
+                    r.underline = text_underline;
+                    break;
+            }
         },
         QStringLiteral("Text style"));
     _style_editor();
     _refresh_style_buttons();
     _draw_annotations();
+    if (field != StyleField::Size) _refocus_editor();
 }
 
 // The selected mark-up and the note being typed take a new look, as one
@@ -168,6 +190,7 @@ void PdfViewer::pick_colour() {
     _restyle_marked([this](MarkupRecord& r) { r.colour = text_colour; }, QStringLiteral("Colour"));
     _style_editor();
     _draw_annotations();
+    _refocus_editor();
 }
 
 void PdfViewer::open_fill_picker() {
@@ -264,6 +287,11 @@ void PdfViewer::_close_fill_pop() {
 void PdfViewer::_choose_fill(const QString& colour) {
     _apply_fill(colour);
     _close_fill_pop();
+    if (_editor) {
+        // The pop-up may have had the focus: typing goes on in the note.
+        root->activateWindow();
+        _refocus_editor();
+    }
 }
 
 void PdfViewer::_more_fill() {
@@ -285,6 +313,7 @@ void PdfViewer::_apply_fill(const QString& colour) {
     _restyle_marked([&colour](MarkupRecord& r) { r.fill = colour; }, QStringLiteral("Background"));
     _paint_swatches();
     _draw_annotations();
+    _refocus_editor();
 }
 
 }  // namespace lumbrel

@@ -14,6 +14,12 @@
 
 namespace lumbrel {
 
+namespace {
+
+constexpr const char* SIZE_BOX_WATCHED = "lumbrel_size_box_watched";
+
+}  // namespace
+
 QImage make_checker(int side, int cell) {
     QImage image(side, side, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -77,6 +83,13 @@ void PdfViewer::_refresh_style_buttons() {
         if (!b) continue;
         b->setStyleSheet(style_button_look(on, b->property("font_style").toString()));
         b->setProperty("lit", on);  // ticked in the overflow menu
+    }
+    // The keyboard focus of an editable size box sits on the box or on its
+    // text field, whichever the window system chose: leaving either counts
+    // as leaving the box. Watched once per box the toolbar builds.
+    if (bar->cbo_size && !bar->cbo_size->property(SIZE_BOX_WATCHED).toBool()) {
+        bar->cbo_size->setProperty(SIZE_BOX_WATCHED, true);
+        new FocusOutHook(bar->cbo_size, [this] { on_size_change(); });
     }
 }
 

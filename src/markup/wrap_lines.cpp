@@ -4,6 +4,7 @@
 #include <string>
 
 #include "markup/pdf_text.h"
+#include "markup/text_setting.h"
 
 namespace lumbrel {
 
@@ -57,10 +58,24 @@ std::optional<double> helvetica_width(const QString& line, double size) {
 }
 
 QStringList wrap_lines(const QString& text, double size, double width_pt) {
-    const QStringList paragraphs = text.split(QLatin1Char('\n'));
     const HelveticaMeasure measure;
-    if (!measure.usable()) return paragraphs;
+    return wrap_lines(text, width_pt, [&](const QString& line) -> std::optional<double> {
+        if (!measure.usable()) return std::nullopt;
+        return measure.width(line, size);
+    });
+}
 
+QStringList note_lines(const MarkupRecord& note, const FontRegistry& fonts) {
+    const QString font = pdf_font_name(fonts, note.font, note.bold, note.italic);
+    const int face = face_index(note.bold, note.italic);
+    LineMeasure& measure = fonts.measure();
+    return wrap_lines(note.text, note.width, [&](const QString& line) {
+        return measure.width(line, font, face, note.size);
+    });
+}
+
+QStringList wrap_lines(const QString& text, double width_pt, const LineWidth& width_of) {
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
     QStringList lines;
     for (const QString& paragraph : paragraphs) {
         QString current;
@@ -70,7 +85,13 @@ QStringList wrap_lines(const QString& text, double size, double width_pt) {
             // word and, at the end of a paragraph, leave a blank line behind.
             if (word.isEmpty()) continue;
             const QString trial = (current + QLatin1Char(' ') + word).trimmed();
-            if (!current.isEmpty() && measure.width(trial, size) > width_pt) {
+            if (current.isEmpty()) {
+                current = trial;
+                continue;
+            }
+            const std::optional<double> width = width_of(trial);
+            if (!width) return paragraphs;  // no measure: line feeds only
+            if (*width > width_pt) {
                 lines.append(current);
                 current = word;
             } else {

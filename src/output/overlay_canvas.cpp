@@ -1,9 +1,5 @@
 #include "output/overlay_canvas.h"
 
-#include <hpdf_doc.h>
-#include <hpdf_fontdef.h>
-
-#include <QFile>
 #include <algorithm>
 #include <cmath>
 
@@ -94,7 +90,8 @@ void draw_text(OverlayCanvas& canvas, const FontRegistry& fonts, const MarkupRec
     const QString font_name = pdf_font_name(fonts, record.font, record.bold, record.italic);
     const int face = face_index(record.bold, record.italic);
     const double leading = 1.2 * size;
-    const QStringList lines = wrap_lines(record.text, size, record.width);
+    // Broken where the note's own face runs out of room, as on screen.
+    const QStringList lines = note_lines(record, fonts);
     const double n = static_cast<double>(lines.size());
 
     if (fill) {
@@ -129,8 +126,9 @@ void draw_text(OverlayCanvas& canvas, const FontRegistry& fonts, const MarkupRec
     }
 }
 
-void draw_shape(HPDF_Page page, const MarkupRecord& record, double x, double top, const Rgb& colour,
-                const std::optional<Rgb>& fill) {
+void draw_shape(OverlayCanvas& canvas, const MarkupRecord& record, double x, double top,
+                const Rgb& colour, const std::optional<Rgb>& fill) {
+    HPDF_Page page = canvas.page();
     require_number(record.w, "width");
     require_number(record.h, "height");
     const double w = record.w;
@@ -144,8 +142,11 @@ void draw_shape(HPDF_Page page, const MarkupRecord& record, double x, double top
         HPDF_Page_Rectangle(page, real(x), real(y_bottom), real(w), real(h));
         fill ? HPDF_Page_FillStroke(page) : HPDF_Page_Stroke(page);
     } else if (kind == QLatin1String("highlight")) {
-        // Opaque and without an outline: it hides what lies under it.
+        // Without an outline, and translucent as a highlighter pen is: its
+        // colour multiplies with the page, so black text under yellow stays
+        // black, on screen, in readers and in print.
         if (fill) {
+            canvas.use_multiply_blend();
             HPDF_Page_Rectangle(page, real(x), real(y_bottom), real(w), real(h));
             HPDF_Page_Fill(page);
         }
@@ -198,17 +199,10 @@ void draw_shape(HPDF_Page page, const MarkupRecord& record, double x, double top
 
 }  // namespace
 
-bool OverlayCanvas::Font::has(char32_t c) const {
-    return def && c <= 0xFFFF && HPDF_TTFontDef_GetGlyphid(def, static_cast<HPDF_UINT16>(c)) != 0;
-}
-
 OverlayCanvas::OverlayCanvas(const FontRegistry& fonts) : fonts_(fonts) {
     if (!doc_) throw ComposeError("The PDF drawing library could not be started.");
     HPDF_SetCompressionMode(doc_.get(), HPDF_COMP_ALL);
-    // TrueType fonts are set in UTF-8, so that any character they have can
-    // be shown.
-    HPDF_UseUTFEncodings(doc_.get());
-    winansi_ = std::make_unique<WinAnsiCharset>(doc_.get());
+    setter_ = std::make_unique<TextSetter>(doc_, fonts_);
     check("starting the overlay");
 }
 
@@ -257,129 +251,22 @@ QByteArray OverlayCanvas::finish() {
     return bytes;
 }
 
-OverlayCanvas::Font* OverlayCanvas::standard_font(const QString& name) {
-    std::unique_ptr<Font>& slot = standard_[name];
-    if (!slot) {
-        slot = std::make_unique<Font>();
-        slot->standard = true;
-        slot->name = name.toStdString();
-    }
-    return slot.get();
-}
-
-OverlayCanvas::Font* OverlayCanvas::truetype_font(const QString& file) {
-    auto found = truetype_.find(file);
-    if (found != truetype_.end()) return found->second.get();
-    std::unique_ptr<Font>& slot = truetype_[file];
-    const QByteArray path = QFile::encodeName(file);
-    const char* name = HPDF_LoadTTFontFromFile(doc_.get(), path.constData(), HPDF_TRUE);
-    if (!name || doc_.error() != 0) {
-        // A font that was there at start-up and is not now: its characters
-        // go to the next font that has them.
-        doc_.clear_error();
-        return nullptr;
-    }
-    slot = std::make_unique<Font>();
-    slot->name = name;
-    slot->def = HPDF_Doc_FindFontDef(doc_.get(), name);
-    return slot.get();
-}
-
-HPDF_Font OverlayCanvas::font_handle(Font& font) {
-    if (!font.font) {
-        font.font = HPDF_GetFont(doc_.get(), font.name.c_str(),
-                                 font.standard ? "WinAnsiEncoding" : "UTF-8");
-        check("loading a font");
-    }
-    return font.font;
-}
-
-std::vector<OverlayCanvas::Font*> OverlayCanvas::fallbacks(const QString& primary_file, int face) {
-    std::vector<Font*> chain;
-    auto add = [&](const std::vector<TrueTypeFamily>& families) {
-        for (const TrueTypeFamily& family : families) {
-            const QString& file = family.files[static_cast<size_t>(face)];
-            if (file == primary_file) continue;
-            Font* font = truetype_font(file);
-            if (font && std::find(chain.begin(), chain.end(), font) == chain.end()) {
-                chain.push_back(font);
-            }
-        }
-    };
-    add(fonts_.windows_families);
-    add(fonts_.fallback_families);
-    return chain;
-}
-
 std::vector<OverlayCanvas::TextRun> OverlayCanvas::text_runs(const QString& line,
                                                              const QString& pdf_font_name, int face,
                                                              double size) {
-    Font* primary = nullptr;
-    QString primary_file;
-    if (const std::optional<QString> file = fonts_.font_file(pdf_font_name)) {
-        primary_file = *file;
-        primary = truetype_font(primary_file);
-    }
-    if (!primary) {
-        // A registered family whose file cannot be loaded any more falls
-        // back to Helvetica in the same style.
-        primary = standard_font(primary_file.isEmpty()
-                                    ? pdf_font_name
-                                    : lumbrel::pdf_font_name(FontRegistry(), QString(),
-                                                             (face & 1) != 0, (face & 2) != 0));
-    }
-
-    std::vector<Font*> chain;
-    bool chain_made = false;
-    auto font_for = [&](char32_t c) -> Font* {
-        if (primary->standard ? winansi_->encode(c).has_value() : primary->has(c)) return primary;
-        if (!chain_made) {
-            chain = fallbacks(primary_file, face);
-            chain_made = true;
-        }
-        for (Font* font : chain) {
-            if (font->has(c)) return font;
-        }
-        // Nobody has a glyph for it. A TrueType font still keeps the
-        // character in the file (shown as a missing-glyph box, found by a
-        // search); only without any TrueType font does it become "?".
-        if (!primary->standard || chain.empty()) return primary;
-        return chain.front();
-    };
-
-    std::vector<TextRun> runs;
-    Font* current = nullptr;
-    std::u32string pending;
-    auto flush = [&]() {
-        if (!current || pending.empty()) return;
-        TextRun run;
-        run.font = font_handle(*current);
-        if (current->standard) {
-            for (const char32_t c : pending) {
-                const std::optional<unsigned char> byte = winansi_->encode(c);
-                run.bytes.push_back(static_cast<char>(byte ? *byte : '?'));
-            }
-        } else {
-            run.bytes = to_utf8(pending);
-        }
-        const HPDF_TextWidth measured =
-            HPDF_Font_TextWidth(run.font, reinterpret_cast<const HPDF_BYTE*>(run.bytes.data()),
-                                static_cast<HPDF_UINT>(run.bytes.size()));
-        check("measuring text");
-        run.width = static_cast<double>(measured.width) * size / 1000.0;
-        runs.push_back(std::move(run));
-        pending.clear();
-    };
-    for (const char32_t c : drawable_characters(line)) {
-        Font* font = font_for(c);
-        if (font != current) {
-            flush();
-            current = font;
-        }
-        pending.push_back(c);
-    }
-    flush();
+    std::vector<TextRun> runs = setter_->runs(line, pdf_font_name, face, size);
+    check("setting text");
     return runs;
+}
+
+void OverlayCanvas::use_multiply_blend() {
+    if (!multiply_) {
+        multiply_ = HPDF_CreateExtGState(doc_.get());
+        if (multiply_) HPDF_ExtGState_SetBlendMode(multiply_, HPDF_BM_MULTIPLY);
+        check("making the highlighter's blend");
+    }
+    HPDF_Page_SetExtGState(page_, multiply_);
+    check("blending a highlighter");
 }
 
 void draw_on_pdf(OverlayCanvas& canvas, const MarkupRecord& record, double left, double top) {
@@ -399,7 +286,7 @@ void draw_on_pdf(OverlayCanvas& canvas, const MarkupRecord& record, double left,
         if (record.kind == QLatin1String("text")) {
             draw_text(canvas, canvas.fonts(), record, x, top, colour, fill);
         } else {
-            draw_shape(page, record, x, top, colour, fill);
+            draw_shape(canvas, record, x, top, colour, fill);
         }
     }
     HPDF_Page_GRestore(page);

@@ -7,16 +7,15 @@
 
 #include <QByteArray>
 #include <QString>
-#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <string>
 #include <vector>
 
 #include "markup/fonts.h"
 #include "markup/markup_record.h"
 #include "markup/pdf_text.h"
+#include "markup/text_setting.h"
 
 namespace lumbrel {
 
@@ -30,11 +29,7 @@ class ComposeError : public std::runtime_error {
 class OverlayCanvas {
   public:
     // A piece of one line of text set in one font.
-    struct TextRun {
-        HPDF_Font font = nullptr;
-        std::string bytes;  // in the font's encoding: WinAnsi or UTF-8
-        double width = 0;   // points, at the size asked for
-    };
+    using TextRun = TextSetter::Run;
 
     // Throws ComposeError when libharu cannot be used.
     explicit OverlayCanvas(const FontRegistry& fonts);
@@ -54,13 +49,8 @@ class OverlayCanvas {
     HPDF_Page page() const { return page_; }
     const FontRegistry& fonts() const { return fonts_; }
 
-    // The line cut into runs: the characters the font can show stay in it,
-    // the others go to the first fallback family that has them (the
-    // registered Windows families, then the fallback families, same style).
-    // A character nobody has stays in a TrueType font, so that the text is
-    // kept even where no glyph can be shown. `pdf_font_name` is a standard
-    // PDF font name or one of a registered Windows family; `face` is the
-    // style's face_index(); widths are measured at `size` points.
+    // The line cut into runs as TextSetter::runs does, in this document's
+    // fonts. Throws ComposeError when libharu fails.
     std::vector<TextRun> text_runs(const QString& line, const QString& pdf_font_name, int face,
                                    double size);
 
@@ -71,26 +61,16 @@ class OverlayCanvas {
     // The finished document.
     QByteArray finish();
 
+    // The translucent look of a highlighter: what it paints multiplies with
+    // what lies under it, so text under it stays dark.
+    void use_multiply_blend();
+
   private:
-    struct Font {
-        HPDF_Font font = nullptr;    // made on first use
-        HPDF_FontDef def = nullptr;  // TrueType: for the glyph test
-        std::string name;            // libharu's name for it
-        bool standard = false;       // a standard font in WinAnsiEncoding
-        bool has(char32_t c) const;
-    };
-
-    Font* standard_font(const QString& name);
-    Font* truetype_font(const QString& file);  // null when libharu cannot load it
-    HPDF_Font font_handle(Font& font);
-    std::vector<Font*> fallbacks(const QString& primary_file, int face);
-
     const FontRegistry& fonts_;
     HpdfDocument doc_;
-    std::unique_ptr<WinAnsiCharset> winansi_;
+    std::unique_ptr<TextSetter> setter_;
     HPDF_Page page_ = nullptr;
-    std::map<QString, std::unique_ptr<Font>> standard_;
-    std::map<QString, std::unique_ptr<Font>> truetype_;  // by file; null when unusable
+    HPDF_ExtGState multiply_ = nullptr;  // made on first use
 };
 
 // Draws one mark-up record on the canvas's current page. `left` and `top`

@@ -122,16 +122,18 @@ bool close_to(QRgb pixel, const QColor& colour, int tolerance = 40) {
 
 const QColor BLUE(0, 0, 255);
 
-// A filled highlight over `box` (points from the page's top-left corner).
-MarkupRecord highlight(int page, QRectF box, const char* fill = "#0000FF") {
+// An opaque filled box over `box` (points from the page's top-left corner):
+// its colour shows as it is, whatever lies under it.
+MarkupRecord filled_box(int page, QRectF box, const char* fill = "#0000FF") {
     MarkupRecord r;
-    r.kind = QStringLiteral("highlight");
+    r.kind = QStringLiteral("rect");
     r.page = page;
     r.x = box.x();
     r.y = box.y();
     r.w = box.width();
     r.h = box.height();
-    r.colour = QStringLiteral("#000000");
+    r.colour = QString::fromLatin1(fill);  // its outline in the same colour,
+    r.line = 0.01;                         // and too thin to spill over on tiny pages
     r.fill = QString::fromLatin1(fill);
     return r;
 }
@@ -228,7 +230,7 @@ std::vector<int> destinations(const QByteArray& pdf) {
 TEST(ComposedDocument, KeepsEverythingAroundThePages) {
     const QByteArray source = fixtures::rich_document();
     const ComposedPdf result =
-        compose(source, {highlight(0, QRectF(100, 300, 120, 40)), highlight(2, QRectF(50, 50, 60, 30))});
+        compose(source, {filled_box(0, QRectF(100, 300, 120, 40)), filled_box(2, QRectF(50, 50, 60, 30))});
     ASSERT_FALSE(result.failed()) << result.error.toStdString();
     const QByteArray& copy = result.bytes;
     EXPECT_EQ(qpdf_check(copy), 0);
@@ -275,7 +277,7 @@ TEST(ComposedDocument, KeepsAFormFillableWithOrWithoutAppearances) {
     for (bool appearance : {true, false}) {
         SCOPED_TRACE(appearance ? "with appearance" : "without appearance");
         const QByteArray source = fixtures::make_form_pdf(appearance, !appearance);
-        const ComposedPdf result = compose(source, {highlight(0, QRectF(72, 400, 100, 30))});
+        const ComposedPdf result = compose(source, {filled_box(0, QRectF(72, 400, 100, 30))});
         ASSERT_FALSE(result.failed()) << result.error.toStdString();
         EXPECT_EQ(qpdf_check(result.bytes), 0);
         const DocumentParts before = parts_of(source);
@@ -307,7 +309,7 @@ TEST_P(ComposedProtection, CopyStaysProtectedWithTheSamePassword) {
     const ProtectionCase& c = GetParam();
     const QByteArray source =
         c.encrypt(fixtures::make_pages(2), c.user_password, QStringLiteral("owner-secret"));
-    const ComposedPdf result = compose(source, {highlight(1, QRectF(100, 100, 100, 40))}, c.opened_with);
+    const ComposedPdf result = compose(source, {filled_box(1, QRectF(100, 100, 100, 40))}, c.opened_with);
     ASSERT_FALSE(result.failed()) << result.error.toStdString();
     EXPECT_EQ(qpdf_check(result.bytes, c.opened_with), 0);
 
@@ -357,7 +359,7 @@ TEST(ComposedDocument, AttachmentsOnlyEncryptionAsksForThePassword) {
     ASSERT_TRUE(opened.document) << "the pages open without a password";
     EXPECT_EQ(opened.document->sizes.size(), 1u);
 
-    const std::vector<MarkupRecord> marks = {highlight(0, QRectF(100, 100, 100, 40))};
+    const std::vector<MarkupRecord> marks = {filled_box(0, QRectF(100, 100, 100, 40))};
     const ComposedPdf locked = compose(source, marks);
     EXPECT_TRUE(locked.needs_password);
     EXPECT_EQ(locked.bytes, source);
@@ -392,7 +394,7 @@ void PrintTo(const MarkPageCase& c, std::ostream* os) {
 
 class ComposedMarks : public ::testing::TestWithParam<MarkPageCase> {};
 
-// Each page of the table sits next to a letter page. A highlight over the
+// Each page of the table sits next to a letter page. A filled box over the
 // middle of the page as the viewer shows it (sizes from the checked
 // opening, /UserUnit applied) must be found there in pdftoppm's rendering,
 // at its size, and the letter page's mark too.
@@ -411,7 +413,7 @@ TEST_P(ComposedMarks, ShowAtTheirPlaceAndSize) {
     const QRectF mark(shown.width() * 0.25, shown.height() * 0.25, shown.width() * 0.5,
                       shown.height() * 0.5);
     const ComposedPdf result =
-        compose(source, {highlight(0, QRectF(100, 100, 50, 50)), highlight(1, mark)});
+        compose(source, {filled_box(0, QRectF(100, 100, 50, 50)), filled_box(1, mark)});
     ASSERT_FALSE(result.failed()) << result.error.toStdString();
     EXPECT_TRUE(result.unmarked_pages.empty());
     if (c.clean) EXPECT_EQ(qpdf_check(result.bytes), 0);
@@ -485,8 +487,8 @@ TEST(ComposedDocument, APageTooLongToDrawOnIsLeftAsItWas) {
     letter.fill = QColor(230, 230, 230);
     const QByteArray source = fixtures::make_pdf({letter, sized(2, 14400), letter});
     const ComposedPdf result =
-        compose(source, {highlight(0, QRectF(100, 100, 50, 50)), highlight(1, QRectF(0, 10, 2, 100)),
-                         highlight(2, QRectF(100, 100, 50, 50))});
+        compose(source, {filled_box(0, QRectF(100, 100, 50, 50)), filled_box(1, QRectF(0, 10, 2, 100)),
+                         filled_box(2, QRectF(100, 100, 50, 50))});
     ASSERT_FALSE(result.failed()) << result.error.toStdString();
     EXPECT_EQ(result.unmarked_pages, std::vector<int>{1});
     EXPECT_EQ(qpdf_check(result.bytes), 0);

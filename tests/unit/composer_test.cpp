@@ -28,6 +28,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -36,6 +37,7 @@
 
 #include "markup/fonts.h"
 #include "markup/markup_record.h"
+#include "markup/wrap_lines.h"
 #include "output/composer.h"
 #include "output/page_count_check.h"
 #include "pdf_fixtures.h"
@@ -208,6 +210,8 @@ const QColor WHITE(255, 255, 255);
 const QColor BLACK(0, 0, 0);
 const QColor YELLOW(0xFF, 0xF0, 0x6A);
 const QColor PAGE_RED(220, 40, 40);  // the fixtures' page colour
+// The highlighter's yellow multiplied with the page red, channel by channel.
+const QColor YELLOW_ON_RED(220, 40 * 0xF0 / 255, 40 * 0x6A / 255);
 
 // ---- Documents and records -------------------------------------------------
 
@@ -327,9 +331,9 @@ TEST(ComposerPages, OnlyTheMarkedPageGetsAnOverlay) {
     const QByteArray source = fixtures::make_pages(10);
     const QRectF box(100, 100, 200, 50);
     const QByteArray out = composed(
-        source, {shape("highlight", 2, box, "#000000", "#0000FF"),
-                 shape("highlight", 12, box, "#000000", "#00C000"),
-                 shape("highlight", -1, box, "#000000", "#00C000"), note(0, 72, 72, QString())});
+        source, {shape("rect", 2, box, "#000000", "#0000FF"),
+                 shape("rect", 12, box, "#000000", "#00C000"),
+                 shape("rect", -1, box, "#000000", "#00C000"), note(0, 72, 72, QString())});
     expect_clean(out);
 
     Opened before(source);
@@ -534,6 +538,115 @@ TEST(ComposerNotes, UnderlinesFollowEachLineInTheNotesFont) {
     }
 }
 
+// A note's line feeds stay line feeds: each paragraph starts a line of its
+// own, an empty one leaves an empty line, and a reader finds the words on
+// lines one leading apart.
+TEST(ComposerNotes, LineFeedsStartNewLines) {
+    MarkupRecord r = note(0, 100, 100, QStringLiteral("First line\nSecond line\n\nFourth"), 10);
+    const QByteArray out = composed(fixtures::make_pdf({white_page()}), {r});
+    expect_clean(out);
+    std::map<QString, double> top;
+    for (const WordBox& w : words_of(out, 0)) top[w.word] = w.box.top();
+    ASSERT_TRUE(top.count(QStringLiteral("First")) && top.count(QStringLiteral("Second")) &&
+                top.count(QStringLiteral("Fourth")));
+    EXPECT_NEAR(top[QStringLiteral("Second")] - top[QStringLiteral("First")], 12, 0.5);
+    EXPECT_NEAR(top[QStringLiteral("Fourth")] - top[QStringLiteral("Second")], 24, 0.5);
+    EXPECT_TRUE(text_of(out, 0).text.contains(QStringLiteral("First line\nSecond line\n")));
+}
+
+// Notes break where their own face runs out of room, bold and italic
+// included: read back by a reader, every line of several words ends inside
+// the note's width, and the lines are those the page view draws.
+TEST(ComposerNotes, BreakWhereTheirOwnFaceRunsOut) {
+    FontRegistry fonts;
+    // Calibri registered with its metric twin's files, as on a system
+    // that has Calibri.
+    const QString carlito = QStringLiteral("/usr/share/fonts/truetype/crosextra/Carlito-");
+    fonts.windows_families.push_back(
+        {QStringLiteral("Calibri"),
+         {QStringLiteral("Calibri"), QStringLiteral("Calibri-Bold"),
+          QStringLiteral("Calibri-Italic"), QStringLiteral("Calibri-BoldItalic")},
+         {carlito + "Regular.ttf", carlito + "Bold.ttf", carlito + "Italic.ttf",
+          carlito + "BoldItalic.ttf"}});
+    const QString text = QStringLiteral(
+        "Please sign where the arrow points and return the second copy by Friday");
+    struct Case {
+        const char* family;
+        bool bold;
+        bool italic;
+        double size;
+        double width;
+    };
+    const Case cases[] = {
+        {"Helvetica", false, false, 10, 150}, {"Helvetica", true, false, 10, 150},
+        {"Helvetica", false, true, 12, 120},  {"Helvetica", true, true, 9, 100},
+        {"Times", false, false, 10, 150},     {"Times", true, true, 11, 130},
+        {"Courier", false, false, 10, 150},   {"Courier", true, false, 8, 90},
+        {"Calibri", false, false, 10, 140},   {"Calibri", true, true, 12, 160},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.family) + (c.bold ? " bold" : "") + (c.italic ? " italic" : ""));
+        MarkupRecord r = note(0, 100, 100, text, c.size);
+        r.font = QString::fromLatin1(c.family);
+        r.bold = c.bold;
+        r.italic = c.italic;
+        r.width = c.width;
+        const QStringList lines = note_lines(r, fonts);
+        ASSERT_GT(lines.size(), 1);
+        const QByteArray out = composed(fixtures::make_pdf({white_page()}), {r}, fonts);
+        // The words a reader finds, row by row.
+        std::map<long, std::pair<QStringList, double>> rows;
+        for (const WordBox& w : words_of(out, 0)) {
+            auto& row = rows[std::lround(w.box.top())];
+            row.first.append(w.word);
+            row.second = std::max(row.second, w.box.right());
+        }
+        QStringList read;
+        for (const auto& [top, row] : rows) {
+            read.append(row.first.join(QLatin1Char(' ')));
+            if (row.first.size() > 1) EXPECT_LE(row.second, r.x + r.width + 0.01) << top;
+        }
+        EXPECT_EQ(read, lines);
+    }
+}
+
+// Measured with the regular face's widths, a bold note would keep a line
+// its bold letters overrun; measured with its own, the last word moves on.
+TEST(ComposerNotes, BoldIsMeasuredBold) {
+    const FontRegistry fonts;
+    MarkupRecord r = note(0, 100, 100, QStringLiteral("Signed and received in full"), 10);
+    r.width = libharu_width("Helvetica", "Signed and received in full", 10) + 0.5;
+    EXPECT_EQ(note_lines(r, fonts).size(), 1);
+    r.bold = true;
+    EXPECT_GT(libharu_width("Helvetica-Bold", "Signed and received in full", 10), r.width);
+    EXPECT_EQ(note_lines(r, fonts),
+              (QStringList{QStringLiteral("Signed and received in"), QStringLiteral("full")}));
+}
+
+// The highlighter marks without hiding: black text under a yellow bar
+// stays black in a reader's rendering, the paper around it turns yellow.
+TEST(ComposerHighlight, TextUnderTheBarStaysReadable) {
+    MarkupRecord words = note(0, 100, 100, QStringLiteral("HIGHLIGHTED"), 40);
+    words.colour = QStringLiteral("#000000");
+    const QByteArray with_text = composed(fixtures::make_pdf({white_page()}), {words});
+    const QRectF bar(90, 95, 300, 55);
+    const QByteArray out = composed(
+        with_text, {shape("highlight", 0, bar, "#000000", "#FFF06A")});
+    expect_clean(out);
+    const double scale = 2;
+    const QImage image = render(out, 0, scale, bar);
+    int dark = 0, yellow = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) < 60 && qGreen(p) < 60 && qBlue(p) < 60) ++dark;
+            if (close_to(p, YELLOW, 12)) ++yellow;
+        }
+    }
+    EXPECT_GT(dark, 500);
+    EXPECT_GT(yellow, image.width() * image.height() / 3);
+}
+
 // ---- Shapes and ink ---------------------------------------------------------
 
 struct Probe {
@@ -622,6 +735,20 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"line_going_up",
                   {thick(shape("line", 0, QRectF(100, 300, 150, -90)))},
                   {{{175, 255}, BLUE}, {{175, 300}, WHITE}}},
+        // Lines run from their start to (x + w, y + h) in every quadrant.
+        ShapeCase{"line_going_up_and_left",
+                  {thick(shape("line", 0, QRectF(250, 190, -150, -90)))},
+                  {{{175, 145}, BLUE}, {{110, 106}, BLUE}, {{175, 190}, WHITE}, {{260, 196}, WHITE}}},
+        ShapeCase{"line_going_down_and_left",
+                  {thick(shape("line", 0, QRectF(250, 100, -150, 90)))},
+                  {{{175, 145}, BLUE}, {{110, 184}, BLUE}, {{175, 100}, WHITE}, {{95, 193}, WHITE}}},
+        // An arrow pointing up and left has its head at its end, there.
+        ShapeCase{"arrow_going_up_and_left",
+                  {shape("arrow", 0, QRectF(250, 190, -150, -90))},
+                  {{arrow_point(ARROW_TIP, ARROW_START, 6, 0), BLUE},
+                   {arrow_point(ARROW_TIP, ARROW_START, 10.5, 3), BLUE},
+                   {arrow_point(ARROW_TIP, ARROW_START, 10.5, -3), BLUE},
+                   {arrow_point(ARROW_START, ARROW_TIP, 10.5, 3), WHITE}}},
         // Line width 1.5: a head 12 points long on each side, filled in the
         // arrow's colour although the record has a fill.
         ShapeCase{"arrow_head",
@@ -655,17 +782,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {{in_box(0.5, 0.01), BLUE},
                    {in_box(0.0245 + 0.01, 0.3455), BLUE},
                    {in_box(0.5, 0.5), WHITE}}},
-        // Opaque, no outline: it hides the page's own red.
-        ShapeCase{"highlight_hides_the_page",
+        // Yellow over the red page: the colours multiply (red stays, green
+        // and blue darken), while the page beside the bar is untouched.
+        ShapeCase{"highlight_multiplies_with_the_page",
                   {shape("highlight", 0, BOX, "#000000", "#FFF06A")},
-                  {{in_box(0.5, 0.5), YELLOW},
-                   {in_box(0, 0) + QPointF(0.3, 0.3), YELLOW},
-                   {in_box(1, 1) - QPointF(0.3, 0.3), YELLOW},
+                  {{in_box(0.5, 0.5), YELLOW_ON_RED},
+                   {in_box(0, 0) + QPointF(0.3, 0.3), YELLOW_ON_RED},
+                   {in_box(1, 1) - QPointF(0.3, 0.3), YELLOW_ON_RED},
                    {in_box(0.5, 1.05), PAGE_RED}},
                   PageSpec{}},
         ShapeCase{"later_marks_cover_earlier_ones",
-                  {shape("highlight", 0, BOX, "#000000", "#00C000"),
-                   shape("highlight", 0, QRectF(150, 120, 50, 40), "#000000", "#0000FF")},
+                  {shape("rect", 0, BOX, "#000000", "#00C000"),
+                   shape("rect", 0, QRectF(150, 120, 50, 40), "#000000", "#0000FF")},
                   {{{175, 140}, BLUE}, {{120, 140}, GREEN}}},
         ShapeCase{"ink_as_straight_segments",
                   {ink(0, {{100, 100}, {200, 150}, {300, 100}}, 3), ink(0, {{400, 400}}, 4)},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <hpdf.h>
 
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <cmath>
@@ -14,6 +15,7 @@
 
 #include "markup/constants.h"
 #include "markup/markup_record.h"
+#include "markup/page_fit.h"
 #include "markup/unit_path.h"
 #include "markup/wrap_lines.h"
 
@@ -247,6 +249,60 @@ TEST(MarkupWrapLines, CharactersBeyondTheStandardFontsTakeRoom) {
         wrap_lines(QStringLiteral("\u65e5\u672c \u65e5\u672c \u65e5\u672c"), 10, 45);
     EXPECT_EQ(lines, (QStringList{QStringLiteral("\u65e5\u672c \u65e5\u672c"),
                                   QStringLiteral("\u65e5\u672c")}));
+}
+
+}  // namespace
+}  // namespace lumbrel
+
+namespace lumbrel {
+namespace {
+
+// A line or arrow sized past its page's edge comes back along itself, in
+// whichever direction it points, ending 4 points inside the edge it
+// crossed; boxes are cut back at their far sides as before.
+TEST(MarkupPageFit, LinesComeBackAlongThemselves) {
+    const QSizeF page(600, 800);
+    struct Case {
+        const char* what;
+        const char* kind;
+        QRectF record;  // x, y, w, h
+        QSizeF size;    // w, h afterwards
+    };
+    const Case cases[] = {
+        {"inside: untouched", "line", {100, 100, -50, -60}, {-50, -60}},
+        {"past the right edge", "line", {500, 100, 200, 100}, {96, 48}},
+        {"past the left edge", "arrow", {100, 100, -200, 50}, {-96, 24}},
+        {"past the top edge", "arrow", {300, 50, 100, -92}, {50, -46}},
+        {"past the left and bottom edges: the nearer wins", "line", {50, 700, -92, 200},
+         {-44.16, 96}},
+        {"a level line past the left edge", "line", {20, 300, -100, 0}, {-16, 0}},
+        {"a box past the right edge", "rect", {500, 100, 200, 100}, {96, 100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MarkupRecord r;
+        r.kind = QString::fromLatin1(c.kind);
+        r.x = c.record.x();
+        r.y = c.record.y();
+        r.w = c.record.width();
+        r.h = c.record.height();
+        const bool cut = fit_size_into_page(r, page, 4);
+        EXPECT_EQ(cut, QSizeF(c.record.width(), c.record.height()) != c.size);
+        EXPECT_NEAR(r.w, c.size.width(), 1e-9);
+        EXPECT_NEAR(r.h, c.size.height(), 1e-9);
+        EXPECT_EQ(QPointF(r.x, r.y), c.record.topLeft());
+    }
+}
+
+TEST(MarkupRecord, KindLabelsNameWhatTheUserSees) {
+    const std::pair<const char*, const char*> labels[] = {
+        {"text", "Note"},       {"ink", "Signature"}, {"rect", "Box"},
+        {"ellipse", "Circle"},  {"line", "Line"},     {"arrow", "Arrow"},
+        {"check", "Tick"},      {"cross", "Cross"},   {"star", "Star"},
+        {"highlight", "Highlighter"}, {"sparkle", "Mark"},
+    };
+    for (const auto& [kind, label] : labels)
+        EXPECT_EQ(kind_label(QString::fromLatin1(kind)), QString::fromLatin1(label)) << kind;
 }
 
 }  // namespace

@@ -5,20 +5,28 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QGraphicsLineItem>
+#include <QGraphicsPolygonItem>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsRectItem>
+#include <QFocusEvent>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 
 #include "app/constants.h"
 #include "app/popups.h"
 #include "app/settings.h"
 #include "markup/style_display.h"
+#include "output/composer.h"
 #include "pdf_fixtures.h"
+#include "pdf_reader_tools.h"
 #include "viewer_harness.h"
 
 using namespace lumbrel;
@@ -26,8 +34,9 @@ using namespace lumbrel::testing;
 
 namespace {
 
-const QString MOVED = QStringLiteral("Text moved");
-const QString PULLED_BACK = QStringLiteral("Text moved off the page - dragged back");
+const QString NOTE_MOVED = QStringLiteral("Note moved");
+const QString BOX_MOVED = QStringLiteral("Box moved");
+const QString NOTE_PULLED_BACK = QStringLiteral("Note moved off the page - dragged back");
 const QString SIGNED =
     QStringLiteral("Signature added \u2014 draw again for another stroke, right-click to delete");
 const QString STORED = QStringLiteral(
@@ -133,19 +142,34 @@ class MarkupEditingTest : public QObject {
         QVERIFY(v.markups.empty());
     }
 
+    // Where a press finds a mark: a note and a highlighter bar on their
+    // whole box, a filled box on its fill, an empty box, circle, tick,
+    // cross, star, line or stroke only within a few pixels of its line.
     void the_hit_test() {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
+        MarkupRecord filled = shape_record("rect", 0, 400, 100, 100, 60);
+        filled.fill = QStringLiteral("#FFD24D");
+        MarkupRecord filled_circle = shape_record("ellipse", 0, 400, 200, 100, 60);
+        filled_circle.fill = QStringLiteral("#BBD5F0");
+        MarkupRecord clear_bar = shape_record("highlight", 0, 100, 700, 100, 22);
+        clear_bar.fill.clear();
         v.markups.reset({
             note_record(0, 100, 100, QStringLiteral("Hello")),  // 0: box 240 x 12
             shape_record("line", 0, 100, 300, 150, 0),          // 1: level line
             shape_record("arrow", 0, 400, 400, -100, -50),      // 2: points back
             shape_record("rect", 0, 100, 500, 100, 100),        // 3
             shape_record("rect", 0, 150, 550, 100, 100),        // 4: over 3
-            ink_record(0, {{400, 600}, {500, 650}}, 3),            // 5: no box
+            ink_record(0, {{400, 600}, {500, 650}}, 3),         // 5: 3 px wide
             shape_record("rect", 5, 400, 600, 100, 100),        // 6: no layout
             shape_record("highlight", 0, 350, 700, 100, 2),     // 7: thin
+            filled,                                             // 8
+            filled_circle,                                      // 9
+            shape_record("ellipse", 0, 100, 150, 100, 60),      // 10: empty
+            shape_record("star", 0, 250, 150, 100, 100),        // 11
+            shape_record("check", 0, 100, 380, 100, 100),       // 12
+            clear_bar,                                          // 13: no colour
         });
         v._draw_annotations();
         auto at = [&](double x, double y) {
@@ -170,14 +194,33 @@ class MarkupEditingTest : public QObject {
             {"8 px below a level line", 150, 308, std::nullopt},
             {"4 px beyond a line's end", 254, 300, 1},
             {"5 px beyond a line's end", 255, 300, std::nullopt},
-            {"inside an arrow's box pointing back", 350, 380, 2},
-            {"4 px beyond its start", 404, 404, 2},
-            {"where two boxes overlap, the later", 175, 575, 4},
-            {"the earlier alone", 120, 520, 3},
-            {"on an ink stroke", 450, 625, std::nullopt},
+            {"beside an arrow pointing back", 350, 380, 2},
+            {"inside its box, away from it", 310, 395, std::nullopt},
+            {"4 px beyond its start", 403.5, 401.75, 2},
+            {"5.6 px beyond its start", 405, 402.5, std::nullopt},
+            {"on the later box's edge, inside the earlier", 150, 575, 4},
+            {"on the earlier box's edge, inside the later", 200, 575, 3},
+            {"inside both empty boxes", 175, 575, std::nullopt},
+            {"4 px outside an empty box's edge", 96, 520, 3},
+            {"4 px inside an empty box's edge", 104, 520, 3},
+            {"7 px inside an empty box's edge", 107, 520, std::nullopt},
+            {"on an ink stroke", 450, 625, 5},
+            {"5 px off an ink stroke's line", 450, 630.6, 5},
+            {"7 px off an ink stroke's line", 450, 632.8, std::nullopt},
             {"a record whose page is not laid out", 450, 650, std::nullopt},
             {"7 px above a thin bar's middle", 400, 694, 7},
             {"8 px above a thin bar's middle", 400, 693, std::nullopt},
+            {"inside a filled box", 450, 130, 8},
+            {"inside a filled circle", 450, 230, 9},
+            {"the corner of a filled circle's box", 402, 202, std::nullopt},
+            {"inside an empty circle", 150, 180, std::nullopt},
+            {"on an empty circle's line", 100, 180, 10},
+            {"the empty corner of a star's square", 255, 245, std::nullopt},
+            {"inside a star", 300, 200, std::nullopt},
+            {"on a star's tip", 300, 152, 11},
+            {"inside a tick's bend", 150, 440, std::nullopt},
+            {"on a tick's line", 138, 466, 12},
+            {"anywhere on a bar without colour", 150, 711, 13},
         };
         for (const Case& c : cases) {
             const std::optional<int> got = at(c.x, c.y);
@@ -191,6 +234,75 @@ class MarkupEditingTest : public QObject {
         QCOMPARE(at(150, 105), std::optional<int>(0));
     }
 
+    // A press inside an empty shape reaches the page: with a tool armed it
+    // places the new mark there, without one it selects nothing. A press on
+    // the shape's line, or on a filled shape, selects the shape either way.
+    void presses_reach_what_they_aim_at_data() {
+        QTest::addColumn<QString>("tool");
+        QTest::newRow("no tool") << QString();
+        QTest::newRow("text") << QStringLiteral("text");
+        QTest::newRow("box") << QStringLiteral("rect");
+        QTest::newRow("sign") << QStringLiteral("ink");
+    }
+
+    void presses_reach_what_they_aim_at() {
+        QFETCH(QString, tool);
+        struct Case {
+            const char* what;
+            MarkupRecord mark;
+            QPointF inside;   // points: empty space the shape encloses
+            QPointF on_line;  // points: on what it paints
+        };
+        MarkupRecord filled = shape_record("rect", 0, 100, 100, 200, 100);
+        filled.fill = QStringLiteral("#FFD24D");
+        MarkupRecord clear_bar = shape_record("highlight", 0, 100, 100, 200, 22);
+        clear_bar.fill.clear();
+        const Case cases[] = {
+            {"an empty box", shape_record("rect", 0, 100, 100, 200, 100), {200, 150}, {100, 150}},
+            {"an empty circle", shape_record("ellipse", 0, 100, 100, 200, 100), {200, 150},
+             {300, 150}},
+            {"a star", shape_record("star", 0, 100, 100, 200, 200), {200, 200}, {200, 101}},
+            {"a star's empty corner", shape_record("star", 0, 100, 100, 200, 200), {110, 290},
+             {200, 101}},
+            {"a cross", shape_record("cross", 0, 100, 100, 200, 200), {200, 120}, {200, 200}},
+            {"a filled box", filled, {0, 0}, {200, 150}},
+            {"a bar without colour", clear_bar, {0, 0}, {200, 111}},
+        };
+        for (const Case& c : cases) {
+            ViewerHarness h;
+            start_doc(h, 1, 1);
+            PdfViewer& v = *h.viewer;
+            v.markups.reset({c.mark});
+            v._draw_annotations();
+            if (!tool.isEmpty()) v.choose_tool(tool);
+            if (!c.inside.isNull()) {
+                click(v, canvas_point(v, 0, c.inside.x(), c.inside.y()));
+                QVERIFY2(!v.markups.selected() || *v.markups.selected() != 0, c.what);
+                if (tool.isEmpty()) {
+                    QVERIFY2(v.markups.size() == 1, c.what);
+                } else {
+                    // The tool's new mark stands where the press was.
+                    QVERIFY2(v.markups.size() == 2, c.what);
+                    const MarkupRecord& placed = v.markups[1];
+                    QCOMPARE(placed.kind, tool == QLatin1String("ink") ? QStringLiteral("ink")
+                                          : tool == QLatin1String("rect") ? QStringLiteral("rect")
+                                                                          : QStringLiteral("text"));
+                    const QPointF where = placed.kind == QLatin1String("ink")
+                                              ? placed.points.front()
+                                              : QPointF(placed.x, placed.y);
+                    QCOMPARE(where, c.inside);
+                    if (tool == QLatin1String("text")) QVERIFY(v._editor);
+                    v.commit_editor(true);
+                    v.markups.reset({c.mark});
+                    v._draw_annotations();
+                }
+            }
+            click(v, canvas_point(v, 0, c.on_line.x(), c.on_line.y()));
+            QVERIFY2(v.markups.selected() == std::optional<int>(0), c.what);
+            QVERIFY2(v.markups.size() == 1, c.what);
+        }
+    }
+
     void a_press_near_a_mark_up_moves_it_whatever_the_tool() {
         for (const char* tool : {"rect", "ink", "text"}) {
             ViewerHarness h;
@@ -200,11 +312,11 @@ class MarkupEditingTest : public QObject {
                              note_record(0, 300, 100, QStringLiteral("Note"))});
             v._draw_annotations();
             v.choose_tool(QString::fromLatin1(tool));
-            // Within 4 px of the circle's box, off the circle itself.
-            canvas_press(v, canvas_point(v, 0, 97, 97));
+            // Within 4 px of the circle's line, off the line itself.
+            canvas_press(v, canvas_point(v, 0, 96, 130));
             QVERIFY2(v._drag && v._drag->index == 0, tool);
-            canvas_move(v, canvas_point(v, 0, 107, 117));
-            canvas_release(v, canvas_point(v, 0, 107, 117));
+            canvas_move(v, canvas_point(v, 0, 106, 150));
+            canvas_release(v, canvas_point(v, 0, 106, 150));
             QCOMPARE(v.markups.size(), size_t(2));
             QCOMPARE(v.markups[0].x, 110.0);
             QCOMPARE(v.markups[0].y, 120.0);
@@ -423,14 +535,26 @@ class MarkupEditingTest : public QObject {
         QCOMPARE(v.markups.selected(), std::optional<int>(0));
         QCOMPARE(v.markups[0].points,
                  (std::vector<QPointF>{{110, 120}, {160, 120}, {210, 120}}));
-        QCOMPARE(v.status->text(), MOVED);
+        QCOMPARE(v.status->text(), QStringLiteral("Signature moved"));
         QVERIFY(!v._drag);
+        // Selected, it shows the frame around it.
+        const std::vector<QGraphicsItem*> drawn = items_of(v, 0);
+        const auto frame = std::find_if(drawn.begin(), drawn.end(), [](QGraphicsItem* item) {
+            return dynamic_cast<QGraphicsRectItem*>(item) != nullptr;
+        });
+        QVERIFY(frame != drawn.end());
+        const QRectF bounds =
+            QRectF(canvas_point(v, 0, 110, 120), canvas_point(v, 0, 210, 120)).adjusted(0, -1, 0, 1);
+        QVERIFY((*frame)->sceneBoundingRect().contains(bounds));
+        QCOMPARE(dynamic_cast<QGraphicsRectItem*>(*frame)->pen().color(),
+                 QColor(QString::fromLatin1(TAN)));
         h.env.dialogs.colour_answers.push_back(QColor(QStringLiteral("#008000")));
         v.pick_colour();
         QCOMPARE(QColor(v.markups[0].colour), QColor(QStringLiteral("#008000")));
-        canvas_press(v, canvas_point(v, 0, 160, 120), Qt::RightButton);
+        // Caught within about 4 px of its line (6 px wide at scale 2).
+        canvas_press(v, canvas_point(v, 0, 160, 120) + QPointF(0, 5), Qt::RightButton);
         QVERIFY(v.markups.empty());
-        QCOMPARE(v.status->text(), QStringLiteral("Text removed"));
+        QCOMPARE(v.status->text(), QStringLiteral("Signature removed"));
     }
 
     void a_right_click_during_a_move_or_stroke_ends_it() {
@@ -454,7 +578,7 @@ class MarkupEditingTest : public QObject {
         QVERIFY(!v._drag);
         canvas_move(v, edge + QPointF(20, 0));
         canvas_release(v, edge + QPointF(20, 0));
-        QCOMPARE(v.status->text(), QStringLiteral("Text removed"));
+        QCOMPARE(v.status->text(), QStringLiteral("Circle removed"));
         // A stroke deleted while it is drawn.
         v.choose_tool(QStringLiteral("ink"));
         canvas_press(v, canvas_point(v, 0, 50, 50));
@@ -485,7 +609,7 @@ class MarkupEditingTest : public QObject {
         QCOMPARE(v.markups[0].x, 120.0);
         QCOMPARE(v.markups[0].y, 90.0);
         QCOMPARE(v.markups[0].page, 0);
-        QCOMPARE(v.status->text(), MOVED);
+        QCOMPARE(v.status->text(), BOX_MOVED);
         // The frame follows: the record is drawn where it now is.
         QCOMPARE(items_of(v, 0).front()->sceneBoundingRect().center(),
                  v._note_box(v.markups[0])->center());
@@ -493,7 +617,7 @@ class MarkupEditingTest : public QObject {
         v.set_status(QString());
         click(v, canvas_point(v, 0, 110, 305));
         QCOMPARE(v.markups.selected(), std::optional<int>(1));
-        QCOMPARE(v.status->text(), MOVED);
+        QCOMPARE(v.status->text(), NOTE_MOVED);
         QCOMPARE(v.markups[1].x, 100.0);
     }
 
@@ -505,8 +629,8 @@ class MarkupEditingTest : public QObject {
         PdfViewer& v = *h.viewer;
         const double gap = v.view->layout()[1].y - (v.view->layout()[0].y + v.view->layout()[0].height);
         QVERIFY(gap > 6);
-        const QString to_page_2 = QStringLiteral("Moved to page 2");
-        const QString to_page_1 = QStringLiteral("Moved to page 1");
+        const QString to_page_2 = QStringLiteral("Note moved to page 2");
+        const QString to_page_1 = QStringLiteral("Note moved to page 1");
         struct Case {
             const char* what;
             int page;
@@ -517,15 +641,15 @@ class MarkupEditingTest : public QObject {
             QString status;
         };
         const Case cases[] = {
-            {"above its page, in the gap", 1, {50, 10}, {0, -16}, 1, {50, 4}, PULLED_BACK},
-            {"left of its page, beside the column", 0, {20, 300}, {-60, 0}, 0, {4, 300}, PULLED_BACK},
-            {"above and left", 1, {20, 3}, {-30, -8}, 1, {4, 4}, PULLED_BACK},
+            {"above its page, in the gap", 1, {50, 10}, {0, -16}, 1, {50, 4}, NOTE_PULLED_BACK},
+            {"left of its page, beside the column", 0, {20, 300}, {-60, 0}, 0, {4, 300}, NOTE_PULLED_BACK},
+            {"above and left", 1, {20, 3}, {-30, -8}, 1, {4, 4}, NOTE_PULLED_BACK},
             {"onto the next page", 0, {50, 780}, {0, 40}, 1, {50, 28 - gap}, to_page_2},
             {"onto the previous page", 1, {50, 10}, {0, -100}, 0, {50, 702 + gap}, to_page_1},
-            {"beyond the right edge", 0, {300, 300}, {350, 0}, 0, {612 - 4 - 240, 300}, PULLED_BACK},
-            {"its box over the right edge", 0, {300, 300}, {100, 0}, 0, {368, 300}, PULLED_BACK},
-            {"below the last page", 1, {50, 700}, {0, 200}, 1, {50, 792 - 4 - 12}, PULLED_BACK},
-            {"inside its page", 0, {20, 300}, {30, 30}, 0, {50, 330}, MOVED},
+            {"beyond the right edge", 0, {300, 300}, {350, 0}, 0, {612 - 4 - 240, 300}, NOTE_PULLED_BACK},
+            {"its box over the right edge", 0, {300, 300}, {100, 0}, 0, {368, 300}, NOTE_PULLED_BACK},
+            {"below the last page", 1, {50, 700}, {0, 200}, 1, {50, 792 - 4 - 12}, NOTE_PULLED_BACK},
+            {"inside its page", 0, {20, 300}, {30, 30}, 0, {50, 330}, NOTE_MOVED},
         };
         for (const Case& c : cases) {
             v.markups.reset({note_record(c.page, c.from.x(), c.from.y(), QStringLiteral("Moved"))});
@@ -623,9 +747,14 @@ class MarkupEditingTest : public QObject {
             {"up and left stops at 8 by 8", "rect", "box", 90, {-400, -400}, 8, 8},
             {"the top-right corner: width only", "star", "wide", 90, {-40, 30}, 110, 90},
             {"narrow stops at 8", "ellipse", "wide", 90, {-400, 0}, 8, 90},
-            {"a line's end down", "line", "box", 0, {10, 25}, 160, 25},
-            {"a line's end up stops level", "line", "box", 30, {0, -60}, 150, 0},
-            {"an arrow's end left stops at 8", "arrow", "box", 0, {-300, 0}, 8, 0},
+            // A line's or arrow's end goes round its start in every direction.
+            {"a line's end down and right", "line", "box", 0, {10, 25}, 160, 25},
+            {"a line's end up and right", "line", "box", 30, {0, -60}, 150, -30},
+            {"an arrow's end up and left", "arrow", "box", 0, {-230, -60}, -80, -60},
+            {"an arrow's end down and left", "arrow", "box", 0, {-200, 40}, -50, 40},
+            {"never within 8 points of the start", "line", "box", 0, {-146, 3}, 6.4, 4.8},
+            {"past the page's left edge: back along the line", "arrow", "box", 0, {-300, -60},
+             -96, -38.4},
             {"a highlighter's corner", "highlight", "box", 22, {0, -30}, 150, 8},
         };
         for (const Case& c : cases) {
@@ -635,12 +764,27 @@ class MarkupEditingTest : public QObject {
             const QPointF grip = handle_centre(v, QString::fromLatin1(c.handle));
             canvas_drag(v, grip, grip + c.by * 2);
             const MarkupRecord& r = v.markups[0];
-            QVERIFY2(r.w == c.w && r.h == c.h, qPrintable(QStringLiteral("%1: %2 x %3")
-                                                              .arg(QString::fromLatin1(c.what))
-                                                              .arg(r.w)
-                                                              .arg(r.h)));
+            QVERIFY2(std::abs(r.w - c.w) < 1e-9 && std::abs(r.h - c.h) < 1e-9,
+                     qPrintable(QStringLiteral("%1: %2 x %3")
+                                    .arg(QString::fromLatin1(c.what))
+                                    .arg(r.w)
+                                    .arg(r.h)));
             QCOMPARE(QPointF(r.x, r.y), QPointF(100, 100));
-            QCOMPARE(v.status->text(), QStringLiteral("%1 x %2 pt").arg(c.w).arg(c.h));
+            QCOMPARE(v.status->text(), QStringLiteral("%1 x %2 pt")
+                                           .arg(std::nearbyint(std::abs(c.w)))
+                                           .arg(std::nearbyint(std::abs(c.h))));
+            // The end handle sits at the end, wherever it points, and the
+            // line is drawn there: a line's own end, an arrow's tip.
+            const QPointF end = canvas_point(v, 0, r.x + r.w, r.y + r.h);
+            QVERIFY(QLineF(handle_centre(v, QStringLiteral("box")), end).length() < 1e-6);
+            for (QGraphicsItem* item : items_of(v, 0)) {
+                if (c.kind == QLatin1String("line"))
+                    if (auto* line = dynamic_cast<QGraphicsLineItem*>(item))
+                        QVERIFY(QLineF(line->line().p2(), end).length() < 1e-6);
+                if (c.kind == QLatin1String("arrow"))
+                    if (auto* head = dynamic_cast<QGraphicsPolygonItem*>(item))
+                        QVERIFY(QLineF(head->polygon().front(), end).length() < 1e-6);
+            }
         }
         v.markups.reset({shape_record("rect", 0, 100, 100, 10.5, 11.5)});
         v.markups.select(0);
@@ -660,7 +804,7 @@ class MarkupEditingTest : public QObject {
         v.choose_tool(QStringLiteral("text"));
         click(v, canvas_point(v, 0, 60, 80));
         QVERIFY(v._editor);
-        QLineEdit* editor = v._editor;
+        NoteEditor* editor = v._editor;
         QCOMPARE(v._editor_window->scenePos(), canvas_point(v, 0, 60, 80));
         QCOMPARE(editor->width(), 312);
         QCOMPARE(editor->font().pixelSize(), 10);
@@ -689,6 +833,58 @@ class MarkupEditingTest : public QObject {
         v.markups.edit(0).width = 101;
         v.edit_annotation(0);
         QCOMPARE(v._editor->width(), 131);
+    }
+
+    // Shift+Return starts a new line and the editor grows with its text;
+    // Return stores the note with its line feeds, which it shows and the
+    // PDF keeps.
+    void notes_of_several_lines() {
+        ViewerHarness h;
+        start_doc(h, 1, 1);
+        PdfViewer& v = *h.viewer;
+        v.choose_tool(QStringLiteral("text"));
+        click(v, canvas_point(v, 0, 60, 80));
+        NoteEditor* editor = v._editor;
+        QVERIFY(editor);
+        const int one_line = editor->height();
+        type(QStringLiteral("Pay by Friday"));
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+        QVERIFY(v._editor);
+        type(QStringLiteral("Ref 4471"));
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+        type(QStringLiteral("Thanks"));
+        QVERIFY(editor->height() > one_line);
+        QCOMPARE(editor->text(), QStringLiteral("Pay by Friday\nRef 4471\nThanks"));
+        // Ctrl+Z in the editor is the editor's own.
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(v._editor);
+        QVERIFY(!editor->text().endsWith(QStringLiteral("Thanks")));
+        type(QStringLiteral("Thanks"));
+        key(Qt::Key_Return);
+        QVERIFY(!v._editor);
+        QCOMPARE(v.markups[0].text, QStringLiteral("Pay by Friday\nRef 4471\nThanks"));
+        QCOMPARE(h.canvas_texts(), QStringList{QStringLiteral("Pay by Friday\nRef 4471\nThanks")});
+        QCOMPARE(v._note_box(v.markups[0])->height(), 3 * 8 * 1.2);
+        // Opened again, the editor shows the lines, as tall as they are.
+        v.edit_annotation(0);
+        QCOMPARE(v._editor->text(), QStringLiteral("Pay by Friday\nRef 4471\nThanks"));
+        QVERIFY(v._editor->height() > one_line);
+        key(Qt::Key_Return);
+        // The PDF has them on three lines.
+        const ComposedPdf out =
+            composed_pdf(v.data, QString(), v.markups.records(), *h.env.services.fonts);
+        QVERIFY(!out.failed());
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("out.pdf"));
+        QVERIFY(fixtures::write_file(file, out.bytes));
+        const QStringList read = run_tool(QStringLiteral("pdftotext"),
+                                          {QStringLiteral("-layout"), file, QStringLiteral("-")})
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList lines;
+        for (const QString& line : read)
+            if (!line.trimmed().isEmpty()) lines << line.trimmed();
+        QCOMPARE(lines, (QStringList{QStringLiteral("Pay by Friday"), QStringLiteral("Ref 4471"),
+                                     QStringLiteral("Thanks")}));
     }
 
     void return_stores_the_trimmed_text_and_selects_the_note() {
@@ -776,8 +972,11 @@ class MarkupEditingTest : public QObject {
         v.choose_tool(QStringLiteral("text"));
         click(v, canvas_point(v, 0, 60, 80));
         type(QStringLiteral("Kept"));
-        QTest::mouseClick(v.bar->cbo_size->lineEdit(), Qt::LeftButton);
-        QVERIFY(v.bar->cbo_size->lineEdit()->hasFocus());
+        // A field that has nothing to do with the note's look.
+        auto* elsewhere = new QLineEdit(h.window.get());
+        elsewhere->show();
+        QTest::mouseClick(elsewhere, Qt::LeftButton);
+        QVERIFY(elsewhere->hasFocus());
         QVERIFY(!v._editor);
         QCOMPARE(v.markups[0].text, QStringLiteral("Kept"));
         QCOMPARE(v.markups.selected(), std::optional<int>(0));
@@ -875,6 +1074,116 @@ class MarkupEditingTest : public QObject {
         }
     }
 
+    // --- the keyboard on the selection ---
+
+    // Delete removes the selected mark, the arrows nudge it 1 point (10 with
+    // Shift), Ctrl+D duplicates it 10 points down and right; each press is
+    // one step that undo takes back.
+    void keys_for_the_selected_mark_data() {
+        QTest::addColumn<int>("keys");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QPointF>("moved");  // points; (0, 0): see `count`
+        QTest::addColumn<int>("count");      // records afterwards
+        QTest::addColumn<QString>("status");
+        const int none = Qt::NoModifier, shift = Qt::ShiftModifier, ctrl = Qt::ControlModifier;
+        QTest::newRow("left") << int(Qt::Key_Left) << none << QPointF(-1, 0) << 2 << "Box moved";
+        QTest::newRow("right") << int(Qt::Key_Right) << none << QPointF(1, 0) << 2 << "Box moved";
+        QTest::newRow("up") << int(Qt::Key_Up) << none << QPointF(0, -1) << 2 << "Box moved";
+        QTest::newRow("down") << int(Qt::Key_Down) << none << QPointF(0, 1) << 2 << "Box moved";
+        QTest::newRow("shift left") << int(Qt::Key_Left) << shift << QPointF(-10, 0) << 2
+                                    << "Box moved";
+        QTest::newRow("shift down") << int(Qt::Key_Down) << shift << QPointF(0, 10) << 2
+                                    << "Box moved";
+        QTest::newRow("ctrl d") << int(Qt::Key_D) << ctrl << QPointF() << 3 << "Box duplicated";
+        QTest::newRow("delete") << int(Qt::Key_Delete) << none << QPointF() << 1 << "Box removed";
+    }
+
+    void keys_for_the_selected_mark() {
+        QFETCH(int, keys);
+        QFETCH(int, modifiers);
+        QFETCH(QPointF, moved);
+        QFETCH(int, count);
+        QFETCH(QString, status);
+        ViewerHarness h;
+        start_doc(h, 1, 1);
+        PdfViewer& v = *h.viewer;
+        v.markups.reset({note_record(0, 40, 40, QStringLiteral("Earlier")),
+                         shape_record("rect", 0, 100, 200, 150, 90)});
+        v._draw_annotations();
+        click(v, canvas_point(v, 0, 100, 250));  // selects the box, the pages have the keyboard
+        QCOMPARE(v.markups.selected(), std::optional<int>(1));
+        const int scrolled = v.view->vbar()->value();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(keys),
+                        Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(v.markups.size(), size_t(count));
+        QCOMPARE(v.status->text(), status);
+        QCOMPARE(v.view->vbar()->value(), scrolled);  // the view stays put
+        if (count == 2) {
+            QCOMPARE(QPointF(v.markups[1].x, v.markups[1].y), QPointF(100, 200) + moved);
+            QCOMPARE(v.markups.selected(), std::optional<int>(1));
+        } else if (count == 3) {
+            const MarkupRecord& copy = v.markups[2];
+            QCOMPARE(QRectF(copy.x, copy.y, copy.w, copy.h), QRectF(110, 210, 150, 90));
+            QCOMPARE(copy.kind, QStringLiteral("rect"));
+            QCOMPARE(v.markups.selected(), std::optional<int>(2));
+        }
+        // One step, taken back whole.
+        v.undo();
+        QCOMPARE(v.markups.size(), size_t(2));
+        QCOMPARE(QPointF(v.markups[1].x, v.markups[1].y), QPointF(100, 200));
+        QVERIFY(!v.markups.is_modified());
+    }
+
+    void the_keys_move_marks_only_when_one_is_selected_and_nothing_is_typed() {
+        ViewerHarness h;
+        start_doc(h, 3, 1);
+        PdfViewer& v = *h.viewer;
+        v.markups.reset({note_record(0, 40, 40, QStringLiteral("Note")),
+                         shape_record("rect", 0, 2, 300, 150, 90)});
+        v._draw_annotations();
+        // Nothing selected: the arrows scroll.
+        v.view->canvas()->setFocus();
+        QTest::keyClick(v.view->canvas(), Qt::Key_Down);
+        QVERIFY(v.view->vbar()->value() > 0);
+        QCOMPARE(v.markups[0].y, 40.0);
+        QTest::keyClick(v.view->canvas(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(v.markups.size(), size_t(2));
+        // A nudge stops at the edge of the page.
+        v.view->vbar()->setValue(0);
+        click(v, canvas_point(v, 0, 2, 340));
+        QCOMPARE(v.markups.selected(), std::optional<int>(1));
+        QTest::keyClick(v.view->canvas(), Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(v.markups[1].x, 0.0);
+        QTest::keyClick(v.view->canvas(), Qt::Key_Left);
+        QCOMPARE(v.markups[1].x, 0.0);
+        QCOMPARE(v.status->text(), QStringLiteral("Box is at the edge of the page"));
+        // A note being typed keeps its arrows and its Delete.
+        canvas_double_click(v, canvas_point(v, 0, 45, 44));
+        QVERIFY(v._editor);
+        type(QStringLiteral("s"));
+        key(Qt::Key_Left);
+        key(Qt::Key_Delete);
+        key(Qt::Key_Return);
+        QCOMPARE(v.markups[0].text, QStringLiteral("Note"));
+        QCOMPARE(v.markups[0].y, 40.0);
+        QCOMPARE(v.markups.size(), size_t(2));
+        // A duplicated note is a note, and goes with Delete.
+        QCOMPARE(v.markups.selected(), std::optional<int>(0));
+        QTest::keyClick(v.view->canvas(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(v.markups.size(), size_t(3));
+        QCOMPARE(v.markups[2].text, QStringLiteral("Note"));
+        QCOMPARE(QPointF(v.markups[2].x, v.markups[2].y), QPointF(50, 50));
+        QCOMPARE(v.status->text(), QStringLiteral("Note duplicated"));
+        QTest::keyClick(v.view->canvas(), Qt::Key_Delete);
+        QCOMPARE(v.markups.size(), size_t(2));
+        QCOMPARE(v.status->text(), QStringLiteral("Note removed"));
+        // In a box of the toolbar the arrows are the box's.
+        click(v, canvas_point(v, 0, 45, 44));
+        v.bar->cbo_size->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(v.markups[0].x, 40.0);
+    }
+
     // --- style controls ---
 
     void the_size_box_data() {
@@ -918,7 +1227,10 @@ class MarkupEditingTest : public QObject {
         QCOMPARE(v.markups[1].size, 30.0);
     }
 
-    void leaving_the_size_box_pushes_the_style_onto_the_selected_note() {
+    // Only what the user changed is applied: leaving the size box without
+    // a change leaves a note sized with its handle as it is; a size typed
+    // there is applied when the box is left.
+    void leaving_the_size_box_applies_only_a_change() {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
@@ -929,13 +1241,35 @@ class MarkupEditingTest : public QObject {
                     handle_centre(v, QStringLiteral("size")) + QPointF(30, 0));
         QCOMPARE(v.markups[0].size, 20.0);
         QCOMPARE(v.bar->cbo_size->currentText(), QStringLiteral("8"));
+        const QString last_step = v.markups.undo_text();
         v.bar->cbo_size->lineEdit()->setFocus();
         v.bar->cbo_font->setFocus();
-        QCOMPARE(v.markups[0].size, 8.0);
-        QCOMPARE(v.markups[0].font, QStringLiteral("Helvetica"));
+        QCOMPARE(v.markups[0].size, 20.0);
+        QCOMPARE(v.markups.undo_text(), last_step);
+        QCOMPARE(v.bar->cbo_size->currentText(), QStringLiteral("8"));
+        // Text that is no size, left behind: nothing changes either.
+        v.bar->cbo_size->lineEdit()->setFocus();
+        v.bar->cbo_size->lineEdit()->selectAll();
+        type(QStringLiteral("big"));
+
+        v.bar->cbo_font->setFocus();
+        QCOMPARE(v.markups[0].size, 20.0);
+        QCOMPARE(v.bar->cbo_size->currentText(), QStringLiteral("8"));
+        // A size typed and left behind is applied, to the size only.
+        v.bar->cbo_size->lineEdit()->setFocus();
+        v.bar->cbo_size->lineEdit()->selectAll();
+        type(QStringLiteral("14"));
+        v.bar->cbo_font->setFocus();
+        QCOMPARE(v.markups[0].size, 14.0);
+        QCOMPARE(v.text_size, 14);
+        QCOMPARE(v.markups[0].font, QString());
+        v.undo();
+        QCOMPARE(v.markups[0].size, 20.0);
     }
 
-    void bold_italic_underline_and_the_font_write_the_whole_style() {
+    // B, I and U each change their own field of the selected note, and the
+    // font box only the family.
+    void b_i_u_and_the_font_change_only_their_own_field() {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
@@ -955,41 +1289,122 @@ class MarkupEditingTest : public QObject {
         QVERIFY(v.markups[0].italic);  // selecting changes nothing
         QTest::mouseClick(v.bar->btn_bold, Qt::LeftButton);
         const MarkupRecord& r = v.markups[0];
-        QVERIFY(r.bold && !r.italic && !r.underline);
+        QVERIFY(r.bold && r.italic && !r.underline);  // bold, and still italic
         QCOMPARE(background_of(v.bar->btn_bold), LIT);
         QCOMPARE(background_of(v.bar->btn_italic), QColor(QString::fromLatin1(TOOLBAR_BG)));
         QTest::mouseClick(v.bar->btn_underline, Qt::LeftButton);
-        QVERIFY(r.bold && !r.italic && r.underline);
+        QVERIFY(r.bold && r.italic && r.underline);
         QCOMPARE(background_of(v.bar->btn_underline), LIT);
         QVERIFY(text_font(v, 0).bold());
+        QVERIFY(text_font(v, 0).italic());
         QVERIFY(text_font(v, 0).underline());
-        // The font box sets the family and leaves the size.
+        QTest::mouseClick(v.bar->btn_italic, Qt::LeftButton);  // on again in the toolbar
+        QVERIFY(r.bold && r.italic && r.underline);
+        QTest::mouseClick(v.bar->btn_italic, Qt::LeftButton);  // and off: the note follows
+        QVERIFY(r.bold && !r.italic && r.underline);
+        // The font box sets the family and leaves the size and the switches.
         v.markups.edit(0).size = 20;
         choose_in(v.bar->cbo_font, QStringLiteral("Times"));
         QCOMPARE(v.font_family, QStringLiteral("Times"));
         QCOMPARE(r.font, QStringLiteral("Times"));
         QCOMPARE(r.size, 20.0);
-        QCOMPARE(text_font(v, 0).family(), QStringLiteral("Times"));
+        QVERIFY(r.bold && !r.italic && r.underline);
+        QCOMPARE(QFontInfo(text_font(v, 0)).family(), QStringLiteral("Liberation Serif"));
     }
 
-    void the_style_reaches_the_note_being_typed() {
+    // Every style control works on the note being typed: the editor stays
+    // open, the note takes the style, and the keyboard goes back to it. The
+    // natural order (place, choose, type) works.
+    void each_style_control_with_the_editor_open_data() {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("text colour") << "colour";
+        QTest::newRow("background") << "fill";
+        QTest::newRow("font") << "font";
+        QTest::newRow("size by Return") << "size";
+        QTest::newRow("size from the list") << "size list";
+        QTest::newRow("bold") << "bold";
+        QTest::newRow("italic") << "italic";
+        QTest::newRow("underline") << "underline";
+    }
+
+    void each_style_control_with_the_editor_open() {
+        QFETCH(QString, control);
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
         v.choose_tool(QStringLiteral("text"));
         click(v, canvas_point(v, 0, 40, 40));
-        type(QStringLiteral("Bold"));
-        QTest::mouseClick(v.bar->btn_bold, Qt::LeftButton);
         QVERIFY(v._editor);
-        QVERIFY(v.markups[0].bold);
-        QVERIFY(v._editor->font().bold());
-        h.env.dialogs.colour_answers.push_back(QColor(QStringLiteral("#0000ff")));
-        QTest::mouseClick(v.bar->btn_colour, Qt::LeftButton);
+        NoteEditor* editor = v._editor;
+        QVERIFY(editor->hasFocus());
+        // Moving the focus to a style control keeps the empty note open.
+        auto focus_on = [&](QWidget* w) {
+            w->setFocus(Qt::MouseFocusReason);
+            QVERIFY(v._editor);
+            QCOMPARE(v.markups.size(), size_t(1));
+        };
+        if (control == QLatin1String("colour")) {
+            h.env.dialogs.colour_answers.push_back(QColor(QStringLiteral("#0000ff")));
+            // The chooser is a modal window of its own: the main window
+            // loses the keyboard while it is up, and gets it back after.
+            QDialog chooser(h.window.get());
+            QTimer::singleShot(100, &chooser, [&chooser] { chooser.accept(); });
+            chooser.exec();
+            QVERIFY(v._editor);
+            activate(h.window.get());
+            QTest::mouseClick(v.bar->btn_colour, Qt::LeftButton);
+        } else if (control == QLatin1String("fill")) {
+            QTest::mouseClick(v.bar->btn_fill, Qt::LeftButton);
+            QVERIFY(fill_popup());
+            QTest::mouseClick(fill_popup()->findChild<QPushButton*>(QStringLiteral("#FFD24D")),
+                              Qt::LeftButton);
+        } else if (control == QLatin1String("font")) {
+            focus_on(v.bar->cbo_font);
+            choose_in(v.bar->cbo_font, QStringLiteral("Courier"));
+        } else if (control == QLatin1String("size")) {
+            QTest::mouseClick(v.bar->cbo_size->lineEdit(), Qt::LeftButton);
+            QVERIFY(v._editor);
+            v.bar->cbo_size->lineEdit()->selectAll();
+            type(QStringLiteral("14"));
+            key(Qt::Key_Return);
+        } else if (control == QLatin1String("size list")) {
+            focus_on(v.bar->cbo_size);
+            choose_in(v.bar->cbo_size, QStringLiteral("14"));
+        } else {
+            QPushButton* button = control == QLatin1String("bold")     ? v.bar->btn_bold
+                                  : control == QLatin1String("italic") ? v.bar->btn_italic
+                                                                       : v.bar->btn_underline;
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
         QVERIFY(v._editor);
-        QCOMPARE(QColor(v.markups[0].colour), QColor(Qt::blue));
-        QCOMPARE(v._editor->palette().color(QPalette::Text), QColor(Qt::blue));
+        QCOMPARE(v._editor.data(), editor);
+        QVERIFY(editor->hasFocus());
+        const MarkupRecord& r = v.markups[0];
+        const QFont font = editor->font();
+        if (control == QLatin1String("colour")) {
+            QCOMPARE(QColor(r.colour), QColor(Qt::blue));
+            QCOMPARE(editor->palette().color(QPalette::Text), QColor(Qt::blue));
+        } else if (control == QLatin1String("fill")) {
+            QCOMPARE(QColor(r.fill), QColor(QStringLiteral("#FFD24D")));
+        } else if (control == QLatin1String("font")) {
+            QCOMPARE(r.font, QStringLiteral("Courier"));
+            QCOMPARE(QFontInfo(font).family(), QStringLiteral("Liberation Mono"));
+        } else if (control.startsWith(QLatin1String("size"))) {
+            QCOMPARE(r.size, 14.0);
+            QCOMPARE(font.pixelSize(), 14);
+        } else if (control == QLatin1String("bold")) {
+            QVERIFY(r.bold && font.bold());
+        } else if (control == QLatin1String("italic")) {
+            QVERIFY(r.italic && font.italic());
+        } else {
+            QVERIFY(r.underline && font.underline());
+        }
+        // The typing goes on in the note, which keeps its new look.
+        type(QStringLiteral("Styled"));
         key(Qt::Key_Return);
-        QCOMPARE(v.markups[0].text, QStringLiteral("Bold"));
+        QVERIFY(!v._editor);
+        QCOMPARE(v.markups.size(), size_t(1));
+        QCOMPARE(v.markups[0].text, QStringLiteral("Styled"));
     }
 
     void the_pen_box_changes_only_later_strokes() {
@@ -1282,7 +1697,7 @@ class MarkupEditingTest : public QObject {
         QStringList kinds;
         for (const MarkupRecord& r : v.markups.records()) kinds << r.kind;
         QCOMPARE(kinds, (QStringList{"text", "rect", "ink", "ink"}));
-        QCOMPARE(v.status->text(), QStringLiteral("Text removed"));
+        QCOMPARE(v.status->text(), QStringLiteral("Note removed"));
     }
 };
 

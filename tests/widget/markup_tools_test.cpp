@@ -3,6 +3,8 @@
 // between canvas pixels and page points; the items drawn for every kind of
 // record, their handles, cursors and per-item mouse actions.
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsPathItem>
@@ -13,13 +15,17 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 
 #include "app/constants.h"
+#include "markup/text_setting.h"
 #include "markup/unit_path.h"
 #include "markup/wrap_lines.h"
+#include "output/composer.h"
 #include "pdf_fixtures.h"
+#include "pdf_reader_tools.h"
 #include "viewer_harness.h"
 
 using namespace lumbrel;
@@ -440,18 +446,38 @@ class MarkupToolsTest : public QObject {
             MarkupRecord r = note(0, 0, 0, QStringLiteral("x"), c.size);
             QVERIFY2(v._font_of(r, c.smallest).pixelSize() == c.pixels, c.what);
         }
-        // Family: the record's, else the toolbar's, else Helvetica.
-        MarkupRecord r = note(0, 0, 0, QStringLiteral("x"));
-        r.font = QStringLiteral("Courier");
-        QCOMPARE(v._font_of(r).family(), QStringLiteral("Courier"));
-        QCOMPARE(v._font_of(r).styleHint(), QFont::TypeWriter);
-        r.font.clear();
+        // The face: the one the PDF sets the note in, or its metric twin.
+        // A note without a family is Helvetica in the PDF, and so on
+        // screen, whatever the toolbar holds.
+        struct Face {
+            const char* family;
+            bool bold;
+            bool italic;
+            const char* shown;
+        };
+        const Face faces[] = {
+            {"Helvetica", false, false, "Liberation Sans"},
+            {"Helvetica", true, true, "Liberation Sans"},
+            {"Times", false, false, "Liberation Serif"},
+            {"Times New Roman", true, false, "Liberation Serif"},
+            {"Courier", false, true, "Liberation Mono"},
+            {"", false, false, "Liberation Sans"},
+            {"Segoe UI", false, false, "Liberation Sans"},
+            {"Calibri", false, false, "Liberation Sans"},  // not registered: Helvetica
+        };
         v.font_family = QStringLiteral("Times");
-        QCOMPARE(v._font_of(r).family(), QStringLiteral("Times"));
-        QCOMPARE(v._font_of(r).styleHint(), QFont::Serif);
-        v.font_family.clear();
-        QCOMPARE(v._font_of(r).family(), QStringLiteral("Helvetica"));
-        QCOMPARE(v._font_of(r).styleHint(), QFont::SansSerif);
+        for (const Face& f : faces) {
+            MarkupRecord r = note(0, 0, 0, QStringLiteral("x"));
+            r.font = QString::fromLatin1(f.family);
+            r.bold = f.bold;
+            r.italic = f.italic;
+            const QFont font = v._font_of(r);
+            QVERIFY2(QFontInfo(font).family() == QLatin1String(f.shown), f.family);
+            QVERIFY2(QFontInfo(font).bold() == f.bold && QFontInfo(font).italic() == f.italic,
+                     f.family);
+            QVERIFY2(!font.kerning(), f.family);  // the PDF's text is not kerned either
+        }
+        MarkupRecord r = note(0, 0, 0, QStringLiteral("x"));
         QVERIFY(!v._font_of(r).bold() && !v._font_of(r).italic() && !v._font_of(r).underline());
         r.bold = r.underline = true;
         QVERIFY(v._font_of(r).bold() && !v._font_of(r).italic() && v._font_of(r).underline());
@@ -518,7 +544,8 @@ class MarkupToolsTest : public QObject {
                 }
             }
         }
-        // Fills hide the page under them: no blending with the red page.
+        // Fills hide the page under them, except the highlighter's, which
+        // multiplies with it: yellow over the red page keeps its red.
         MarkupRecord filled_box = shape("rect", 0, 200, 300, 100, 60);
         filled_box.fill = QStringLiteral("#00FF00");
         MarkupRecord circle = shape("ellipse", 0, 200, 400, 100, 60);
@@ -529,10 +556,20 @@ class MarkupToolsTest : public QObject {
         v._draw_annotations();
         QCOMPARE(rendered(v, QRectF(L + 300, T + 400, 120, 120)).pixelColor(0, 0),
                  QColor(220, 40, 40));
+        const QColor page(220, 40, 40);
         for (const MarkupRecord& r : v.markups.records()) {
             const QPointF centre = v._note_box(r)->center();
-            QVERIFY2(rendered(v, QRectF(centre, QSizeF(1, 1))).pixelColor(0, 0) == QColor(r.fill),
-                     qPrintable(r.kind));
+            QColor expected(r.fill);
+            if (r.kind == QLatin1String("highlight")) {
+                expected = QColor(expected.red() * page.red() / 255,
+                                  expected.green() * page.green() / 255,
+                                  expected.blue() * page.blue() / 255);
+            }
+            const QColor got = rendered(v, QRectF(centre, QSizeF(1, 1))).pixelColor(0, 0);
+            QVERIFY2(std::abs(got.red() - expected.red()) <= 2 &&
+                         std::abs(got.green() - expected.green()) <= 2 &&
+                         std::abs(got.blue() - expected.blue()) <= 2,
+                     qPrintable(r.kind + QLatin1Char(' ') + got.name()));
         }
     }
 
@@ -662,6 +699,160 @@ class MarkupToolsTest : public QObject {
         QVERIFY(std::any_of(under_text.begin(), under_text.end(), [](QGraphicsItem* item) {
             return dynamic_cast<QGraphicsPixmapItem*>(item) != nullptr;  // the page's bitmap
         }));
+    }
+
+    // What the page view shows is what the PDF holds: every note is drawn in
+    // its PDF face (or one with the same widths), broken at the same words
+    // as the composed file, and none of its lines runs longer on screen than
+    // in the file.
+    void notes_look_on_screen_as_they_print() {
+        ViewerHarness h;
+        // Arial and Calibri registered from their metric twins' files, as on
+        // a system that has them.
+        auto twin = [](const char* family, const QString& stem, const QStringList& faces) {
+            TrueTypeFamily f;
+            f.family = QString::fromLatin1(family);
+            const char* suffixes[] = {"", "-Bold", "-Italic", "-BoldItalic"};
+            for (int i = 0; i < 4; ++i) {
+                f.names[i] = f.family + QLatin1String(suffixes[i]);
+                f.files[i] = stem + faces[i] + QStringLiteral(".ttf");
+            }
+            return f;
+        };
+        const QStringList styles{"Regular", "Bold", "Italic", "BoldItalic"};
+        h.env.fonts.windows_families = {
+            twin("Arial", QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-"),
+                 styles),
+            twin("Calibri", QStringLiteral("/usr/share/fonts/truetype/crosextra/Carlito-"), styles)};
+        struct Case {
+            const char* family;
+            bool bold, italic, underline;
+            double size, width;
+            const char* face;  // the face the page view uses
+        };
+        const Case cases[] = {
+            {"Helvetica", false, false, false, 10, 200, "Liberation Sans"},
+            {"Helvetica", true, false, false, 10, 200, "Liberation Sans"},
+            {"Helvetica", false, true, true, 12, 180, "Liberation Sans"},
+            {"Times", false, false, false, 11, 190, "Liberation Serif"},
+            {"Times", true, true, false, 9, 150, "Liberation Serif"},
+            {"Courier", false, false, false, 10, 240, "Liberation Mono"},
+            {"Courier", true, false, true, 8, 160, "Liberation Mono"},
+            {"Arial", true, false, false, 10, 200, "Liberation Sans"},
+            {"Calibri", false, false, false, 12, 200, "Carlito"},
+            {"Calibri", true, true, false, 10, 170, "Carlito"},
+        };
+        const int count = static_cast<int>(std::size(cases));
+        h.start(h.env.put_file(QStringLiteral("doc.pdf"), fixtures::make_pages(count)));
+        h.set_canvas_width(1000, 900);
+        PdfViewer& v = *h.viewer;
+        set_scale(v, 1.37);  // type sizes that are no whole number of pixels
+        const QString text = QStringLiteral(
+            "Please sign where the arrow points and send the second copy back by Friday\n"
+            "Ref. 2027/4471 - thank you");
+        std::vector<MarkupRecord> records;
+        for (int i = 0; i < count; ++i) {
+            MarkupRecord r = note(i, 50, 60, text, cases[i].size);
+            r.font = QString::fromLatin1(cases[i].family);
+            r.bold = cases[i].bold;
+            r.italic = cases[i].italic;
+            r.underline = cases[i].underline;
+            r.width = cases[i].width;
+            records.push_back(r);
+        }
+        v.markups.reset(records);
+        v._draw_annotations();
+
+        const FontRegistry& fonts = h.env.fonts;
+        const ComposedPdf out = composed_pdf(v.data, QString(), v.markups.records(), fonts);
+        QVERIFY(!out.failed());
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("out.pdf"));
+        QVERIFY(fixtures::write_file(file, out.bytes));
+
+        const double scale = v.view->scale();
+        for (int i = 0; i < count; ++i) {
+            const Case& c = cases[i];
+            const QString what = QStringLiteral("%1%2%3")
+                                     .arg(QString::fromLatin1(c.family), c.bold ? " bold" : "",
+                                          c.italic ? " italic" : "");
+            const MarkupRecord& r = v.markups[i];
+            const auto texts = items_of_type<QGraphicsSimpleTextItem>(v, i);
+            QVERIFY2(texts.size() == 1, qPrintable(what));
+            const QStringList shown = texts[0]->text().split(QLatin1Char('\n'));
+            QVERIFY2(shown.size() > 2, qPrintable(what));  // it wraps
+            QVERIFY2(shown == note_lines(r, fonts), qPrintable(what));
+            // The file's lines, as a reader finds them.
+            const QString page = QString::number(i + 1);
+            QStringList read;
+            for (const QString& line :
+                 run_tool(QStringLiteral("pdftotext"),
+                          {QStringLiteral("-layout"), QStringLiteral("-f"), page,
+                           QStringLiteral("-l"), page, file, QStringLiteral("-")})
+                     .split(QLatin1Char('\n')))
+                if (!line.trimmed().isEmpty()) read << line.trimmed();
+            QVERIFY2(read == shown, qPrintable(what + QStringLiteral(": ") + read.join('|')));
+            // The face and the room each line takes.
+            const QFont font = texts[0]->font();
+            QVERIFY2(QFontInfo(font).family() == QLatin1String(c.face),
+                     qPrintable(what + QStringLiteral(": ") + QFontInfo(font).family()));
+            const double stretch = r.size * scale / font.pixelSize();
+            const QString pdf_font = pdf_font_name(fonts, r.font, r.bold, r.italic);
+            for (const QString& line : shown) {
+                const double on_screen = QFontMetricsF(font).horizontalAdvance(line) * stretch;
+                const double in_pdf =
+                    *fonts.measure().width(line, pdf_font, face_index(r.bold, r.italic), r.size) *
+                    scale;
+                QVERIFY2(std::abs(on_screen - in_pdf) <= 0.01 * in_pdf + 0.5,
+                         qPrintable(QStringLiteral("%1: \"%2\" %3 px on screen, %4 in the PDF")
+                                        .arg(what, line)
+                                        .arg(on_screen)
+                                        .arg(in_pdf)));
+                if (line.contains(QLatin1Char(' ')))
+                    QVERIFY2(on_screen <= r.width * scale + 1, qPrintable(what + ": " + line));
+            }
+        }
+    }
+
+    // A highlighter bar without colour shows a dashed outline while it is
+    // selected or under the pointer, and nothing otherwise.
+    void a_highlighter_without_colour_shows_where_it_is() {
+        ViewerHarness h;
+        start_doc(h, 1);
+        PdfViewer& v = *h.viewer;
+        set_scale(v, 1);
+        MarkupRecord bar = shape("highlight", 0, 100, 100, 200, 22);
+        bar.fill.clear();
+        v.markups.reset({bar});
+        v._draw_annotations();
+        auto outline_shown = [&]() {
+            for (QGraphicsItem* item : items_of(v, 0))
+                if (auto* rect = dynamic_cast<QGraphicsRectItem*>(item))
+                    if (rect->pen().style() != Qt::NoPen) return rect->isVisible();
+            return false;
+        };
+        QVERIFY(!outline_shown());
+        canvas_move(v, canvas_point(v, 0, 200, 111));
+        QVERIFY(outline_shown());
+        QCOMPARE(v.view->canvas()->viewport()->cursor().shape(), Qt::SizeAllCursor);
+        canvas_move(v, canvas_point(v, 0, 200, 300));
+        QVERIFY(!outline_shown());
+        v.markups.select(0);
+        v._draw_annotations();
+        QVERIFY(outline_shown());
+        canvas_move(v, canvas_point(v, 0, 200, 300));
+        QVERIFY(outline_shown());
+        // With a colour it needs none.
+        v.markups.edit(0).fill = QStringLiteral("#FFF06A");
+        v._draw_annotations();
+        QCOMPARE(items_of(v, 0).size(), size_t(1));
+        // A right-click anywhere on the bar deletes it.
+        v.markups.edit(0).fill.clear();
+        v._draw_annotations();
+        canvas_press(v, canvas_point(v, 0, 280, 118), Qt::RightButton);
+        canvas_release(v, canvas_point(v, 0, 280, 118), Qt::RightButton);
+        QVERIFY(v.markups.empty());
+        QCOMPARE(v.status->text(), QStringLiteral("Highlighter removed"));
     }
 
     void the_note_being_edited_and_records_off_the_layout_are_not_drawn() {
@@ -884,7 +1075,7 @@ class MarkupToolsTest : public QObject {
         canvas_press(v, canvas_point(v, 0, 350, 100), Qt::RightButton);
         QCOMPARE(v.markups.size(), size_t(3));
         QCOMPARE(v.markups[2].text, QStringLiteral("Last"));
-        QCOMPARE(v.status->text(), QStringLiteral("Text removed"));
+        QCOMPARE(v.status->text(), QStringLiteral("Signature removed"));
         QVERIFY(!v.markups.selected());
         // On a note's text.
         canvas_press(v, canvas_point(v, 0, 45, 44), Qt::RightButton);
@@ -930,10 +1121,10 @@ class MarkupToolsTest : public QObject {
             {"inside a star", {90, 250}, std::nullopt},
             {"a stroke's line", {300, 220}, 3},
             {"inside the bend of a stroke", {330, 220}, std::nullopt},
-            {"an invisible highlighter", {350, 311}, std::nullopt},
+            {"a highlighter without colour", {350, 311}, 4},
             {"a note's text", {42, 405}, 5},
             {"a gap of a note's dashed frame", {40, 397}, 5},
-            {"a note's box off its text", {200, 405}, std::nullopt},
+            {"a note's box off its text", {200, 405}, 5},
         };
         for (const Case& c : cases) {
             const std::optional<ItemMeta> meta =
@@ -961,7 +1152,7 @@ class MarkupToolsTest : public QObject {
         canvas_double_click(v, canvas_point(v, 0, 350, 100));
         QVERIFY(!v._editor);
         QCOMPARE(v.markups.selected(), std::optional<int>(0));
-        QCOMPARE(v.status->text(), QStringLiteral("Text moved"));
+        QCOMPARE(v.status->text(), QStringLiteral("Signature moved"));
         QCOMPARE(v.markups[0].points, (std::vector<QPointF>{{300, 100}, {400, 100}}));
     }
 };

@@ -213,12 +213,12 @@ private slots:
 
         // A mark over the field covers it on paper as on screen.
         MarkupRecord cover;
-        cover.kind = QStringLiteral("highlight");
+        cover.kind = QStringLiteral("rect");  // an opaque box: the field must not show through
         cover.x = 60;
         cover.y = 140;
         cover.w = 330;
         cover.h = 70;
-        cover.colour = QStringLiteral("#000000");
+        cover.colour = QStringLiteral("#0000FF");
         cover.fill = QStringLiteral("#0000FF");
         h.viewer->markups.reset({cover});
         h.env.print_dialog->answers.push_back(print_to_file(out, 1, 1));
