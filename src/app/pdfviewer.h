@@ -153,6 +153,7 @@ public:
     bool _start_text_selection(QPointF canvas_pos);
     void _show_copy_menu(QPoint view_pos);
     void _take_navigation(const Navigation& read);
+    void _sync_bookmarks_button();
 
     // --- tools (markup/tools.cpp) ---
     void choose_tool(const std::optional<QString>& key);

@@ -1,5 +1,7 @@
 #include "app/status_strip.h"
 
+#include <QPushButton>
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -70,6 +72,14 @@ StatusStrip::StatusStrip(QWidget* parent) : QFrame(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(STRIP_SIDE, 4, STRIP_SIDE, 3);
     row->setSpacing(STRIP_SIDE);
+    bookmarks_ = new QPushButton(QStringLiteral("Bookmarks"), this);
+    bookmarks_->setObjectName(QStringLiteral("bookmarks_button"));
+    bookmarks_->setCheckable(true);
+    bookmarks_->setFlat(true);
+    bookmarks_->setCursor(Qt::PointingHandCursor);
+    bookmarks_->setToolTip(QStringLiteral("Show or hide the document's bookmarks (F4)"));
+    bookmarks_->setStyleSheet(strip_text_style());
+    bookmarks_->hide();
     page_label_ = new QLabel(this);
     page_label_->setObjectName(QStringLiteral("page_counter"));
     page_label_->setTextFormat(Qt::PlainText);
@@ -78,6 +88,7 @@ StatusStrip::StatusStrip(QWidget* parent) : QFrame(parent) {
     status_->setObjectName(QStringLiteral("status"));
     status_->setStyleSheet(strip_text_style());
     status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(bookmarks_);
     row->addWidget(page_label_);
     row->addWidget(status_, 1);
     // As tall as one line of its text, whether or not a message shows.

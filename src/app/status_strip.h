@@ -10,6 +10,8 @@
 #include <QFrame>
 #include <QLabel>
 
+class QPushButton;
+
 namespace lumbrel {
 
 // A one-line label that draws its text cut short with "…" when the text is
@@ -40,8 +42,12 @@ class StatusStrip : public QFrame {
     QLabel* page_label() const { return page_label_; }
     // The status line, at the right end, its text aligned right.
     ElidedLabel* status() const { return status_; }
+    // Shows and hides the document's bookmarks, at the strip's left end;
+    // hidden itself for a document without any.
+    QPushButton* bookmarks_button() const { return bookmarks_; }
 
   private:
+    QPushButton* bookmarks_;
     QLabel* page_label_;
     ElidedLabel* status_;
 };

@@ -7,11 +7,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <thread>
 
 #include "app/main_window.h"
+#include "app/status_strip.h"
 #include "app/pdfviewer.h"
 #include "find/find_bar.h"
 #include "find/text_selection.h"
@@ -102,6 +104,7 @@ void PdfViewer::_build_document_area() {
     selection = new TextSelection(view);
     _counter_clicks = std::make_unique<CounterClicks>(this);
     QObject::connect(outline, &OutlinePanel::chosen, root, [this](const Destination& place) { go_to(place); });
+    QObject::connect(status_strip->bookmarks_button(), &QPushButton::clicked, root, [this] { toggle_outline(); });
     QObject::connect(_splitter, &QSplitter::splitterMoved, root, [this] { _outline_changed = true; });
     const int width = setting_int(settings, "outline_width", OUTLINE_WIDTH);
     _splitter->setSizes({width, std::max(1, root->width() - width)});
@@ -115,6 +118,7 @@ void PdfViewer::_document_opened() {
     navigation = Navigation{};
     outline->set_outline({});
     outline->hide();
+    _sync_bookmarks_button();
     // The links and the outline are read on a thread of their own: a long
     // document shows at once, and becomes clickable a moment later.
     _navigation_ticket = std::make_shared<int>(0);
@@ -134,6 +138,13 @@ void PdfViewer::_take_navigation(const Navigation& read) {
     outline->set_outline(navigation.outline);
     const bool wanted = setting_bool(settings, "outline_shown", true);
     outline->setVisible(outline->has_entries() && wanted);
+    _sync_bookmarks_button();
+}
+
+void PdfViewer::_sync_bookmarks_button() {
+    QPushButton* button = status_strip->bookmarks_button();
+    button->setVisible(doc && outline->has_entries());
+    button->setChecked(outline->isVisible());
 }
 
 void PdfViewer::open_find() {
@@ -172,6 +183,7 @@ void PdfViewer::toggle_outline() {
     if (!doc || !outline->has_entries()) return;
     outline->setVisible(!outline->isVisible());
     _outline_changed = true;
+    _sync_bookmarks_button();
 }
 
 void PdfViewer::copy_selection() {

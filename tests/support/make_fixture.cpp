@@ -1,6 +1,7 @@
 // Writes a plain test document: make_fixture OUT.pdf [PAGES [PASSWORD]]
 // PAGES defaults to 3; with a PASSWORD the document is encrypted and opens
-// only with it. Exit code 0 on success, 1 when the file cannot be written,
+// only with it. `make_fixture OUT.pdf reader` writes the reading fixture
+// instead (text to find, links, an outline; see pdf_fixtures.h). Exit code 0 on success, 1 when the file cannot be written,
 // 2 on bad arguments.
 
 #include <QString>
@@ -14,6 +15,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_fixture OUT.pdf [PAGES [PASSWORD]]\n");
         return 2;
     }
+    if (argc == 3 && QString::fromLocal8Bit(argv[2]) == QLatin1String("reader"))
+        return lumbrel::fixtures::write_file(QString::fromLocal8Bit(argv[1]),
+                                             lumbrel::fixtures::reader_pdf())
+                   ? 0
+                   : 1;
     int pages = 3;
     if (argc >= 3) {
         bool ok = false;

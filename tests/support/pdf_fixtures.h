@@ -45,7 +45,9 @@ QByteArray encrypt(const QByteArray& pdf, const QString& user_password,
 // with `need_appearances` the form sets /NeedAppearances true.
 QByteArray make_form_pdf(bool with_appearance, bool need_appearances);
 
-// Five letter pages with text to find ("zebracorn" once on page 2, twice
+// Five letter pages, each with a stripe of its own colour across its top
+// (red, green, blue, orange, purple: 0.8 0.1 0.1, 0.1 0.6 0.1, 0.1 0.1 0.8,
+// 0.8 0.6 0, 0.6 0 0.6), and text to find ("zebracorn" once on page 2, twice
 // on page 4) and copy ("Copy this line please" on page 1); on page 1, eight
 // links 20 points high from y = 600 down (PDF space), each 40 points below
 // the one before: to page 3 at y 500, to the named "chapter2" (page 2 at

@@ -12,8 +12,10 @@ QByteArray stream(const QByteArray& content) {
            "\nendstream";
 }
 
-QByteArray text_lines(const std::vector<QByteArray>& lines) {
-    QByteArray content = "BT /F1 12 Tf 72 720 Td 16 TL\n";
+// A page's text, under a stripe of the page's own colour across its top
+// (above the first line), so that a look at the screen tells the pages apart.
+QByteArray page_content(const QByteArray& stripe, const std::vector<QByteArray>& lines) {
+    QByteArray content = stripe + " rg 0 745 612 47 re f\nBT 0 g /F1 12 Tf 72 720 Td 16 TL\n";
     for (const QByteArray& line : lines) content += "(" + line + ") Tj T*\n";
     return content + "ET";
 }
@@ -41,11 +43,11 @@ QByteArray reader_pdf() {
                           QByteArray::number(9 + page) + " 0 R" + annots + " >>");
     }
     objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    objects.push_back(stream(text_lines({"First page", "Copy this line please"})));
-    objects.push_back(stream(text_lines({"Second page", "the zebracorn lives here"})));
-    objects.push_back(stream(text_lines({"Third page"})));
-    objects.push_back(stream(text_lines({"Fourth page", "zebracorn one and Zebracorn two"})));
-    objects.push_back(stream(text_lines({"Fifth page"})));
+    objects.push_back(stream(page_content("0.8 0.1 0.1", {"First page", "Copy this line please"})));
+    objects.push_back(stream(page_content("0.1 0.6 0.1", {"Second page", "the zebracorn lives here"})));
+    objects.push_back(stream(page_content("0.1 0.1 0.8", {"Third page"})));
+    objects.push_back(stream(page_content("0.8 0.6 0", {"Fourth page", "zebracorn one and Zebracorn two"})));
+    objects.push_back(stream(page_content("0.6 0 0.6", {"Fifth page"})));
     // Page 1's links, one under another from y = 600 down, 20 points high.
     objects.push_back(link("72 600 300 620", "/Dest [5 0 R /XYZ 0 500 0]"));
     objects.push_back(link("72 560 300 580", "/Dest (chapter2)"));

@@ -4,12 +4,14 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QTreeWidget>
 
 #include "app/settings.h"
+#include "app/status_strip.h"
 #include "find/find_bar.h"
 #include "find/text_selection.h"
 #include "pdf_fixtures.h"
@@ -231,6 +233,13 @@ private slots:
         QVERIFY(!v.outline->isVisible());
         QTest::keyClick(h.window.get(), Qt::Key_F4);
         QVERIFY(v.outline->isVisible());
+        // So does the Bookmarks button beside the page counter.
+        QPushButton* button = v.status_strip->bookmarks_button();
+        QVERIFY(button->isVisible() && button->isChecked());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!v.outline->isVisible() && !button->isChecked());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(v.outline->isVisible() && button->isChecked());
         QVERIFY(h.window->close());
         const SettingsRecord saved = load_settings(h.env.services.settings_paths);
         QCOMPARE(setting_int(saved, "outline_width", 0), v._splitter->sizes().value(0));
@@ -244,6 +253,7 @@ private slots:
         QVERIFY(!h.viewer->outline->isVisible());
         h.viewer->toggle_outline();
         QVERIFY(!h.viewer->outline->isVisible());
+        QVERIFY(!h.viewer->status_strip->bookmarks_button()->isVisible());
     }
 
     void shift_drag_selects_text_and_ctrl_c_copies_it() {
