@@ -27,6 +27,11 @@
 //       repeating timer), the time until the last tile of the final view is
 //       on the canvas, and the process's peak memory.
 //
+//   lumbrel-bench find FILE.pdf WORD
+//       Searches FILE for WORD on the search thread the find bar uses, from
+//       page 1, and prints the time to the first hit and to the full count.
+//       Compare with `mutool draw -F txt FILE | grep -c -i WORD`.
+//
 //   lumbrel-bench scroll FILE.pdf
 //       Opens FILE the same way, then scrolls from the top to the bottom one
 //       view-height at a time, rendering after each step, and reports the
@@ -53,6 +58,8 @@
 #include "view/checked_open.h"
 #include "view/pdf_engine.h"
 #include "view/page_canvas.h"
+#include "find/text_search.h"
+#include "view/checked_open.h"
 #include "view/page_view.h"
 #include "view/tiles.h"
 
@@ -98,7 +105,8 @@ public:
 int usage() {
     std::fprintf(stderr,
                  "usage: lumbrel-bench open|scroll|zoom|render FILE.pdf\n"
-                 "       lumbrel-bench compose|print FILE.pdf OUT.pdf [PASSWORD]\n");
+                 "       lumbrel-bench compose|print FILE.pdf OUT.pdf [PASSWORD]\n"
+                 "       lumbrel-bench find FILE.pdf WORD\n");
     return 2;
 }
 
@@ -162,6 +170,33 @@ int bench_print(const QString& file, const QString& out, const QString& password
         return 1;
     }
     std::fprintf(stderr, "printed in %lld ms\n", static_cast<long long>(timer.elapsed()));
+    return 0;
+}
+
+bool wait_until(const std::function<bool()>& done);
+
+int bench_find(const QString& file, const QString& word) {
+    CheckedOpen opened = open_checked(read_file(file), QString());
+    if (!opened.document) return 1;
+    const std::shared_ptr<const PageText> text(opened.document->engine.release());
+    const int pages = static_cast<int>(opened.document->sizes.size());
+    QObject receiver;
+    QElapsedTimer clock;
+    qint64 first_hit = -1;
+    int hits = 0;
+    bool done = false;
+    TextSearch search(
+        &receiver,
+        [&](int, const std::vector<SearchHit>& found) {
+            if (!found.empty() && first_hit < 0) first_hit = clock.elapsed();
+            hits += static_cast<int>(found.size());
+        },
+        [&] { done = true; });
+    clock.start();
+    search.start(text, pages, word, 0);
+    if (!wait_until([&] { return done; })) return 1;
+    std::fprintf(stderr, "%d hits on %d pages; first hit %lld ms, all pages %lld ms\n", hits, pages,
+                 static_cast<long long>(first_hit), static_cast<long long>(clock.elapsed()));
     return 0;
 }
 
@@ -341,6 +376,7 @@ int main(int argc, char** argv) {
                              args[1] == QLatin1String("zoom")))
         return bench_open(args[2], args[1]);
     if (args.size() == 3 && args[1] == QStringLiteral("render")) return bench_render(args[2]);
+    if (args.size() == 4 && args[1] == QLatin1String("find")) return bench_find(args[2], args[3]);
     const QString password = args.size() == 5 ? args[4] : QString();
     if ((args.size() == 4 || args.size() == 5) && args[1] == QStringLiteral("compose"))
         return bench_compose(args[2], args[3], password);
