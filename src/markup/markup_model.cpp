@@ -104,13 +104,20 @@ void MarkupModel::begin_edit(int index) {
 
 MarkupRecord& MarkupModel::edit(int index) { return records_[index]; }
 
-void MarkupModel::finish_edit(const QString& what) {
-    if (!editing_) return;
+std::optional<int> MarkupModel::end_edit(std::optional<MarkupRecord>* before) {
+    if (!editing_) return std::nullopt;
     const int index = *editing_;
     editing_.reset();
-    std::optional<MarkupRecord> before = std::move(edit_before_);
+    *before = std::move(edit_before_);
     edit_before_.reset();
-    if (!contains(index)) return;
+    return contains(index) ? std::optional<int>(index) : std::nullopt;
+}
+
+void MarkupModel::finish_edit(const QString& what) {
+    std::optional<MarkupRecord> before;
+    const std::optional<int> ended = end_edit(&before);
+    if (!ended) return;
+    const int index = *ended;
     if (!before) {
         // A new record enters the history whole: take it out and let the
         // step put it back, so that undo and redo find it where it was.
@@ -123,16 +130,13 @@ void MarkupModel::finish_edit(const QString& what) {
 }
 
 void MarkupModel::cancel_edit() {
-    if (!editing_) return;
-    const int index = *editing_;
-    editing_.reset();
-    std::optional<MarkupRecord> before = std::move(edit_before_);
-    edit_before_.reset();
-    if (!contains(index)) return;
+    std::optional<MarkupRecord> before;
+    const std::optional<int> ended = end_edit(&before);
+    if (!ended) return;
     if (before) {
-        records_[index] = *before;
+        records_[*ended] = *before;
     } else {
-        erase(index);
+        erase(*ended);
     }
 }
 

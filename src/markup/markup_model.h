@@ -79,6 +79,9 @@ private:
     void apply(int index, const std::optional<MarkupRecord>& from,
                const std::optional<MarkupRecord>& to, bool select_it);
     void erase(int index);
+    // Ends the edit in progress: the record's index (none when no edit, or
+    // its record is gone) and, in `before`, the record as it was.
+    std::optional<int> end_edit(std::optional<MarkupRecord>* before);
     void push(int index, std::optional<MarkupRecord> before, std::optional<MarkupRecord> after,
               const QString& what);
 

@@ -2,10 +2,8 @@
 
 #include "view/qpdf_pages.h"
 
-#include <qpdf/Buffer.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjGen.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <array>
@@ -234,15 +232,6 @@ std::vector<QPDFObjectHandle> rebuild_page_tree(QPDF& pdf, const std::vector<Lea
     return pages;
 }
 
-QByteArray written(QPDF& pdf) {
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.write();
-    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
-                      static_cast<qsizetype>(buffer->getSize()));
-}
-
 PageInfo info_of(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages) {
     PageInfo info;
     info.sizes.reserve(pages.size());
@@ -321,7 +310,7 @@ DocumentCheck examine(const QByteArray& data, const QString& password, Mode mode
         }
         const std::vector<QPDFObjectHandle> pages = rebuild_page_tree(pdf, walk.leaves);
         check.info = info_of(pdf, pages);
-        check.repaired = written(pdf);
+        check.repaired = qpdf_pages::written(pdf);
         check.verdict = DocumentCheck::Verdict::Repaired;
         check.problem =
             walk.problem.isEmpty() ? QStringLiteral("the engine could not read it") : walk.problem;

@@ -32,6 +32,7 @@
 #include "markup/markup_record.h"
 #include "output/composer.h"
 #include "output/page_count_check.h"
+#include "external_tools.h"
 #include "pdf_fixtures.h"
 #include "view/checked_open.h"
 
@@ -39,36 +40,9 @@ namespace lumbrel {
 namespace {
 
 using fixtures::PageSpec;
-
-struct ToolRun {
-    int exit_code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ToolRun run(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.start(program, args);
-    ToolRun result;
-    if (!process.waitForFinished(120000)) return result;
-    result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-}
-
-class PdfFile {
-  public:
-    explicit PdfFile(const QByteArray& bytes) : path_(dir_.filePath(QStringLiteral("doc.pdf"))) {
-        EXPECT_TRUE(fixtures::write_file(path_, bytes));
-    }
-    const QString& path() const { return path_; }
-    QString scratch(const QString& name) const { return dir_.filePath(name); }
-
-  private:
-    QTemporaryDir dir_;
-    QString path_;
-};
+using tools::PdfFile;
+using tools::run;
+using tools::ToolRun;
 
 QStringList with_password(QStringList args, const QString& password) {
     if (!password.isEmpty()) args.prepend(QStringLiteral("--password=") + password);

@@ -40,6 +40,7 @@
 #include "markup/wrap_lines.h"
 #include "output/composer.h"
 #include "output/page_count_check.h"
+#include "external_tools.h"
 #include "pdf_fixtures.h"
 #include "view/page_info.h"
 
@@ -47,44 +48,16 @@ namespace lumbrel {
 namespace {
 
 using fixtures::PageSpec;
+using tools::PdfFile;
+using tools::run;
+using tools::ToolRun;
 
 // ---- Running the real readers -------------------------------------------
-
-struct ProcessResult {
-    int exit_code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ProcessResult run(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.start(program, args);
-    ProcessResult result;
-    if (!process.waitForFinished(120000)) return result;
-    result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-}
-
-// A composed file on disk for the command-line tools.
-class PdfFile {
-  public:
-    explicit PdfFile(const QByteArray& bytes) : path_(dir_.filePath(QStringLiteral("doc.pdf"))) {
-        EXPECT_TRUE(fixtures::write_file(path_, bytes));
-    }
-    const QString& path() const { return path_; }
-    QString scratch(const QString& name) const { return dir_.filePath(name); }
-
-  private:
-    QTemporaryDir dir_;
-    QString path_;
-};
 
 // qpdf finds nothing to complain about: no errors, no warnings.
 void expect_clean(const QByteArray& pdf) {
     PdfFile file(pdf);
-    const ProcessResult check =
+    const ToolRun check =
         run(QStringLiteral("qpdf"), {QStringLiteral("--check"), file.path()});
     EXPECT_EQ(check.exit_code, 0) << check.out.toStdString() << check.err.toStdString();
     EXPECT_TRUE(check.out.contains("No syntax or stream encoding errors found"))
@@ -117,7 +90,7 @@ QImage render(const QByteArray& pdf, int page, double scale,
     }
     const QString prefix = file.scratch(QStringLiteral("page"));
     args << file.path() << prefix;
-    const ProcessResult result = run(QStringLiteral("pdftoppm"), args);
+    const ToolRun result = run(QStringLiteral("pdftoppm"), args);
     EXPECT_EQ(result.exit_code, 0) << result.err.toStdString();
     EXPECT_TRUE(result.err.isEmpty()) << result.err.toStdString();
     return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
@@ -140,7 +113,7 @@ Text text_of(const QByteArray& pdf, int page, bool bbox = false) {
                         number};
     if (bbox) args << QStringLiteral("-bbox");
     args << file.path() << QStringLiteral("-");
-    const ProcessResult result = run(QStringLiteral("pdftotext"), args);
+    const ToolRun result = run(QStringLiteral("pdftotext"), args);
     EXPECT_EQ(result.exit_code, 0);
     return {QString::fromUtf8(result.out), result.err};
 }
@@ -168,7 +141,7 @@ std::vector<WordBox> words_of(const QByteArray& pdf, int page) {
 // The fonts pdffonts lists for a page, one line each.
 QStringList fonts_of(const QByteArray& pdf) {
     PdfFile file(pdf);
-    const ProcessResult result = run(QStringLiteral("pdffonts"), {file.path()});
+    const ToolRun result = run(QStringLiteral("pdffonts"), {file.path()});
     EXPECT_EQ(result.exit_code, 0);
     return QString::fromUtf8(result.out).split(QLatin1Char('\n')).mid(2);
 }
