@@ -5,6 +5,7 @@
 
 #include <qpdf/QPDFObjGen.hh>
 
+#include <cctype>
 #include <vector>
 
 namespace lumbrel {
@@ -88,10 +89,26 @@ bool replace_one_channel_profiles(QPDF& pdf) {
     return changed;
 }
 
-// Whether the bytes may hold an ICC colour space at all: the name shows in
-// the file unless it sits in a compressed object stream.
+// Whether a stream dictionary in the bytes says /N 1. A profile is a
+// stream, and streams never sit in compressed object streams: a document
+// without such an entry anywhere has no one-channel profile.
+bool says_one_channel(const QByteArray& data) {
+    for (qsizetype at = data.indexOf("/N"); at >= 0; at = data.indexOf("/N", at + 2)) {
+        qsizetype i = at + 2;
+        if (i < data.size() && !std::isspace(static_cast<unsigned char>(data[i]))) continue;
+        while (i < data.size() && std::isspace(static_cast<unsigned char>(data[i]))) ++i;
+        if (i < data.size() && data[i] == '1' &&
+            (i + 1 >= data.size() || !std::isdigit(static_cast<unsigned char>(data[i + 1]))))
+            return true;
+    }
+    return false;
+}
+
+// Whether the bytes may hold a one-channel ICC colour space at all: its name
+// shows in the file unless it sits in a compressed object stream, and its
+// profile always shows.
 bool may_hold_profiles(const QByteArray& data) {
-    return data.contains("/ICCBased") || data.contains("/ObjStm");
+    return (data.contains("/ICCBased") || data.contains("/ObjStm")) && says_one_channel(data);
 }
 
 }  // namespace

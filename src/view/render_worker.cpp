@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <algorithm>
 #include <thread>
 
 #include "view/pdf_engine.h"
@@ -16,6 +17,7 @@ struct RenderWorker::Shared {
     QObject* receiver = nullptr;  // cleared, under the lock, when the worker goes
     Deliver deliver;
     bool busy = false;
+    RenderRequest drawing;  // while busy
     std::atomic<int> posted{0};  // delivered to the receiver's thread, not yet run
     bool stop = false;
 };
@@ -42,6 +44,10 @@ void RenderWorker::set_renderer(std::shared_ptr<const PageRenderer> renderer) {
 
 void RenderWorker::replace_queue(std::deque<RenderRequest> requests) {
     std::lock_guard<std::mutex> guard(shared_->lock);
+    if (shared_->busy) {
+        const RenderRequest& drawing = shared_->drawing;
+        requests.erase(std::remove(requests.begin(), requests.end(), drawing), requests.end());
+    }
     shared_->queue = std::move(requests);
     shared_->wake.notify_all();
 }
@@ -60,6 +66,7 @@ void RenderWorker::run(const std::shared_ptr<Shared>& shared) {
         shared->queue.pop_front();
         const std::shared_ptr<const PageRenderer> renderer = shared->renderer;
         shared->busy = true;
+        shared->drawing = request;
         guard.unlock();
         QImage image;
         {

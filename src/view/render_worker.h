@@ -30,6 +30,11 @@ struct RenderRequest {
     QSize page_pixels;    // the whole page's size in device pixels
     QRect part;           // the part wanted; empty: the whole page
     quint64 generation = 0;  // the layout the request was made for
+
+    bool operator==(const RenderRequest& o) const {
+        return page == o.page && page_pixels == o.page_pixels && part == o.part &&
+               generation == o.generation;
+    }
 };
 
 class RenderWorker {
@@ -42,7 +47,8 @@ public:
 
     // The document to draw from; none stops drawing.
     void set_renderer(std::shared_ptr<const PageRenderer> renderer);
-    // Replaces the requests not yet started.
+    // Replaces the requests not yet started; one for the drawing in
+    // progress is dropped, as that drawing is on its way.
     void replace_queue(std::deque<RenderRequest> requests);
     // Requests waiting or being drawn.
     int pending() const;

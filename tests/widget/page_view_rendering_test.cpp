@@ -158,6 +158,25 @@ private slots:
         QCOMPARE(f.view.whole_pages().at(page).size(), now);
     }
 
+    // A slow page is drawn once: asking again while it is being drawn adds
+    // nothing, and the window's thread never waits for it.
+    void a_page_being_drawn_is_not_asked_for_again() {
+        Fixture f(3);
+        f.renderer->hold(true);
+        f.view.set_scale(f.view.scale() * 2);
+        QTRY_VERIFY(!f.renderer->calls().empty());
+        const size_t asked = f.renderer->calls().size();
+        for (int i = 0; i < 5; ++i) f.view.render_now();
+        QVERIFY(!f.view.render_idle());
+        f.renderer->hold(false);
+        QVERIFY(idle(f.view));
+        std::set<std::tuple<int, int, int, int>> seen;
+        for (const CountingRenderer::Call& call : f.renderer->calls())
+            QVERIFY2(seen.insert({call.page, call.page_pixels.width(), call.part.x(), call.part.y()}).second,
+                     "each drawing asked for once");
+        QVERIFY(f.renderer->calls().size() >= asked);
+    }
+
     // Until a page's new bitmap arrives, it shows its old one stretched.
     void a_page_never_turns_white_while_zooming() {
         Fixture f(2);
