@@ -52,6 +52,7 @@ class FindBar;
 class OutlinePanel;
 class StatusStrip;
 class TextSelection;
+class DocumentLinks;
 class Toolbar;
 enum class OutputAction;  // output/composer.h
 
@@ -152,7 +153,7 @@ public:
     // Shift+press starts selecting text; true when it did.
     bool _start_text_selection(QPointF canvas_pos);
     void _show_copy_menu(QPoint view_pos);
-    void _take_navigation(const Navigation& read);
+    void _take_outline();
     void _sync_bookmarks_button();
 
     // --- tools (markup/tools.cpp) ---
@@ -342,10 +343,7 @@ public:
     OutlinePanel* outline = nullptr;
     QSplitter* _splitter = nullptr;
     TextSelection* selection = nullptr;
-    bool _selecting = false;  // a Shift+drag over the text is in progress
-    Navigation navigation;    // links and outline of the open document
-    // Set on every open: navigation read for an earlier document is dropped.
-    std::shared_ptr<int> _navigation_ticket;
+    DocumentLinks* links = nullptr;  // links and outline of the open document
     QPointer<QLineEdit> _page_entry;  // the page counter while a page is typed
     std::unique_ptr<QObject> _counter_clicks;  // a click on the counter asks for a page
     QString _hovered_address;  // the link address the status line shows

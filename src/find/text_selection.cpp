@@ -29,6 +29,7 @@ void TextSelection::set_document(std::shared_ptr<const PageText> text) {
 void TextSelection::begin(const PagePoint& at) {
     clear();
     from_ = at;
+    dragging_ = true;
 }
 
 void TextSelection::extend(const PagePoint& at) {
@@ -46,6 +47,7 @@ void TextSelection::extend(const PagePoint& at) {
 
 void TextSelection::clear() {
     from_.reset();
+    dragging_ = false;
     span_ = TextSpan{};
     clear_marks();
 }

@@ -29,6 +29,9 @@ public:
     void begin(const PagePoint& at);
     void extend(const PagePoint& at);
     void clear();
+    // A drag that began a selection is in progress until the button goes up.
+    bool dragging() const { return dragging_; }
+    void end_drag() { dragging_ = false; }
 
     bool empty() const { return span_.text.isEmpty(); }
     QString text() const { return span_.text; }
@@ -43,6 +46,7 @@ private:
     std::shared_ptr<const PageText> text_;
     std::optional<PagePoint> from_;
     TextSpan span_;
+    bool dragging_ = false;
     std::vector<QGraphicsItem*> marks_;
 };
 

@@ -99,7 +99,7 @@ void PdfViewer::_on_canvas_right_click(QPoint view_pos) {
 }
 
 void PdfViewer::_on_canvas_drag(QPointF at, QPoint view_pos) {
-    if (_selecting) {
+    if (selection->dragging()) {
         if (const std::optional<PagePoint> on = _page_at(at.x(), at.y())) selection->extend(*on);
         return;
     }
@@ -132,7 +132,7 @@ void PdfViewer::_on_canvas_drag(QPointF at, QPoint view_pos) {
 
 void PdfViewer::_on_canvas_release() {
     _pan_last.reset();
-    _selecting = false;
+    selection->end_drag();
     if (_ink) {
         _ink.reset();
         _ink_page.reset();

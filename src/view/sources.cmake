@@ -24,5 +24,7 @@ list(APPEND LUMBREL_UI_SOURCES
   src/view/viewer_view.cpp
   src/view/outline_panel.h
   src/view/outline_panel.cpp
+  src/view/document_links.h
+  src/view/document_links.cpp
   src/view/viewer_navigation.cpp
 )

@@ -10,13 +10,13 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
-#include <thread>
 
 #include "app/main_window.h"
 #include "app/status_strip.h"
 #include "app/pdfviewer.h"
 #include "find/find_bar.h"
 #include "find/text_selection.h"
+#include "view/document_links.h"
 #include "view/go_to_page.h"
 #include "view/outline_panel.h"
 #include "view/page_canvas.h"
@@ -102,6 +102,8 @@ void PdfViewer::_build_document_area() {
     column->addWidget(_splitter, 1);
     _column->addWidget(document_area, 1);
     selection = new TextSelection(view);
+    links = new DocumentLinks(root);
+    QObject::connect(links, &DocumentLinks::arrived, root, [this] { _take_outline(); });
     _counter_clicks = std::make_unique<CounterClicks>(this);
     QObject::connect(outline, &OutlinePanel::chosen, root, [this](const Destination& place) { go_to(place); });
     QObject::connect(status_strip->bookmarks_button(), &QPushButton::clicked, root, [this] { toggle_outline(); });
@@ -114,28 +116,14 @@ void PdfViewer::_build_document_area() {
 void PdfViewer::_document_opened() {
     find_bar->set_document(doc, static_cast<int>(page_sizes.size()));
     selection->set_document(doc);
-    _selecting = false;
-    navigation = Navigation{};
     outline->set_outline({});
     outline->hide();
     _sync_bookmarks_button();
-    // The links and the outline are read on a thread of their own: a long
-    // document shows at once, and becomes clickable a moment later.
-    _navigation_ticket = std::make_shared<int>(0);
-    std::weak_ptr<int> ticket = _navigation_ticket;
-    QPointer<MainWindow> window = root;
-    std::thread([this, ticket, window, bytes = data, password = _password] {
-        const Navigation read = read_navigation(bytes, password);
-        if (!window) return;
-        QMetaObject::invokeMethod(window.data(), [this, ticket, read] {
-            if (!ticket.expired()) _take_navigation(read);
-        }, Qt::QueuedConnection);
-    }).detach();
+    links->load(data, _password);
 }
 
-void PdfViewer::_take_navigation(const Navigation& read) {
-    navigation = read;
-    outline->set_outline(navigation.outline);
+void PdfViewer::_take_outline() {
+    outline->set_outline(links->outline());
     const bool wanted = setting_bool(settings, "outline_shown", true);
     outline->setVisible(outline->has_entries() && wanted);
     _sync_bookmarks_button();
@@ -210,10 +198,7 @@ void PdfViewer::follow_link(const PageLink& link) {
 
 std::optional<PageLink> PdfViewer::_link_at(QPointF canvas_pos) const {
     const std::optional<PagePoint> on = view->page_at(canvas_pos);
-    if (!on || on->page >= static_cast<int>(navigation.links.size())) return std::nullopt;
-    for (const PageLink& link : navigation.links[on->page])
-        if (link.area.contains(QPointF(on->x, on->y))) return link;
-    return std::nullopt;
+    return on ? links->link_at(*on) : std::nullopt;
 }
 
 bool PdfViewer::_start_text_selection(QPointF canvas_pos) {
@@ -224,7 +209,6 @@ bool PdfViewer::_start_text_selection(QPointF canvas_pos) {
     const std::optional<PagePoint> on = view->page_at(canvas_pos);
     if (!on) return false;
     selection->begin(*on);
-    _selecting = true;
     return true;
 }
 

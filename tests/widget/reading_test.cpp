@@ -15,6 +15,7 @@
 #include "find/find_bar.h"
 #include "find/text_selection.h"
 #include "pdf_fixtures.h"
+#include "view/document_links.h"
 #include "view/outline_panel.h"
 #include "viewer_harness.h"
 
@@ -48,7 +49,7 @@ private:
         h.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
         // The links and the outline arrive a moment after the pages.
-        QTRY_VERIFY(!h.viewer->navigation.links.empty());
+        QTRY_VERIFY(h.viewer->links->ready());
     }
 
 private slots:

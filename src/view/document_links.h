@@ -1,0 +1,39 @@
+#pragma once
+// The links and the outline of the open document. They are read with QPDF
+// on a thread of their own when a document opens, so that a long document
+// shows at once and becomes clickable a moment later; what arrives for a
+// document no longer open is dropped.
+
+#include <QObject>
+#include <memory>
+#include <optional>
+
+#include "view/navigation.h"
+#include "view/page_layout.h"
+
+namespace lumbrel {
+
+class DocumentLinks : public QObject {
+    Q_OBJECT
+public:
+    explicit DocumentLinks(QObject* parent = nullptr);
+
+    // Forgets the links held and starts reading those of `bytes`.
+    void load(const QByteArray& bytes, const QString& password);
+    void clear();
+
+    bool ready() const { return !read_.links.empty(); }
+    const std::vector<OutlineEntry>& outline() const { return read_.outline; }
+    // The link under a point of a page, if any.
+    std::optional<PageLink> link_at(const PagePoint& at) const;
+
+signals:
+    // The document's links and outline have been read.
+    void arrived();
+
+private:
+    Navigation read_;
+    std::shared_ptr<int> ticket_;  // replaced at every load: older readings are dropped
+};
+
+}  // namespace lumbrel
