@@ -86,26 +86,6 @@ std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
     return FileIdentity{info.dwVolumeSerialNumber, index};
 }
 
-bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
-    const std::optional<FileIdentity> first = file_identity(a);
-    const std::optional<FileIdentity> second = file_identity(b);
-    return first && second && *first == *second;
-}
-
-ReplacementFile::ReplacementFile(std::filesystem::path target, ReplaceOptions options)
-    : target_(std::move(target)), options_(std::move(options)) {
-    // Replacing a link would cut it: replace the file it leads to.
-    std::error_code ec;
-    if (std::filesystem::is_symlink(target_, ec)) {
-        std::filesystem::path resolved = std::filesystem::canonical(target_, ec);
-        if (!ec) target_ = std::move(resolved);
-    }
-}
-
-ReplacementFile::~ReplacementFile() {
-    discard();
-}
-
 bool ReplacementFile::open(std::string* error) {
     discard();
     failed_ = false;

@@ -7,6 +7,7 @@ list(APPEND LUMBREL_UI_SOURCES
 )
 # Files on the system's own terms (identities, whole-file writes): pure
 # code, used by the settings and the output.
+list(APPEND LUMBREL_CORE_SOURCES src/platform/file_system.cpp)
 if(WIN32)
   list(APPEND LUMBREL_CORE_SOURCES src/platform/file_system_win32.cpp)
   list(APPEND LUMBREL_UI_SOURCES src/platform/dpi_win32.cpp)
