@@ -13,6 +13,8 @@
 #include "platform/dpi.h"
 #include "platform/qt_services.h"
 #include "printing/printing.h"
+#include "view/document_opening.h"
+#include "view/open_rules.h"
 #include "view/pdf_engine.h"
 
 namespace {
@@ -36,6 +38,12 @@ int main(int argc, char** argv) {
         return *answer(reply_to(early));
     }
 
+    // The named file starts opening at once, on a thread of its own, while
+    // the window is being built.
+    std::shared_ptr<DocumentOpening> started;
+    if (early.action == CommandAction::open_window && early.path && !early.path->isEmpty())
+        started = DocumentOpening::start(expand_tilde(*early.path, QDir::homePath()));
+
     // The Windows font families a note may use, checked once.
     FontRegistry fonts;
     register_windows_fonts(fonts);
@@ -47,7 +55,10 @@ int main(int argc, char** argv) {
     // Read again once Qt has taken out its own options (-platform, -style and
     // the like).
     const CommandLine line = parse_command_line(QCoreApplication::arguments().mid(1));
-    if (const std::optional<int> code = answer(reply_to(line))) return *code;
+    if (const std::optional<int> code = answer(reply_to(line))) {
+        if (BackgroundEngineWork::any()) std::_Exit(*code);  // the opening is cut off
+        return *code;
+    }
 
     QtDialogs dialogs;
     QtTimerQueue timers;
@@ -70,7 +81,7 @@ int main(int argc, char** argv) {
     services.update_page_url = QString::fromLatin1(UPDATE_PAGE_URL);
 
     MainWindow window;
-    PdfViewer viewer(&window, services, line.path);
+    PdfViewer viewer(&window, services, line.path, std::move(started));
     window.show();
     const int code = app.exec();
     // Closing the window ends the program even while a print job runs or a

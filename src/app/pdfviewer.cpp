@@ -27,7 +27,8 @@ static void use_ui_font_stand_ins() {
 }
 
 PdfViewer::PdfViewer(MainWindow* root_window, const ViewerServices& given,
-                     const std::optional<QString>& path_to_open)
+                     const std::optional<QString>& path_to_open,
+                     std::shared_ptr<DocumentOpening> started)
     : root(root_window),
       services(given),
       settings(load_settings(given.settings_paths)),
@@ -57,19 +58,26 @@ PdfViewer::PdfViewer(MainWindow* root_window, const ViewerServices& given,
     _bind_keys();
     root->on_close_request = [this] { return on_close(); };
     root->on_file_dropped = [this](const QString& file) { open_file(file); };
-    QObject::connect(&markups, &MarkupModel::history_changed, root, [this] { _set_title(); });
+    QObject::connect(&markups, &MarkupModel::history_changed, root, [this] {
+        _set_title();
+        if (_opening) _changed_while_opening = true;
+    });
     QObject::connect(&markups, &MarkupModel::removed, root,
                      [this](int index) { _forget_removed(index); });
     _schedule_notices();
 
+    _opening_receiver = std::make_unique<QObject>();
     if (path_to_open && !path_to_open->isEmpty()) {
-        open_file(*path_to_open);
+        const QString wanted = expand_tilde(*path_to_open, services.home);
+        if (!started || started->path() != wanted) started = DocumentOpening::start(wanted);
+        _start_opening(std::move(started), 0);
     } else {
         services.timers->schedule(OPEN_PROMPT_DELAY_MS, [this] { prompt_open(); });
     }
 }
 
 PdfViewer::~PdfViewer() {
+    _opening.reset();  // before its receiver goes: nothing is handed back now
     services.timers->cancel_all();
     root->on_close_request = nullptr;
     root->on_file_dropped = nullptr;

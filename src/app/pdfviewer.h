@@ -26,6 +26,7 @@
 #include "markup/markup_record.h"
 #include "markup/note_editor_widget.h"
 #include "view/checked_open.h"
+#include "view/document_opening.h"
 #include "view/navigation.h"
 #include "view/page_layout.h"
 #include "view/pdf_engine.h"
@@ -90,8 +91,11 @@ struct ItemMeta {
 
 class PdfViewer {
 public:
+    // `started`, when given, is the opening of `path_to_open` begun before
+    // the window was built (see main); the viewer takes it over.
     PdfViewer(MainWindow* root, const ViewerServices& services,
-              const std::optional<QString>& path_to_open);
+              const std::optional<QString>& path_to_open,
+              std::shared_ptr<DocumentOpening> started = nullptr);
     ~PdfViewer();
     PdfViewer(const PdfViewer&) = delete;
     PdfViewer& operator=(const PdfViewer&) = delete;
@@ -128,7 +132,11 @@ public:
 
     // --- opening documents (view/opening.cpp) ---
     void prompt_open();
+    // Opens the file in the background (after asking about unsaved
+    // changes); the document on show stays until the new one is ready.
     void open_file(const QString& path);
+    // A file is being opened.
+    bool opening() const { return _opening != nullptr; }
     void show_empty_state(const QString& headline = QString::fromLatin1(EMPTY_HEADLINE),
                           const QString& detail = QString::fromLatin1(EMPTY_DETAIL));
     void _empty_click();
@@ -281,6 +289,10 @@ public:
     std::shared_ptr<PdfEngineDocument> doc;
     std::vector<QSizeF> page_sizes;
     QString _password;
+    // The file being opened, and the marks changed since it was asked for.
+    std::shared_ptr<DocumentOpening> _opening;
+    bool _changed_while_opening = false;
+    std::unique_ptr<QObject> _opening_receiver;  // results arriving after the viewer are dropped
     std::optional<QPoint> _pan_last;  // pointer position of a pan in progress
 
     // The mark-ups of the open document and what is being done to them.
@@ -351,11 +363,9 @@ public:
 
 private:
     WindowPlacement _placement;  // the stored geometry, in the window system's pixels
-    struct LoadedDocument {
-        CheckedDocument document;
-        QString password;
-    };
-    std::optional<LoadedDocument> _load_document(const QString& p, const QByteArray& bytes);
+    void _start_opening(std::shared_ptr<DocumentOpening> opening, int passwords_tried);
+    void _opened(OpeningResult result, int passwords_tried);
+    void _show_document(const QString& p, CheckedDocument document, const QString& password);
     void _failed_to_open(const QString& p, const QString& reason);
 };
 

@@ -2,7 +2,6 @@
 // file, the password prompt, and the empty state. A bad file never touches
 // the document already on show.
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QScrollBar>
@@ -32,35 +31,90 @@ void PdfViewer::prompt_open() {
 
 void PdfViewer::open_file(const QString& given_path) {
     if (!_may_discard_changes(QStringLiteral("opening another file"))) return;
-    const QString p = expand_tilde(given_path, services.home);
+    _start_opening(DocumentOpening::start(expand_tilde(given_path, services.home)), 0);
+}
 
-    QByteArray bytes;
-    {
-        QFile file(p);
-        const QFileInfo info(p);
-        if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
-            _failed_to_open(p, read_failure_reason(p, file.errorString()));
-            return;
-        }
-        bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            _failed_to_open(p, read_failure_reason(p, file.errorString()));
-            return;
-        }
-    }  // the file is closed here: nothing keeps it open while it is on show
+// The window keeps answering while the file is read and checked, and the
+// document on show stays, marks and all, until the new one is ready. A
+// later opening replaces an earlier one still under way.
+void PdfViewer::_start_opening(std::shared_ptr<DocumentOpening> opening, int passwords_tried) {
+    _opening = std::move(opening);
+    _changed_while_opening = false;
+    const std::weak_ptr<DocumentOpening> current = _opening;
+    _opening->when_done(_opening_receiver.get(), [this, current, passwords_tried](OpeningResult result) {
+        if (current.lock() != _opening) return;
+        _opening.reset();
+        _opened(std::move(result), passwords_tried);
+    });
+    set_status(QStringLiteral("Opening %1\u2026").arg(file_name_of(_opening->path())), 0);
+    // At start-up the window shows a blank view until the pages come, not
+    // the empty state's invitation to open a file.
+    if (!doc && !root->isVisible()) view->show_message(QString(), QString());
+}
 
-    std::optional<LoadedDocument> loaded = _load_document(p, bytes);
-    if (!loaded) return;
+// QPDF checked the bytes before the engine saw them (checked_open.h), and
+// answered for a password first: the engine is never handed bytes it could
+// spin on, whatever the password. A password is asked for here, on the
+// window's thread, and the file opened again with it in the background.
+void PdfViewer::_opened(OpeningResult result, int passwords_tried) {
+    const QString& p = result.path;
+    if (!result.read_error.isEmpty()) {
+        _failed_to_open(p, result.read_error);
+        return;
+    }
+    CheckedOpen& opened = result.opened;
+    if (opened.document) {
+        _show_document(p, std::move(*opened.document), result.password);
+        return;
+    }
+    if (opened.unsupported_protection) {
+        _failed_to_open(p, QString::fromLatin1(REASON_UNSUPPORTED_PROTECTION));
+        return;
+    }
+    if (!opened.needs_password) {
+        // After a password was taken the document is damaged: asking again
+        // would only blame the password.
+        QString reason = opened.size_problem;
+        if (reason.isEmpty())
+            reason = passwords_tried == 0 ? refused_reason(result.bytes)
+                                          : QString::fromLatin1(REASON_DAMAGED);
+        _failed_to_open(p, reason);
+        return;
+    }
+    if (passwords_tried >= PASSWORD_TRIES) {
+        _failed_to_open(p, QString::fromLatin1(REASON_PASSWORD_REFUSED));
+        return;
+    }
+    // The prompt opens over the main window, never alone.
+    _show_window_for_prompt();
+    const std::optional<QString> password = services.dialogs->ask_password(
+        root, QString::fromLatin1(APP_NAME), password_prompt_text(p, passwords_tried > 0));
+    if (!password || password->isEmpty()) {
+        _failed_to_open(p, QString::fromLatin1(REASON_PASSWORD_NEEDED));
+        return;
+    }
+    _start_opening(DocumentOpening::start(p, result.bytes, *password), passwords_tried + 1);
+}
 
-    // A damaged file is shown, composed, saved and printed from QPDF's
-    // repaired rewrite, so that nothing downstream meets the damage; the
-    // file itself stays as it is.
-    const bool repaired = loaded->document.repaired;
+// The engine shows its own copy of the document, with the form fields drawn
+// into the pages (they would stay blank otherwise), while `data` keeps the
+// document's own bytes. A damaged file is shown, composed, saved and
+// printed from QPDF's repaired rewrite, so that nothing downstream meets
+// the damage; the file itself stays as it is.
+void PdfViewer::_show_document(const QString& p, CheckedDocument document,
+                               const QString& password) {
+    // Marks made on the old document while this one was opening are asked
+    // about as well.
+    if (_changed_while_opening && !_may_discard_changes(QStringLiteral("opening another file"))) {
+        set_status(QString());
+        return;
+    }
+    const bool repaired = document.repaired;
     doc.reset();
-    doc = std::move(loaded->document.engine);
-    data = loaded->document.bytes;
-    _password = loaded->password;
-    page_sizes = std::move(loaded->document.sizes);
+    doc = std::move(document.engine);
+    data = document.bytes;
+    _password = password;
+    page_sizes = std::move(document.sizes);
     const QFileInfo opened(p);
     const QString canonical = opened.canonicalFilePath();
     path = canonical.isEmpty() ? opened.absoluteFilePath() : canonical;
@@ -87,48 +141,8 @@ void PdfViewer::open_file(const QString& given_path) {
     _sync_buttons();
 }
 
-// QPDF checks the bytes before the engine sees them (checked_open.h), and
-// answers for a password first: the engine is never handed bytes it could
-// spin on, whatever the password. The engine shows its own copy of the
-// document, with the form fields drawn into the pages (they would stay
-// blank otherwise), while `data` keeps the document's own bytes.
-std::optional<PdfViewer::LoadedDocument> PdfViewer::_load_document(const QString& p,
-                                                                  const QByteArray& bytes) {
-    CheckedOpen opened = open_checked(bytes, QString());
-    if (opened.document) return LoadedDocument{std::move(*opened.document), QString()};
-    if (opened.unsupported_protection) {
-        _failed_to_open(p, QString::fromLatin1(REASON_UNSUPPORTED_PROTECTION));
-        return std::nullopt;
-    }
-    if (!opened.needs_password) {
-        _failed_to_open(p, opened.size_problem.isEmpty() ? refused_reason(bytes)
-                                                          : opened.size_problem);
-        return std::nullopt;
-    }
-    // The prompt opens over the main window, never alone.
-    _show_window_for_prompt();
-    for (int attempt = 0; attempt < PASSWORD_TRIES; ++attempt) {
-        const std::optional<QString> password = services.dialogs->ask_password(
-            root, QString::fromLatin1(APP_NAME), password_prompt_text(p, attempt > 0));
-        if (!password || password->isEmpty()) {
-            _failed_to_open(p, QString::fromLatin1(REASON_PASSWORD_NEEDED));
-            return std::nullopt;
-        }
-        opened = open_checked(bytes, *password);
-        if (opened.document) return LoadedDocument{std::move(*opened.document), *password};
-        // The password was right but the document is damaged: asking again
-        // would only blame the password.
-        if (!opened.needs_password) {
-            _failed_to_open(p, opened.size_problem.isEmpty() ? QString::fromLatin1(REASON_DAMAGED)
-                                                              : opened.size_problem);
-            return std::nullopt;
-        }
-    }
-    _failed_to_open(p, QString::fromLatin1(REASON_PASSWORD_REFUSED));
-    return std::nullopt;
-}
-
 void PdfViewer::_failed_to_open(const QString& p, const QString& reason) {
+    set_status(QString());  // the opening under way is over
     if (!doc)
         show_empty_state(QStringLiteral("Could not open %1").arg(file_name_of(p)), reason);
     // The box waits a moment so the window can show the empty state first.
@@ -150,7 +164,7 @@ void PdfViewer::show_empty_state(const QString& headline, const QString& detail)
 }
 
 void PdfViewer::_empty_click() {
-    if (!doc) prompt_open();
+    if (!doc && !_opening) prompt_open();
 }
 
 }  // namespace lumbrel

@@ -81,6 +81,11 @@ PdfEngineDocument::OpenResult PdfEngineDocument::open(const QByteArray& bytes,
     return result;
 }
 
+void PdfEngineDocument::move_to_thread(QThread* thread) {
+    buffer_.moveToThread(thread);
+    doc_->moveToThread(thread);
+}
+
 int PdfEngineDocument::page_count() const {
     std::lock_guard<std::mutex> guard(engine_lock());
     return doc_->pageCount();

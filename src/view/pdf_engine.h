@@ -17,6 +17,7 @@
 #include "view/page_renderer.h"
 
 class QPdfDocument;
+class QThread;
 
 namespace lumbrel {
 
@@ -59,6 +60,11 @@ public:
     ~PdfEngineDocument() override;
     PdfEngineDocument(const PdfEngineDocument&) = delete;
     PdfEngineDocument& operator=(const PdfEngineDocument&) = delete;
+
+    // Hands the document's Qt objects over to `thread`, from the thread
+    // that opened it: a document opened in the background belongs to the
+    // window's thread once it is shown.
+    void move_to_thread(QThread* thread);
 
     // The bytes the engine shows, as given to open().
     const QByteArray& bytes() const { return bytes_; }

@@ -4,6 +4,8 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/view/page_info.cpp
   src/view/page_tree_check.cpp
   src/view/checked_open.cpp
+  src/view/document_opening.h
+  src/view/document_opening.cpp
   src/view/engine_copy.cpp
   src/view/pdf_engine.cpp
   src/view/page_renderer.h

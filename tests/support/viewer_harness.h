@@ -19,9 +19,30 @@
 
 namespace lumbrel::testing {
 
-// Lets the page view's render worker finish what the view asked for, and
-// its drawings reach the canvas. False when it takes longer than a minute.
+// Lets a file being opened open (or fail to), as the window's event loop
+// would. False when it takes longer than a minute.
+inline bool wait_for_opening(PdfViewer& v) {
+    QElapsedTimer waited;
+    waited.start();
+    while (v.opening()) {
+        if (waited.elapsed() > 60000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Opens `path` as the user does, and waits until it is open or has failed.
+inline bool open_and_wait(PdfViewer& v, const QString& path) {
+    v.open_file(path);
+    return wait_for_opening(v);
+}
+
+// Lets a file being opened open, the page view's render worker finish what
+// the view asked for, and its drawings reach the canvas. False when it
+// takes longer than a minute.
 inline bool wait_for_renders(PdfViewer& v) {
+    if (!wait_for_opening(v)) return false;
     QElapsedTimer waited;
     waited.start();
     while (!v.view->render_idle()) {
@@ -42,6 +63,7 @@ struct ViewerHarness {
     void start(const std::optional<QString>& path = std::nullopt, bool show = true) {
         window = std::make_unique<MainWindow>();
         viewer = std::make_unique<PdfViewer>(window.get(), env.services, path);
+        wait_for_opening(*viewer);
         if (show) {
             window->show();
             QCoreApplication::processEvents();

@@ -96,7 +96,7 @@ private:
         const QByteArray shown_data = h.viewer->data;
         {
             HangGuard guard(label("opening"));
-            h.viewer->open_file(bad);
+            QVERIFY(open_and_wait(*h.viewer, bad));
         }
         h.env.timers.advance(150);
         QCOMPARE(file_bytes(bad), bytes);  // the file itself is never written

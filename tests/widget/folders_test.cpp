@@ -158,7 +158,7 @@ private slots:
 
         const QString document =
             h.env.put_file(QStringLiteral("Inbox/report.pdf"), fixtures::make_pages(2));
-        v.open_file(document);
+        QVERIFY(open_and_wait(v, document));
         QVERIFY(v.doc);
         const QString inbox = QFileInfo(*v.path).absolutePath();
         const QString tax = make_dir(h.env, QStringLiteral("Tax"));
@@ -215,6 +215,7 @@ private slots:
         d.folder_answers = {investments};
         d.open_answers = {investments + QStringLiteral("/statement.pdf")};
         QTest::mouseClick(buttons.open_from[0], Qt::LeftButton);
+        QVERIFY(wait_for_opening(v));
         QCOMPARE(d.folder_requests.size(), size_t(2));
         QCOMPARE(d.folder_requests[1].title,
                  QStringLiteral("Choose the folder for \"Investments\""));
@@ -306,7 +307,7 @@ private slots:
             h.start();
             PdfViewer& v = *h.viewer;
             if (c.document_file)
-                v.open_file(h.env.put_file(QStringLiteral("Inbox/a.pdf"), fixtures::make_pages(1)));
+                QVERIFY(open_and_wait(v, h.env.put_file(QStringLiteral("Inbox/a.pdf"), fixtures::make_pages(1))));
             const QString gone = QDir(h.env.home()).filePath(QStringLiteral("Gone"));
             FolderList& list = c.save_to ? v.destinations : v.sources;
             if (c.stored_path) list[1].path = gone;
@@ -380,6 +381,7 @@ private slots:
         v.sources[2].path = tax;
         h.env.dialogs.open_answers = {tax + QStringLiteral("/old.pdf")};
         v.open_from(2);
+        QVERIFY(wait_for_opening(v));
         QVERIFY(h.env.dialogs.folder_requests.empty());
         QCOMPARE(h.env.dialogs.open_requests.size(), size_t(1));
         QCOMPARE(h.env.dialogs.open_requests[0].title, QStringLiteral("Open from Tax Cycle"));

@@ -286,7 +286,7 @@ class MarkupToolsTest : public QObject {
         v.markups.select(0);
         v._draw_annotations();
         h.env.dialogs.save_changes_answers.push_back(Dialogs::SaveChoice::Discard);
-        v.open_file(h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(1)));
+        QVERIFY(open_and_wait(v, h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(1))));
         check_tool_state(h, QString(), QString());
         QVERIFY(v.markups.empty());
         QVERIFY(!v.markups.selected());

@@ -165,7 +165,7 @@ private slots:
         const QString folder = QDir(h.env.home()).filePath(QStringLiteral("folder.pdf"));
         QDir().mkpath(folder);
         for (const QString& path : {missing, folder}) {
-            h.viewer->open_file(path);
+            QVERIFY(open_and_wait(*h.viewer, path));
             QVERIFY(!h.viewer->doc);
             const QStringList texts = h.canvas_texts();
             QCOMPARE(texts.first(), QStringLiteral("Could not open ") + QFileInfo(path).fileName());
@@ -184,8 +184,8 @@ private slots:
         const QByteArray data = h.viewer->data;
         h.viewer->view->zoom(1.25);
         const double scale = h.viewer->view->scale();
-        h.viewer->open_file(bad);
-        h.viewer->open_file(QDir(h.env.home()).filePath(QStringLiteral("nothing.pdf")));
+        QVERIFY(open_and_wait(*h.viewer, bad));
+        QVERIFY(open_and_wait(*h.viewer, QDir(h.env.home()).filePath(QStringLiteral("nothing.pdf"))));
         QCOMPARE(h.viewer->doc.get(), shown);
         QCOMPARE(h.viewer->data, data);
         QCOMPARE(*h.viewer->path, QFileInfo(good).canonicalFilePath());
@@ -279,13 +279,13 @@ private slots:
         QVERIFY(!locked.isEmpty());
         for (const bool document_on_show : {false, true}) {
             if (document_on_show) {
-                h.viewer->open_file(h.env.put_file(QStringLiteral("good.pdf"), fixtures::make_pages(2)));
+                QVERIFY(open_and_wait(*h.viewer, h.env.put_file(QStringLiteral("good.pdf"), fixtures::make_pages(2))));
                 QVERIFY(h.viewer->doc);
             } else {
                 h.start(h.env.put_file(QStringLiteral("locked.pdf"), locked));
             }
             const PdfEngineDocument* before = h.viewer->doc.get();
-            if (document_on_show) h.viewer->open_file(h.env.put_file(QStringLiteral("locked.pdf"), locked));
+            if (document_on_show) QVERIFY(open_and_wait(*h.viewer, h.env.put_file(QStringLiteral("locked.pdf"), locked)));
             h.env.timers.advance(150);
             QVERIFY(h.env.dialogs.password_prompts.empty());
             QCOMPARE(h.viewer->doc.get(), before);
@@ -323,7 +323,7 @@ private slots:
         h.viewer->view->zoom(2.0);
         QVERIFY(!h.viewer->view->fit_width());
         fixtures::write_file(path, fixtures::make_pdf({{300, 400}, {300, 400}}));
-        h.viewer->open_file(path);
+        QVERIFY(open_and_wait(*h.viewer, path));
         QVERIFY(h.viewer->view->fit_width());
         QCOMPARE(h.viewer->page_sizes, sizes_of({{300, 400}, {300, 400}}));
         QCOMPARE(h.viewer->view->vbar()->value(), 0);
@@ -334,7 +334,7 @@ private slots:
         const QString good = h.env.put_file(QStringLiteral("good.pdf"), fixtures::make_pages(2));
         const QString blank = h.env.put_file(QStringLiteral("blank.pdf"), fixtures::make_pdf({}));
         h.start(good);
-        h.viewer->open_file(blank);
+        QVERIFY(open_and_wait(*h.viewer, blank));
         QVERIFY(h.viewer->doc);
         QVERIFY(h.viewer->page_sizes.empty());
         QVERIFY(h.viewer->view->layout().empty());
@@ -410,7 +410,7 @@ private slots:
             QVERIFY(fixtures::write_file(piece, whole.left(cut)));
             const PdfEngineDocument* before = h.viewer->doc.get();
             const size_t messages = h.env.dialogs.messages.size();
-            h.viewer->open_file(piece);
+            QVERIFY(open_and_wait(*h.viewer, piece));
             h.env.timers.advance(150);
             if (h.viewer->doc.get() == before) {
                 QCOMPARE(h.env.dialogs.messages.size(), messages + 1);
@@ -422,7 +422,7 @@ private slots:
             } else {
                 QCOMPARE(h.env.dialogs.messages.size(), messages);
                 QCOMPARE(h.viewer->view->layout().size(), h.viewer->page_sizes.size());
-                h.viewer->open_file(good);  // back to a known document
+                QVERIFY(open_and_wait(*h.viewer, good));  // back to a known document
             }
         }
     }

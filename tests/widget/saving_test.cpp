@@ -138,7 +138,7 @@ private slots:
         h.viewer->file_it();
         QVERIFY(h.env.dialogs.save_requests.empty());
         QVERIFY(h.env.dialogs.folder_requests.empty());
-        h.viewer->open_file(h.env.put_file(QStringLiteral("a.pdf"), fixtures::make_pages(1)));
+        QVERIFY(open_and_wait(*h.viewer, h.env.put_file(QStringLiteral("a.pdf"), fixtures::make_pages(1))));
         h.viewer->save_as();  // cancelled
         QCOMPARE(h.env.dialogs.save_requests.size(), size_t(1));
         QCOMPARE(h.viewer->status->text(), QString());

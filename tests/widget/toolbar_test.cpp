@@ -421,9 +421,9 @@ private slots:
                 QVERIFY(w->isEnabled());
         };
         check(false);
-        v.open_file(h.env.put_file(QStringLiteral("good.pdf"), fixtures::make_pages(1)));
+        QVERIFY(open_and_wait(v, h.env.put_file(QStringLiteral("good.pdf"), fixtures::make_pages(1))));
         check(true);
-        v.open_file(h.env.put_file(QStringLiteral("bad2.pdf"), QByteArray("nope")));
+        QVERIFY(open_and_wait(v, h.env.put_file(QStringLiteral("bad2.pdf"), QByteArray("nope"))));
         check(true);  // the good document is still on show
     }
 

@@ -140,6 +140,7 @@ class UnsavedChangesTest : public QObject {
         } else {
             drop_file(h.window.get(), other);
         }
+        QVERIFY(wait_for_opening(v));
         // One question, naming the file.
         QCOMPARE(h.env.dialogs.questions.size(), size_t(1));
         QVERIFY(h.env.dialogs.questions[0].detail.contains(QStringLiteral("doc.pdf")));
@@ -284,7 +285,7 @@ class UnsavedChangesTest : public QObject {
         PdfViewer& v = *h.viewer;
         place_box(v);
         h.env.dialogs.save_changes_answers.push_back(Choice::Discard);
-        v.open_file(h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(1)));
+        QVERIFY(open_and_wait(v, h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(1))));
         QVERIFY(v.markups.empty());
         QVERIFY(!v.markups.can_undo());
         v.undo();

@@ -1,0 +1,239 @@
+// Opening a file in the background: the window keeps answering and the
+// document on show stays, marks and all, while another file opens, even
+// when the engine is busy drawing a page that takes it a long time.
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "app/main_window.h"
+#include "app/pdfviewer.h"
+#include "pdf_fixtures.h"
+#include "view/document_opening.h"
+#include "view/open_rules.h"
+#include "view/pdf_engine.h"
+#include "viewer_harness.h"
+
+using namespace lumbrel;
+using namespace lumbrel::testing;
+
+namespace {
+
+const QString TITLE_SUFFIX = QStringLiteral(" \u2014 Corvantle Lumbrel");
+
+// Holds the engine lock on a thread of its own, as a page the engine takes
+// a long time to draw does, until released (or, so that a test that would
+// hang fails instead, until a few seconds have passed).
+class BusyEngine {
+public:
+    BusyEngine() {
+        std::unique_lock<std::mutex> guard(m_);
+        thread_ = std::thread([this] {
+            std::lock_guard<std::mutex> engine(engine_lock());
+            std::unique_lock<std::mutex> inner(m_);
+            held_ = true;
+            changed_.notify_all();
+            if (!changed_.wait_for(inner, std::chrono::seconds(5), [this] { return released_; }))
+                gave_up_ = true;
+        });
+        changed_.wait(guard, [this] { return held_; });
+    }
+    ~BusyEngine() { release(); }
+    void release() {
+        {
+            std::lock_guard<std::mutex> guard(m_);
+            released_ = true;
+            changed_.notify_all();
+        }
+        if (thread_.joinable()) thread_.join();
+    }
+    // The engine was freed because the test waited too long, not by it.
+    bool gave_up() const { return gave_up_; }
+
+private:
+    std::mutex m_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool released_ = false;
+    std::atomic<bool> gave_up_{false};
+    std::thread thread_;
+};
+
+// Runs the window's event loop for a while.
+void run_events_for(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+
+}  // namespace
+
+class BackgroundOpeningTest : public QObject {
+    Q_OBJECT
+
+    void start_good(ViewerHarness& h) {
+        h.start(h.env.put_file(QStringLiteral("good.pdf"), fixtures::make_pages(2)));
+        h.set_canvas_width(800, 500);
+        QVERIFY(h.viewer->doc);
+    }
+
+private slots:
+    void the_window_answers_while_the_engine_is_busy() {
+        ViewerHarness h;
+        start_good(h);
+        PdfViewer& v = *h.viewer;
+        const PdfEngineDocument* shown = v.doc.get();
+        const QString other = h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(3));
+        {
+            BusyEngine busy;
+            v.open_file(other);
+            // The file is being opened, and the document on show stays.
+            QVERIFY(v.opening());
+            QCOMPARE(v.status->text(), QStringLiteral("Opening other.pdf\u2026"));
+            run_events_for(150);
+            QVERIFY(v.opening());
+            QCOMPARE(v.doc.get(), shown);
+            QCOMPARE(h.window->windowTitle(), QStringLiteral("good.pdf") + TITLE_SUFFIX);
+            // The keys still move the view, with the engine taken.
+            QTest::keyClick(h.window.get(), Qt::Key_End, Qt::ControlModifier);
+            QCOMPARE(v.view->current_page(), 2);
+            QCOMPARE(v.page_label->text(), QStringLiteral("Page 2 of 2"));
+            QVERIFY(!busy.gave_up());
+        }
+        // The new document shows as soon as the engine is free.
+        QVERIFY(wait_for_renders(v));
+        QVERIFY(v.doc.get() != shown);
+        QCOMPARE(QFileInfo(*v.path).fileName(), QStringLiteral("other.pdf"));
+        QCOMPARE(v.view->layout().size(), size_t(3));
+        QCOMPARE(v.status->text(), QString());
+        QVERIFY(h.env.dialogs.messages.empty());
+    }
+
+    // Two files opened one after the other before either is ready: the
+    // later one wins, and nothing is said about the earlier one.
+    void a_later_opening_replaces_one_under_way() {
+        ViewerHarness h;
+        start_good(h);
+        PdfViewer& v = *h.viewer;
+        const QString first = h.env.put_file(QStringLiteral("first.pdf"), fixtures::make_pages(1));
+        const QString second = h.env.put_file(QStringLiteral("second.pdf"), fixtures::make_pages(3));
+        const QString broken = h.env.put_file(QStringLiteral("broken.pdf"), QByteArray("%PDF-1.4 no"));
+        for (const QString& earlier : {first, broken}) {
+            {
+                BusyEngine busy;
+                v.open_file(earlier);
+                v.open_file(second);
+                QCOMPARE(v.status->text(), QStringLiteral("Opening second.pdf\u2026"));
+            }
+            QVERIFY(wait_for_renders(v));
+            run_events_for(50);  // an earlier result, were it handed on
+            QCOMPARE(QFileInfo(*v.path).fileName(), QStringLiteral("second.pdf"));
+            QCOMPARE(v.view->layout().size(), size_t(3));
+            h.env.timers.advance(1000);
+            QVERIFY(h.env.dialogs.messages.empty());
+        }
+    }
+
+    // A mark made on the document on show while another file opens is not
+    // lost without a question.
+    void marks_made_while_opening_are_asked_about() {
+        using Choice = Dialogs::SaveChoice;
+        for (const Choice answer : {Choice::Cancel, Choice::Discard}) {
+            ViewerHarness h;
+            start_good(h);
+            PdfViewer& v = *h.viewer;
+            const QString other = h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(3));
+            {
+                BusyEngine busy;
+                v.open_file(other);  // no marks yet: no question
+                QVERIFY(h.env.dialogs.questions.empty());
+                v.choose_tool(QStringLiteral("rect"));
+                v.place_annotation(canvas_point(v, 0, 100, 100).x(), canvas_point(v, 0, 100, 100).y());
+                v.choose_tool(std::nullopt);
+                QCOMPARE(v.markups.size(), size_t(1));
+                h.env.dialogs.save_changes_answers.push_back(answer);
+            }
+            QVERIFY(wait_for_renders(v));
+            QCOMPARE(h.env.dialogs.questions.size(), size_t(1));
+            QVERIFY(h.env.dialogs.questions[0].detail.contains(QStringLiteral("good.pdf")));
+            if (answer == Choice::Cancel) {
+                QCOMPARE(QFileInfo(*v.path).fileName(), QStringLiteral("good.pdf"));
+                QCOMPARE(v.markups.size(), size_t(1));
+                QVERIFY(v.markups.is_modified());
+                QCOMPARE(v.status->text(), QString());
+            } else {
+                QCOMPARE(QFileInfo(*v.path).fileName(), QStringLiteral("other.pdf"));
+                QVERIFY(v.markups.empty());
+            }
+        }
+    }
+
+    // At start-up the window shows neither the empty state nor pages until
+    // the file named on the command line is open.
+    void start_up_shows_a_blank_view_until_the_pages_come() {
+        ViewerHarness h;
+        const QString path = h.env.put_file(QStringLiteral("start.pdf"), fixtures::make_pages(2));
+        BusyEngine busy;
+        h.window = std::make_unique<MainWindow>();
+        h.viewer = std::make_unique<PdfViewer>(h.window.get(), h.env.services, path);
+        h.window->show();
+        run_events_for(50);
+        QVERIFY(h.viewer->opening());
+        QVERIFY(!h.viewer->doc);
+        for (const QString& text : h.canvas_texts()) QVERIFY2(text.isEmpty(), qPrintable(text));
+        busy.release();
+        QVERIFY(wait_for_renders(*h.viewer));
+        QVERIFY(h.viewer->doc);
+        QCOMPARE(h.viewer->view->layout().size(), size_t(2));
+        QVERIFY(h.canvas_texts().isEmpty());
+    }
+
+    // The opening on its own: the result comes to the receiver's thread,
+    // says why a file could not be read, and never comes once the opening
+    // is given up.
+    void an_opening_hands_its_result_to_the_receiver_or_to_no_one() {
+        TestEnv env;
+        const QString good = env.put_file(QStringLiteral("good.pdf"), fixtures::make_pages(2));
+        const QString missing = QDir(env.home()).filePath(QStringLiteral("missing.pdf"));
+        QObject receiver;
+        struct Case {
+            QString path;
+            bool opens;
+        };
+        for (const Case& c : {Case{good, true}, Case{missing, false}}) {
+            std::optional<OpeningResult> got;
+            QThread* ran_on = nullptr;
+            std::shared_ptr<DocumentOpening> opening = DocumentOpening::start(c.path);
+            opening->when_done(&receiver, [&](OpeningResult result) {
+                ran_on = QThread::currentThread();
+                got = std::move(result);
+            });
+            QTRY_VERIFY(got.has_value());
+            QCOMPARE(ran_on, receiver.thread());
+            QCOMPARE(got->path, c.path);
+            QCOMPARE(got->opened.document.has_value(), c.opens);
+            QCOMPARE(got->read_error.isEmpty(), c.opens);
+            if (c.opens) QCOMPARE(got->opened.document->sizes.size(), size_t(2));
+        }
+        // Given up before it finished, and after: nothing is handed on.
+        for (const bool wait_first : {false, true}) {
+            bool called = false;
+            std::shared_ptr<DocumentOpening> opening = DocumentOpening::start(good);
+            if (wait_first) run_events_for(300);
+            opening->when_done(&receiver, [&](OpeningResult) { called = true; });
+            opening.reset();
+            run_events_for(300);
+            QVERIFY(!called);
+        }
+    }
+};
+
+QTEST_MAIN(BackgroundOpeningTest)
+#include "background_opening_test.moc"
