@@ -1,9 +1,12 @@
 // Benchmarks of the real viewer, run by hand (never by the tests).
 //
 //   lumbrel-bench open FILE.pdf
-//       Builds the viewer on the offscreen platform at 1100x850, opens FILE
-//       and exits 0 as soon as the first page's bitmap for the final layout
-//       is on the page canvas. Time it with hyperfine or /usr/bin/time.
+//       Starts as the program does: FILE starts opening before the
+//       application and the viewer are built, on the offscreen platform at
+//       1100x850. Exits 0 the moment the first page's bitmap for the final
+//       layout is on the page canvas, so the process's whole time is the
+//       time to the first page. Time it with hyperfine or /usr/bin/time;
+//       compare with `mutool draw -q -F png -o /dev/null -w 972 FILE 1`.
 //
 //   lumbrel-bench compose FILE.pdf OUT.pdf [PASSWORD]
 //       Puts a note, a box and an ink stroke on every page of FILE and writes
@@ -46,6 +49,7 @@
 #include <QWheelEvent>
 #include <functional>
 #include <cstdio>
+#include <cstring>
 #include <sys/resource.h>
 
 #include "app/main_window.h"
@@ -56,6 +60,7 @@
 #include "platform/qt_services.h"
 #include "printing/printing.h"
 #include "view/checked_open.h"
+#include "view/document_opening.h"
 #include "view/pdf_engine.h"
 #include "view/page_canvas.h"
 #include "find/text_search.h"
@@ -223,11 +228,16 @@ long peak_memory_kb() {
 }
 
 // Runs the event loop until `done` holds; false after a minute.
+// Runs the event loop until `done`, sleeping between events as the
+// program's own loop does, so that the waiting takes no processor time from
+// the threads at work.
 bool wait_until(const std::function<bool()>& done) {
     QElapsedTimer waited;
     waited.start();
+    QTimer tick;  // wakes the loop to look at `done` again
+    tick.start(2);
     while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (waited.elapsed() > 60000) return false;
     }
     return true;
@@ -323,7 +333,8 @@ int zoom_and_scroll(PdfViewer& viewer) {
     return 0;
 }
 
-int bench_open(const QString& file, const QString& then) {
+int bench_open(const QString& file, const QString& then,
+               std::shared_ptr<DocumentOpening> started) {
     QTemporaryDir settings_dir;
     SilentDialogs dialogs;
     QtTimerQueue timers;
@@ -345,36 +356,42 @@ int bench_open(const QString& file, const QString& then) {
     QElapsedTimer clock_time;
     clock_time.start();
     MainWindow window;
-    const qint64 window_made = clock_time.elapsed();
-    PdfViewer viewer(&window, services, file);
-    if (!viewer.doc) return 1;
-    const qint64 opened = clock_time.elapsed();
-    std::fprintf(stderr, "window %lld ms, viewer built and document open %lld ms\n",
-                 static_cast<long long>(window_made), static_cast<long long>(opened));
+    PdfViewer viewer(&window, services, file, std::move(started));
     window.show();
+    const qint64 shown = clock_time.elapsed();
+    if (!wait_until([&] { return !viewer.opening(); }) || !viewer.doc) return 1;
+    const qint64 opened = clock_time.elapsed();
     if (viewer.page_sizes.empty()) {
         std::fprintf(stderr, "the document has no pages\n");
         return 3;
     }
     // Done once page 1 shows, drawn for the layout of the window as shown.
     if (!wait_until([&] { return first_page_sharp(*viewer.view); })) return 1;
-    std::fprintf(stderr, "pages %zu, open %lld ms, first page on canvas %lld ms\n",
-                 viewer.page_sizes.size(), static_cast<long long>(opened),
-                 static_cast<long long>(clock_time.elapsed()));
+    std::fprintf(stderr,
+                 "pages %zu; after the application: window shown %lld ms, document open %lld ms, "
+                 "first page on canvas %lld ms\n",
+                 viewer.page_sizes.size(), static_cast<long long>(shown),
+                 static_cast<long long>(opened), static_cast<long long>(clock_time.elapsed()));
     if (then == QLatin1String("scroll")) return scroll_through(viewer);
     if (then == QLatin1String("zoom")) return zoom_and_scroll(viewer);
-    return 0;
+    // The first page is there: the process ends now, its time is the time
+    // to the first page.
+    std::fflush(stderr);
+    std::_Exit(0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program does, the file starts opening before anything else.
+    std::shared_ptr<DocumentOpening> started;
+    if (argc == 3 && (!std::strcmp(argv[1], "open") || !std::strcmp(argv[1], "scroll") ||
+                      !std::strcmp(argv[1], "zoom")))
+        started = DocumentOpening::start(QString::fromLocal8Bit(argv[2]));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 3 && (args[1] == QLatin1String("open") || args[1] == QLatin1String("scroll") ||
-                             args[1] == QLatin1String("zoom")))
-        return bench_open(args[2], args[1]);
+    if (started) return bench_open(args[2], args[1], std::move(started));
     if (args.size() == 3 && args[1] == QStringLiteral("render")) return bench_render(args[2]);
     if (args.size() == 4 && args[1] == QLatin1String("find")) return bench_find(args[2], args[3]);
     const QString password = args.size() == 5 ? args[4] : QString();

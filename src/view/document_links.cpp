@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <thread>
 
+#include "view/page_view.h"
+
 namespace lumbrel {
 
 DocumentLinks::DocumentLinks(QObject* parent) : QObject(parent) {}
@@ -11,6 +13,17 @@ DocumentLinks::DocumentLinks(QObject* parent) : QObject(parent) {}
 void DocumentLinks::clear() {
     read_ = Navigation{};
     ticket_.reset();
+    QObject::disconnect(waiting_);
+}
+
+void DocumentLinks::load_once_drawn(const PageView* view, const QByteArray& bytes,
+                                    const QString& password) {
+    clear();
+    if (view->render_idle()) {
+        load(bytes, password);
+        return;
+    }
+    waiting_ = connect(view, &PageView::all_drawn, this, [this, bytes, password] { load(bytes, password); });
 }
 
 void DocumentLinks::load(const QByteArray& bytes, const QString& password) {

@@ -13,6 +13,8 @@
 
 namespace lumbrel {
 
+class PageView;
+
 class DocumentLinks : public QObject {
     Q_OBJECT
 public:
@@ -20,6 +22,9 @@ public:
 
     // Forgets the links held and starts reading those of `bytes`.
     void load(const QByteArray& bytes, const QString& password);
+    // The same, once `view` has drawn what it shows: reading a long
+    // document at the same time would hold up its first pages.
+    void load_once_drawn(const PageView* view, const QByteArray& bytes, const QString& password);
     void clear();
 
     bool ready() const { return !read_.links.empty(); }
@@ -34,6 +39,7 @@ signals:
 private:
     Navigation read_;
     std::shared_ptr<int> ticket_;  // replaced at every load: older readings are dropped
+    QMetaObject::Connection waiting_;  // for the view's drawing, before a load
 };
 
 }  // namespace lumbrel

@@ -38,6 +38,7 @@ PageView::PageView(TimerQueue* timers, QWidget* parent)
     : QFrame(parent), timers_(timers),
       worker_(this, [this](const RenderRequest& request, const QImage& image) {
           take_rendered(request, image);
+          if (render_idle()) emit all_drawn();
       }) {
     setStyleSheet(QStringLiteral("background: %1;").arg(QString::fromLatin1(PAGE_BG)));
     auto* column = new QVBoxLayout(this);

@@ -103,6 +103,8 @@ signals:
     void about_to_relayout();
     // The pages stand at new places: redraw what is drawn over them.
     void laid_out();
+    // Every drawing asked for has arrived.
+    void all_drawn();
 
 private:
     struct Tile {

@@ -119,7 +119,7 @@ void PdfViewer::_document_opened() {
     outline->set_outline({});
     outline->hide();
     _sync_bookmarks_button();
-    links->load(data, _password);
+    links->load_once_drawn(view, data, _password);
 }
 
 void PdfViewer::_take_outline() {
