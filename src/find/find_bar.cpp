@@ -203,10 +203,7 @@ void FindBar::update_count() {
     else count_->setText(QStringLiteral("%1 of %2").arg(current_.value_or(0) + 1).arg(total));
 }
 
-void FindBar::clear_marks() {
-    for (QGraphicsItem* item : marks_) delete item;
-    marks_.clear();
-}
+void FindBar::clear_marks() { marks_.clear(); }
 
 // Marks the hits on the pages near the view only: a common word can have
 // thousands of hits in a long document.
@@ -227,10 +224,8 @@ void FindBar::draw_marks() {
             for (const QRectF& box : hit.boxes) {
                 const QRectF on_canvas(r.x + box.x() * view_->scale(), r.y + box.y() * view_->scale(),
                                        box.width() * view_->scale(), box.height() * view_->scale());
-                auto* mark = view_->canvas()->scene()->addRect(on_canvas, Qt::NoPen,
-                                                               is_current ? CURRENT_COLOUR : HIT_COLOUR);
-                mark->setZValue(HIT_Z);
-                marks_.push_back(mark);
+                marks_.add(view_->canvas()->scene(), on_canvas,
+                           is_current ? CURRENT_COLOUR : HIT_COLOUR, HIT_Z);
             }
             ++n;
         }

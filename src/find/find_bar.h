@@ -10,9 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "find/scene_marks.h"
 #include "find/text_search.h"
 
-class QGraphicsItem;
 class QLabel;
 class QLineEdit;
 
@@ -62,7 +62,7 @@ private:
     std::map<int, std::vector<SearchHit>> hits_;  // by page
     std::optional<int> current_;  // index in document order
     bool searching_ = false;
-    std::vector<QGraphicsItem*> marks_;
+    SceneMarks marks_;
 };
 
 }  // namespace lumbrel

@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "find/page_text.h"
+#include "find/scene_marks.h"
 #include "view/page_layout.h"
-
-class QGraphicsItem;
 
 namespace lumbrel {
 
@@ -47,7 +46,7 @@ private:
     std::optional<PagePoint> from_;
     TextSpan span_;
     bool dragging_ = false;
-    std::vector<QGraphicsItem*> marks_;
+    SceneMarks marks_;
 };
 
 }  // namespace lumbrel
