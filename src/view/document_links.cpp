@@ -2,18 +2,23 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 #include <thread>
 
 #include "view/page_view.h"
 
 namespace lumbrel {
 
-DocumentLinks::DocumentLinks(QObject* parent) : QObject(parent) {}
+DocumentLinks::DocumentLinks(QObject* parent) : QObject(parent), wait_limit_(new QTimer(this)) {
+    wait_limit_->setSingleShot(true);
+}
 
 void DocumentLinks::clear() {
     read_ = Navigation{};
     ticket_.reset();
     QObject::disconnect(waiting_);
+    QObject::disconnect(wait_limit_, nullptr, this, nullptr);
+    wait_limit_->stop();
 }
 
 void DocumentLinks::load_once_drawn(const PageView* view, const QByteArray& bytes,
@@ -23,7 +28,10 @@ void DocumentLinks::load_once_drawn(const PageView* view, const QByteArray& byte
         load(bytes, password);
         return;
     }
-    waiting_ = connect(view, &PageView::all_drawn, this, [this, bytes, password] { load(bytes, password); });
+    auto go = [this, bytes, password] { load(bytes, password); };
+    waiting_ = connect(view, &PageView::all_drawn, this, go);
+    connect(wait_limit_, &QTimer::timeout, this, go);
+    wait_limit_->start(LINKS_WAIT_MS);
 }
 
 void DocumentLinks::load(const QByteArray& bytes, const QString& password) {
@@ -43,6 +51,11 @@ void DocumentLinks::load(const QByteArray& bytes, const QString& password) {
             },
             Qt::QueuedConnection);
     }).detach();
+}
+
+QString DocumentLinks::page_label(int page) const {
+    if (page < 0 || page >= static_cast<int>(read_.labels.size())) return QString();
+    return read_.labels[page];
 }
 
 std::optional<PageLink> DocumentLinks::link_at(const PagePoint& at) const {

@@ -11,7 +11,12 @@
 #include "view/navigation.h"
 #include "view/page_layout.h"
 
+class QTimer;
+
 namespace lumbrel {
+
+// The longest the reading of links waits for the first pages to be drawn.
+inline constexpr int LINKS_WAIT_MS = 400;
 
 class PageView;
 
@@ -22,13 +27,16 @@ public:
 
     // Forgets the links held and starts reading those of `bytes`.
     void load(const QByteArray& bytes, const QString& password);
-    // The same, once `view` has drawn what it shows: reading a long
-    // document at the same time would hold up its first pages.
+    // The same, once `view` has drawn what it shows, or after a short
+    // while when a page takes the engine longer: reading a long document at
+    // the same time would hold up its first pages.
     void load_once_drawn(const PageView* view, const QByteArray& bytes, const QString& password);
     void clear();
 
     bool ready() const { return !read_.links.empty(); }
     const std::vector<OutlineEntry>& outline() const { return read_.outline; }
+    // The page's own label (from 0); empty when the document gives none.
+    QString page_label(int page) const;
     // The link under a point of a page, if any.
     std::optional<PageLink> link_at(const PagePoint& at) const;
 
@@ -40,6 +48,7 @@ private:
     Navigation read_;
     std::shared_ptr<int> ticket_;  // replaced at every load: older readings are dropped
     QMetaObject::Connection waiting_;  // for the view's drawing, before a load
+    QTimer* wait_limit_;               // ends that waiting
 };
 
 }  // namespace lumbrel

@@ -14,4 +14,9 @@ namespace lumbrel {
 std::optional<int> page_named(const QString& typed, int count,
                               const std::function<QString(int)>& label_of);
 
+// A page's label as the document's page-label ranges give it: `prefix`,
+// then `number` in `style` ("D" 1 2 3, "R" I II III, "r" i ii iii, "A" A..Z
+// AA..ZZ, "a" a..z aa..zz); the prefix alone for any other style.
+QString page_label_text(const QString& style, const QString& prefix, long long number);
+
 }  // namespace lumbrel

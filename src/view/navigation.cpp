@@ -5,8 +5,11 @@
 
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageLabelDocumentHelper.hh>
 #include <QUrl>
 #include <map>
+
+#include "view/go_to_page.h"
 
 namespace lumbrel {
 
@@ -118,6 +121,26 @@ struct Reader {
     }
 };
 
+std::vector<QString> page_labels(QPDF& pdf, size_t count) {
+    QPDFPageLabelDocumentHelper ranges(pdf);
+    if (!ranges.hasPageLabels()) return {};
+    std::vector<QString> labels;
+    labels.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        // The range's entries, with /St counted on to this page.
+        QPDFObjectHandle label = ranges.getLabelForPage(static_cast<long long>(i));
+        QString style, prefix;
+        long long number = 1;
+        if (label.isDictionary()) {
+            if (label.getKey("/S").isName()) style = QString::fromStdString(label.getKey("/S").getName()).mid(1);
+            prefix = text_of(label.getKey("/P"));
+            if (label.getKey("/St").isInteger()) number = label.getKey("/St").getIntValue();
+        }
+        labels.push_back(page_label_text(style, prefix, number));
+    }
+    return labels;
+}
+
 }  // namespace
 
 Navigation read_navigation(const QByteArray& data, const QString& password) {
@@ -146,6 +169,10 @@ Navigation read_navigation(const QByteArray& data, const QString& password) {
         }
         try {
             navigation.outline = reader.outline(reader.outlines.getTopLevelOutlines(), 0);
+        } catch (...) {
+        }
+        try {
+            navigation.labels = page_labels(pdf, reader.pages.size());
         } catch (...) {
         }
     } catch (...) {

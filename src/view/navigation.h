@@ -36,9 +36,12 @@ struct OutlineEntry {
 struct Navigation {
     std::vector<std::vector<PageLink>> links;  // one list per page
     std::vector<OutlineEntry> outline;
+    // Each page's own label ("iv", "A-3"), one per page; none when the
+    // document gives no labels.
+    std::vector<QString> labels;
 };
 
-// Reads the links and the outline. Whatever cannot be read is left out;
+// Reads the links, the outline and the page labels. Whatever cannot be read is left out;
 // never throws, never writes to stdout or stderr.
 Navigation read_navigation(const QByteArray& data, const QString& password);
 

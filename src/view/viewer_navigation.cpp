@@ -159,7 +159,7 @@ void PdfViewer::prompt_go_to_page() {
 void PdfViewer::go_to_page_text(const QString& typed) {
     if (typed.trimmed().isEmpty()) return;  // nothing typed: the counter just closes
     const std::optional<int> page = page_named(typed, static_cast<int>(page_sizes.size()),
-                                               [this](int i) { return doc ? doc->page_label(i) : QString(); });
+                                               [this](int i) { return links->page_label(i); });
     if (!page) {
         set_status(QStringLiteral("No page %1 in this document").arg(typed.trimmed()));
         return;

@@ -80,6 +80,31 @@ TEST(GoToPage, WhatATypedTextNames) {
         EXPECT_EQ(page_named(QString::fromLatin1(c.typed), 5, label_of), c.page) << c.typed;
 }
 
+TEST(GoToPage, PageLabelsInEveryStyle) {
+    const struct {
+        const char* style;
+        const char* prefix;
+        long long number;
+        const char* label;
+    } cases[] = {
+        {"D", "", 1, "1"},        {"D", "A-", 12, "A-12"},     {"R", "", 4, "IV"},
+        {"R", "", 1994, "MCMXCIV"}, {"r", "", 9, "ix"},       {"A", "", 1, "A"},
+        {"A", "", 26, "Z"},       {"A", "", 27, "AA"},         {"a", "", 53, "aaa"},
+        {"", "Cover", 1, "Cover"}, {"X", "p", 3, "p"},         {"D", "", 0, ""},
+        {"A", "", 100000000, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(page_label_text(QString::fromLatin1(c.style), QString::fromLatin1(c.prefix), c.number),
+                  QString::fromLatin1(c.label))
+            << c.style << " " << c.number;
+}
+
+TEST(Navigation, PageLabelsOfEveryPage) {
+    EXPECT_EQ(read_navigation(fixtures::reader_pdf(), QString()).labels,
+              (std::vector<QString>{"i", "ii", "1", "2", "3"}));
+    EXPECT_TRUE(read_navigation(fixtures::make_pages(2), QString()).labels.empty());
+}
+
 TEST(TextSearch, OccurrencesIgnoreLetterCase) {
     EXPECT_EQ(occurrences(QStringLiteral("zebracorn one and Zebracorn two"), QStringLiteral("ZEBRACORN")),
               (std::vector<int>{0, 18}));
