@@ -5,6 +5,7 @@
 #include <QPolygonF>
 #include <QRectF>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace lumbrel {
@@ -23,8 +24,9 @@ public:
     virtual QString page_text(int page) const = 0;
     // Where the characters [start, start + length) of `page_text` stand.
     virtual std::vector<QRectF> text_boxes(int page, int start, int length) const = 0;
-    // The text the reader selects by dragging from `from` to `to` (points).
-    virtual TextSpan selection(int page, QPointF from, QPointF to) const = 0;
+    // The text the reader selects by dragging from `from` to `to` (points);
+    // none when it cannot be read at once (the caller keeps what it had).
+    virtual std::optional<TextSpan> selection(int page, QPointF from, QPointF to) const = 0;
 };
 
 }  // namespace lumbrel

@@ -41,8 +41,12 @@ void TextSelection::extend(const PagePoint& at) {
         const QSizeF size = view_->page_sizes().at(from_->page);
         to = at.page > from_->page ? QPointF(size.width(), size.height()) : QPointF(0, 0);
     }
-    span_ = text_->selection(from_->page, QPointF(from_->x, from_->y), to);
-    draw();
+    // While the engine is busy drawing, the selection stays as it was; the
+    // next move of the pointer asks again.
+    if (std::optional<TextSpan> span = text_->selection(from_->page, QPointF(from_->x, from_->y), to)) {
+        span_ = std::move(*span);
+        draw();
+    }
 }
 
 void TextSelection::clear() {
@@ -52,16 +56,9 @@ void TextSelection::clear() {
     clear_marks();
 }
 
-bool TextSelection::contains(QPointF canvas_pos) const {
-    for (QGraphicsItem* mark : marks_)
-        if (mark->sceneBoundingRect().contains(canvas_pos)) return true;
-    return false;
-}
+bool TextSelection::contains(QPointF canvas_pos) const { return marks_.contains(canvas_pos); }
 
-void TextSelection::clear_marks() {
-    for (QGraphicsItem* mark : marks_) delete mark;
-    marks_.clear();
-}
+void TextSelection::clear_marks() { marks_.clear(); }
 
 void TextSelection::draw() {
     clear_marks();
@@ -69,11 +66,9 @@ void TextSelection::draw() {
     const PageRect& r = view_->layout()[from_->page];
     const double scale = view_->scale();
     for (const QRectF& box : span_.boxes) {
-        auto* mark = view_->canvas()->scene()->addRect(
-            QRectF(r.x + box.x() * scale, r.y + box.y() * scale, box.width() * scale, box.height() * scale),
-            Qt::NoPen, SELECTION_COLOUR);
-        mark->setZValue(SELECTION_Z);
-        marks_.push_back(mark);
+        marks_.add(view_->canvas()->scene(),
+                   QRectF(r.x + box.x() * scale, r.y + box.y() * scale, box.width() * scale, box.height() * scale),
+                   SELECTION_COLOUR, SELECTION_Z);
     }
 }
 

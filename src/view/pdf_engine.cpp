@@ -12,8 +12,8 @@
 
 namespace lumbrel {
 
-std::mutex& engine_lock() {
-    static std::mutex lock;
+EngineLock& engine_lock() {
+    static EngineLock lock;
     return lock;
 }
 
@@ -40,7 +40,7 @@ bool BackgroundEngineWork::any() { return background_work > 0; }
 PdfEngineDocument::PdfEngineDocument() : doc_(std::make_unique<QPdfDocument>()) {}
 
 PdfEngineDocument::~PdfEngineDocument() {
-    std::lock_guard<std::mutex> guard(engine_lock());
+    std::lock_guard<EngineLock> guard(engine_lock());
     doc_.reset();
 }
 
@@ -53,7 +53,7 @@ PdfEngineDocument::OpenResult PdfEngineDocument::open(const QByteArray& bytes,
     QPdfDocument::Error error = QPdfDocument::Error::Unknown;
     bool complete = false;
     {
-        std::lock_guard<std::mutex> guard(engine_lock());
+        std::lock_guard<EngineLock> guard(engine_lock());
         d->doc_->setPassword(password);
         d->doc_->load(&d->buffer_);  // synchronous for a buffer
         complete = d->doc_->status() == QPdfDocument::Status::Ready;
@@ -87,12 +87,12 @@ void PdfEngineDocument::move_to_thread(QThread* thread) {
 }
 
 int PdfEngineDocument::page_count() const {
-    std::lock_guard<std::mutex> guard(engine_lock());
+    std::lock_guard<EngineLock> guard(engine_lock());
     return doc_->pageCount();
 }
 
 QSizeF PdfEngineDocument::page_size(int page) const {
-    std::lock_guard<std::mutex> guard(engine_lock());
+    std::lock_guard<EngineLock> guard(engine_lock());
     return doc_->pagePointSize(page);
 }
 
@@ -112,7 +112,7 @@ QImage PdfEngineDocument::render_part(int page, QSize page_pixels, QRect part) c
     }
     QImage drawn;
     {
-        std::lock_guard<std::mutex> guard(engine_lock());
+        std::lock_guard<EngineLock> guard(engine_lock());
         drawn = doc_->render(page, pixels, options);
     }
     if (drawn.isNull()) return {};
@@ -126,11 +126,6 @@ QImage PdfEngineDocument::render_part(int page, QSize page_pixels, QRect part) c
     return drawn.convertToFormat(QImage::Format_RGB32);
 }
 
-QString PdfEngineDocument::page_label(int page) const {
-    std::lock_guard<std::mutex> guard(engine_lock());
-    return doc_->pageLabel(page);
-}
-
 namespace {
 
 std::vector<QRectF> boxes_of(const QPdfSelection& selection) {
@@ -142,13 +137,13 @@ std::vector<QRectF> boxes_of(const QPdfSelection& selection) {
 }  // namespace
 
 QString PdfEngineDocument::page_text(int page) const {
-    std::lock_guard<std::mutex> guard(engine_lock());
+    std::lock_guard<EngineLock> guard(engine_lock());
     return doc_->getAllText(page).text();
 }
 
 std::vector<QRectF> PdfEngineDocument::text_boxes(int page, int start, int length) const {
     const QPdfSelection found = [&] {
-        std::lock_guard<std::mutex> guard(engine_lock());
+        std::lock_guard<EngineLock> guard(engine_lock());
         return doc_->getSelectionAtIndex(page, start, length);
     }();
     return boxes_of(found);
@@ -156,9 +151,10 @@ std::vector<QRectF> PdfEngineDocument::text_boxes(int page, int start, int lengt
 
 // The engine selects only between two points that lie on characters: a
 // point beside the text is moved onto the nearest line of text first.
-TextSpan PdfEngineDocument::selection(int page, QPointF from, QPointF to) const {
+std::optional<TextSpan> PdfEngineDocument::selection(int page, QPointF from, QPointF to) const {
+    std::unique_lock<EngineLock> guard(engine_lock(), std::chrono::milliseconds(WINDOW_ENGINE_WAIT_MS));
+    if (!guard.owns_lock()) return std::nullopt;
     const QPdfSelection found = [&] {
-        std::lock_guard<std::mutex> guard(engine_lock());
         const std::vector<QRectF> lines = boxes_of(doc_->getAllText(page));
         auto onto_text = [&lines](QPointF p) {
             const QRectF* nearest = nullptr;

@@ -22,8 +22,14 @@ class QThread;
 namespace lumbrel {
 
 // The one lock around the engine, shared by the window's thread and the
-// print thread. The only global state of the program.
-std::mutex& engine_lock();
+// threads that draw, search and print. The only global state of the
+// program. Timed, so that the window's thread can give up waiting for it.
+using EngineLock = std::timed_mutex;
+EngineLock& engine_lock();
+
+// The longest the window's thread waits for the engine (to read the text
+// under the pointer) before it goes on without it.
+inline constexpr int WINDOW_ENGINE_WAIT_MS = 40;
 
 // Marks engine work on a background thread (drawing, searching) for as long
 // as it lives. Such threads outlive the objects that started them, but not
@@ -78,12 +84,13 @@ public:
     // The part `part` of the page drawn at `page_pixels`: a tile of a page
     // too large to draw whole. An empty part draws the whole page.
     QImage render_part(int page, QSize page_pixels, QRect part) const override;
-    // The page's own label ("iv", "A-3"); empty when the document gives none.
-    QString page_label(int page) const;
 
     QString page_text(int page) const override;
     std::vector<QRectF> text_boxes(int page, int start, int length) const override;
-    TextSpan selection(int page, QPointF from, QPointF to) const override;
+    // None when the engine stays busy (drawing a page) for longer than
+    // WINDOW_ENGINE_WAIT_MS: the window's thread calls this while a drag
+    // goes on.
+    std::optional<TextSpan> selection(int page, QPointF from, QPointF to) const override;
 
 private:
     PdfEngineDocument();

@@ -4,14 +4,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QTest>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
+#include "busy_engine.h"
 #include "pdf_fixtures.h"
 #include "view/document_opening.h"
 #include "view/open_rules.h"
@@ -24,44 +20,6 @@ using namespace lumbrel::testing;
 namespace {
 
 const QString TITLE_SUFFIX = QStringLiteral(" \u2014 Corvantle Lumbrel");
-
-// Holds the engine lock on a thread of its own, as a page the engine takes
-// a long time to draw does, until released (or, so that a test that would
-// hang fails instead, until a few seconds have passed).
-class BusyEngine {
-public:
-    BusyEngine() {
-        std::unique_lock<std::mutex> guard(m_);
-        thread_ = std::thread([this] {
-            std::lock_guard<std::mutex> engine(engine_lock());
-            std::unique_lock<std::mutex> inner(m_);
-            held_ = true;
-            changed_.notify_all();
-            if (!changed_.wait_for(inner, std::chrono::seconds(5), [this] { return released_; }))
-                gave_up_ = true;
-        });
-        changed_.wait(guard, [this] { return held_; });
-    }
-    ~BusyEngine() { release(); }
-    void release() {
-        {
-            std::lock_guard<std::mutex> guard(m_);
-            released_ = true;
-            changed_.notify_all();
-        }
-        if (thread_.joinable()) thread_.join();
-    }
-    // The engine was freed because the test waited too long, not by it.
-    bool gave_up() const { return gave_up_; }
-
-private:
-    std::mutex m_;
-    std::condition_variable changed_;
-    bool held_ = false;
-    bool released_ = false;
-    std::atomic<bool> gave_up_{false};
-    std::thread thread_;
-};
 
 // Runs the window's event loop for a while.
 void run_events_for(int ms) {

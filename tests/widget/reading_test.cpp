@@ -14,6 +14,7 @@
 #include "app/status_strip.h"
 #include "find/find_bar.h"
 #include "find/text_selection.h"
+#include "busy_engine.h"
 #include "pdf_fixtures.h"
 #include "view/document_links.h"
 #include "view/outline_panel.h"
@@ -277,6 +278,55 @@ private slots:
         canvas_press(v, away);
         canvas_release(v, away);
         QVERIFY(v.selection->empty());
+    }
+
+    // While a page takes the engine a long time to draw, going to a page by
+    // its label and dragging over text never wait for it.
+    void reading_never_waits_for_a_busy_engine() {
+        ViewerHarness h;
+        start(h);
+        PdfViewer& v = *h.viewer;
+        const QPointF from = pdf_point(v, 0, 60, 708);
+        const QPointF to = pdf_point(v, 0, 260, 708);
+        {
+            BusyEngine busy;
+            QTest::keyClick(h.window.get(), Qt::Key_G, Qt::ControlModifier);
+            v._page_entry->setText(QStringLiteral("ii"));
+            QTest::keyClick(v._page_entry, Qt::Key_Return);
+            QTRY_VERIFY(!v._page_entry);
+            QCOMPARE(page_at_top(v), 1);
+            v.view->go_to_page(0);
+            QTest::mousePress(v.view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, from));
+            QTest::mouseMove(v.view->canvas()->viewport(), view_point(v, to));
+            QTest::mouseRelease(v.view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, to));
+            QVERIFY(v.selection->empty());  // nothing read yet, and nothing waited for
+            QVERIFY(!busy.gave_up());
+        }
+        // With the engine free, the same drag selects.
+        QTest::mousePress(v.view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, from));
+        QTest::mouseMove(v.view->canvas()->viewport(), view_point(v, to));
+        QTest::mouseRelease(v.view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, to));
+        QVERIFY2(v.selection->text().contains(QStringLiteral("Copy this line")), qPrintable(v.selection->text()));
+    }
+
+    // The window closes with found words and selected text marked on its
+    // pages: the marks go with the page canvas, once.
+    void the_window_closes_with_marks_on_the_pages() {
+        ViewerHarness h;
+        start(h);
+        PdfViewer& v = *h.viewer;
+        QTest::keyClick(h.window.get(), Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(v.find_bar->field(), QStringLiteral("page"));
+        QTRY_VERIFY(search_done(h));
+        const QPointF from = pdf_point(v, 0, 60, 708);
+        const QPointF to = pdf_point(v, 0, 260, 708);
+        QTest::mousePress(v.view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, from));
+        QTest::mouseMove(v.view->canvas()->viewport(), view_point(v, to));
+        QTest::mouseRelease(v.view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, to));
+        QVERIFY(!v.selection->empty());
+        QVERIFY(v.find_bar->count_text().endsWith(QStringLiteral(" of 5")));
+        QVERIFY(h.window->close());
+        h.stop();
     }
 };
 
