@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<DefaultApp> default_app = make_system_default_app();
     std::unique_ptr<Printing> printing = make_system_printing();
     SystemClock clock;
+    SystemProgramStarter starter;
     ViewerServices services;
     services.dialogs = &dialogs;
     services.timers = &timers;
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     services.clock = &clock;
     services.fonts = &fonts;
     services.printing = printing.get();
+    services.starter = &starter;
     services.settings_paths = settings_paths_from_env();
     services.home = QDir::homePath();
     services.asset_dir = find_asset_dir(QCoreApplication::applicationDirPath());

@@ -119,7 +119,15 @@ void PdfViewer::_set_title() {
 void PdfViewer::save_settings_now() { save_settings(services.settings_paths, settings); }
 
 bool PdfViewer::on_close() {
+    // Handed over: the user was asked, and the settings are stored already
+    // (the new copy may be changing them by now).
+    if (_handed_over) return true;
     if (!_may_discard_changes(QStringLiteral("closing"))) return false;
+    _keep_window_state();
+    return true;
+}
+
+void PdfViewer::_keep_window_state() {
     // The outline's width and whether it shows, once the user chose them.
     if (_outline_changed && _splitter) {
         if (outline->isVisible()) settings["outline_width"] = _splitter->sizes().value(0);
@@ -129,7 +137,6 @@ bool PdfViewer::on_close() {
     // start shows a normal window that large.
     settings["geometry"] = _placement.capture(root).toStdString();
     save_settings_now();
-    return true;
 }
 
 }  // namespace lumbrel

@@ -106,6 +106,9 @@ public:
     // The window asks to close: false keeps it open (the user kept their
     // unsaved changes).
     bool on_close();
+    // Stores what the next start restores: the window's place and size,
+    // and the outline's, in the settings file.
+    void _keep_window_state();
     // Whether the mark-ups differ from what was last saved and would be
     // lost by closing the document.
     bool _document_changed() const;
@@ -292,6 +295,7 @@ public:
     // The file being opened, and the marks changed since it was asked for.
     std::shared_ptr<DocumentOpening> _opening;
     bool _changed_while_opening = false;
+    bool _handed_over = false;  // a fresh copy of the program took the file over
     std::unique_ptr<QObject> _opening_receiver;  // results arriving after the viewer are dropped
     std::optional<QPoint> _pan_last;  // pointer position of a pan in progress
 
@@ -364,6 +368,7 @@ public:
 private:
     WindowPlacement _placement;  // the stored geometry, in the window system's pixels
     void _start_opening(std::shared_ptr<DocumentOpening> opening, int passwords_tried);
+    void _hand_over(const QString& p);
     void _opened(OpeningResult result, int passwords_tried);
     void _show_document(const QString& p, CheckedDocument document, const QString& password);
     void _failed_to_open(const QString& p, const QString& reason);

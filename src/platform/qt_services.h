@@ -1,5 +1,6 @@
 #pragma once
-// The real platform: Qt's dialogs, Qt timers and the desktop's browser.
+// The real platform: Qt's dialogs, Qt timers, the desktop's browser and
+// the system's way of starting a program.
 
 #include <QObject>
 #include <QString>
@@ -8,6 +9,7 @@
 
 #include "platform/browser.h"
 #include "platform/dialogs.h"
+#include "platform/program_starter.h"
 #include "platform/timer_queue.h"
 
 class QTimer;
@@ -53,6 +55,11 @@ private:
 class DesktopBrowser : public Browser {
 public:
     bool open_url(const QString& url, QString* reason) override;
+};
+
+class SystemProgramStarter : public ProgramStarter {
+public:
+    bool start_with(const QString& path) override;
 };
 
 }  // namespace lumbrel

@@ -4,6 +4,8 @@ list(APPEND LUMBREL_UI_SOURCES
   src/platform/qt_dialogs.cpp
   src/platform/qt_timer_queue.cpp
   src/platform/qt_browser.cpp
+  src/platform/program_starter.h
+  src/platform/qt_program_starter.cpp
 )
 # Files on the system's own terms (identities, whole-file writes): pure
 # code, used by the settings and the output.

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -20,6 +21,9 @@ struct DocumentOpening::Shared {
     // written under the lock only.
     QObject* receiver = nullptr;
     std::function<void(OpeningResult)> done;
+    std::function<void()> stuck;
+    bool engine_stuck = false;  // the opening waited long for the engine
+    bool stuck_told = false;
 };
 
 namespace {
@@ -61,6 +65,13 @@ std::shared_ptr<DocumentOpening> DocumentOpening::launch(OpeningResult job, bool
             const BackgroundEngineWork working;
             if (read_first) job.read_error = read_into(job.path, &job.bytes);
             if (job.read_error.isEmpty()) {
+                if (engine_lock().try_lock_for(std::chrono::milliseconds(ENGINE_STUCK_MS))) {
+                    engine_lock().unlock();
+                } else {
+                    std::lock_guard<std::mutex> guard(shared->lock);
+                    shared->engine_stuck = true;
+                    deliver(shared);
+                }
                 job.opened = open_checked(job.bytes, job.password);
                 if (job.opened.document) job.opened.document->engine->move_to_thread(home);
             }
@@ -72,10 +83,12 @@ std::shared_ptr<DocumentOpening> DocumentOpening::launch(OpeningResult job, bool
     return opening;
 }
 
-void DocumentOpening::when_done(QObject* receiver, std::function<void(OpeningResult)> done) {
+void DocumentOpening::when_done(QObject* receiver, std::function<void(OpeningResult)> done,
+                                std::function<void()> engine_stuck) {
     std::lock_guard<std::mutex> guard(shared_->lock);
     shared_->receiver = receiver;
     shared_->done = std::move(done);
+    shared_->stuck = std::move(engine_stuck);
     deliver(shared_);
 }
 
@@ -83,11 +96,27 @@ DocumentOpening::~DocumentOpening() {
     std::lock_guard<std::mutex> guard(shared_->lock);
     shared_->receiver = nullptr;
     shared_->done = nullptr;
+    shared_->stuck = nullptr;
 }
 
 void DocumentOpening::deliver(const std::shared_ptr<Shared>& shared) {
-    if (!shared->receiver || !shared->result) return;
-    // Qt drops the call when the receiver is deleted before it runs.
+    if (!shared->receiver) return;
+    // Qt drops a call when the receiver is deleted before it runs.
+    if (shared->engine_stuck && !shared->stuck_told && shared->stuck) {
+        shared->stuck_told = true;
+        QMetaObject::invokeMethod(
+            shared->receiver,
+            [shared] {
+                std::function<void()> stuck;
+                {
+                    std::lock_guard<std::mutex> guard(shared->lock);
+                    stuck = shared->stuck;
+                }
+                if (stuck) stuck();
+            },
+            Qt::QueuedConnection);
+    }
+    if (!shared->result) return;
     QMetaObject::invokeMethod(
         shared->receiver,
         [shared] {
@@ -101,7 +130,7 @@ void DocumentOpening::deliver(const std::shared_ptr<Shared>& shared) {
             if (result && done) done(std::move(*result));
         },
         Qt::QueuedConnection);
-    shared->receiver = nullptr;  // posted once
+    shared->receiver = nullptr;  // told everything
 }
 
 }  // namespace lumbrel

@@ -19,6 +19,10 @@ class QThread;
 
 namespace lumbrel {
 
+// How long an opening waits for the engine before it says the engine is
+// stuck: far longer than any page of an ordinary document takes.
+inline constexpr int ENGINE_STUCK_MS = 1000;
+
 struct OpeningResult {
     QString path;        // as given to start()
     QByteArray bytes;    // what was read from the file
@@ -41,9 +45,13 @@ public:
 
     // Calls `done` on `receiver`'s thread once the result is there: queued,
     // also when it is there already. The engine's document in the result
-    // belongs to the thread that called start(). Once only. Nothing is
-    // called once this object is gone, nor once `receiver` is.
-    void when_done(QObject* receiver, std::function<void(OpeningResult)> done);
+    // belongs to the thread that called start(). Before that, calls
+    // `engine_stuck` (if given) when the opening has waited
+    // ENGINE_STUCK_MS for an engine busy with one call, as a page that
+    // takes it very long to draw keeps it. Once only. Nothing is called
+    // once this object is gone, nor once `receiver` is.
+    void when_done(QObject* receiver, std::function<void(OpeningResult)> done,
+                   std::function<void()> engine_stuck = nullptr);
 
     ~DocumentOpening();
     DocumentOpening(const DocumentOpening&) = delete;
@@ -54,7 +62,7 @@ private:
     DocumentOpening(const QString& path, std::shared_ptr<Shared> shared)
         : path_(path), shared_(std::move(shared)) {}
     static std::shared_ptr<DocumentOpening> launch(OpeningResult job, bool read_first);
-    // Posts the result to the receiver. With the shared lock held.
+    // Posts what there is to tell to the receiver. With the shared lock held.
     static void deliver(const std::shared_ptr<Shared>& shared);
 
     QString path_;

@@ -41,15 +41,41 @@ void PdfViewer::_start_opening(std::shared_ptr<DocumentOpening> opening, int pas
     _opening = std::move(opening);
     _changed_while_opening = false;
     const std::weak_ptr<DocumentOpening> current = _opening;
-    _opening->when_done(_opening_receiver.get(), [this, current, passwords_tried](OpeningResult result) {
-        if (current.lock() != _opening) return;
-        _opening.reset();
-        _opened(std::move(result), passwords_tried);
-    });
+    _opening->when_done(
+        _opening_receiver.get(),
+        [this, current, passwords_tried](OpeningResult result) {
+            if (current.lock() != _opening) return;
+            _opening.reset();
+            _opened(std::move(result), passwords_tried);
+        },
+        [this, current] {
+            if (current.lock() == _opening) _hand_over(_opening->path());
+        });
     set_status(QStringLiteral("Opening %1\u2026").arg(file_name_of(_opening->path())), 0);
     // At start-up the window shows a blank view until the pages come, not
     // the empty state's invitation to open a file.
     if (!doc && !root->isVisible()) view->show_message(QString(), QString());
+}
+
+// The engine is stuck drawing a page of the document on show (one that
+// takes it many seconds, and the engine cannot be stopped), and the file
+// being opened would wait for it. A fresh copy of the program opens the
+// file at once instead, and this one ends, its drawing cut off, as closing
+// the window would end it. A print job in progress is never cut off: then
+// the file waits.
+void PdfViewer::_hand_over(const QString& p) {
+    if (!services.starter || _printing) return;
+    // Marks made while the file was opening are asked about first.
+    if (_changed_while_opening && !_may_discard_changes(QStringLiteral("opening another file"))) {
+        _opening.reset();
+        set_status(QString());
+        return;
+    }
+    _keep_window_state();
+    if (!services.starter->start_with(p)) return;  // the file waits for the engine instead
+    _opening.reset();
+    _handed_over = true;
+    root->close();
 }
 
 // QPDF checked the bytes before the engine saw them (checked_open.h), and

@@ -95,6 +95,22 @@ QByteArray swapped_xref_offsets() {
         {3, 4});
 }
 
+QByteArray slow_page_pdf() {
+    const QByteArray draw_image = "q 612 0 0 792 0 0 cm /Im1 Do Q";
+    const QByteArray green = "0.1 0.6 0.1 rg 0 0 612 792 re f";
+    return raw_pdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im1 4 0 R >> >> "
+        "/Contents 5 0 R >>",
+        "<< /Type /XObject /Subtype /Image /Width 100000 /Height 100000 /ColorSpace /DeviceRGB "
+        "/BitsPerComponent 1 /Length 3 >>\nstream\nabc\nendstream",
+        "<< /Length " + QByteArray::number(draw_image.size()) + " >>\nstream\n" + draw_image + "\nendstream",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R >>",
+        "<< /Length " + QByteArray::number(green.size()) + " >>\nstream\n" + green + "\nendstream",
+    });
+}
+
 QByteArray damaged_linearized(int count, LinearizedDamage damage) {
     const QByteArray plain = make_pdf(std::vector<PageSpec>(size_t(count), PageSpec{300, 400}));
     QPDF pdf;

@@ -123,6 +123,18 @@ public:
     bool open_url(const QString& url, QString* reason) override;
 };
 
+// Notes the files a fresh copy of the program was started on. Not wired
+// into TestEnv: a test that wants it sets services.starter.
+class FakeProgramStarter : public ProgramStarter {
+public:
+    bool accept = true;
+    std::vector<QString> started;
+    bool start_with(const QString& path) override {
+        if (accept) started.push_back(path);
+        return accept;
+    }
+};
+
 class FixedClock : public Clock {
 public:
     QDateTime fixed = QDateTime(QDate(2027, 3, 5), QTime(10, 0));

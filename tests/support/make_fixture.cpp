@@ -1,8 +1,10 @@
 // Writes a plain test document: make_fixture OUT.pdf [PAGES [PASSWORD]]
 // PAGES defaults to 3; with a PASSWORD the document is encrypted and opens
 // only with it. `make_fixture OUT.pdf reader` writes the reading fixture
-// instead (text to find, links, an outline; see pdf_fixtures.h). Exit code 0 on success, 1 when the file cannot be written,
-// 2 on bad arguments.
+// instead (text to find, links, an outline; see pdf_fixtures.h), and
+// `make_fixture OUT.pdf slow` a document whose first page keeps the engine
+// busy for many seconds. Exit code 0 on success, 1 when the file cannot be
+// written, 2 on bad arguments.
 
 #include <QString>
 #include <cstdio>
@@ -18,6 +20,11 @@ int main(int argc, char** argv) {
     if (argc == 3 && QString::fromLocal8Bit(argv[2]) == QLatin1String("reader"))
         return lumbrel::fixtures::write_file(QString::fromLocal8Bit(argv[1]),
                                              lumbrel::fixtures::reader_pdf())
+                   ? 0
+                   : 1;
+    if (argc == 3 && QString::fromLocal8Bit(argv[2]) == QLatin1String("slow"))
+        return lumbrel::fixtures::write_file(QString::fromLocal8Bit(argv[1]),
+                                             lumbrel::fixtures::slow_page_pdf())
                    ? 0
                    : 1;
     int pages = 3;

@@ -75,6 +75,11 @@ QByteArray miscounted_pages(int claimed);
 // traded places with its content stream's: QPDF finds both again.
 QByteArray swapped_xref_offsets();
 
+// Two letter pages. Page 1 draws one 100000 x 100000 image, 1 bit per
+// component, DeviceRGB, from 3 bytes of data: the engine takes many
+// seconds over it. Page 2 is a plain green page.
+QByteArray slow_page_pdf();
+
 // `count` 300 x 400 point pages, linearized by QPDF, then damaged in the
 // first bytes as written: "/Kids" -> "/Kidz" in the page tree's root (the
 // tree holds no page, while the linearization data still says `count`), or

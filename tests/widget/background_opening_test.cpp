@@ -2,6 +2,7 @@
 // document on show stays, marks and all, while another file opens, even
 // when the engine is busy drawing a page that takes it a long time.
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 
@@ -130,6 +131,57 @@ private slots:
                 QCOMPARE(QFileInfo(*v.path).fileName(), QStringLiteral("other.pdf"));
                 QVERIFY(v.markups.empty());
             }
+        }
+    }
+
+    // A page that keeps the engine for many seconds: the file being opened
+    // goes to a fresh copy of the program, and this window closes, unless a
+    // print job would be cut off or the copy cannot start.
+    void a_stuck_engine_hands_the_file_to_a_fresh_copy() {
+        const struct {
+            const char* name;
+            bool printing;
+            bool copy_starts;
+            bool hands_over;
+        } cases[] = {
+            {"handed over", false, true, true},
+            {"a print job runs", true, true, false},
+            {"the copy cannot start", false, false, false},
+        };
+        for (const auto& c : cases) {
+            ViewerHarness h;
+            FakeProgramStarter starter;
+            starter.accept = c.copy_starts;
+            h.env.services.starter = &starter;
+            start_good(h);
+            PdfViewer& v = *h.viewer;
+            const QString other = h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(3));
+            QFile::remove(h.env.services.settings_paths.path);
+            {
+                BusyEngine busy;
+                v._printing = c.printing;
+                v.open_file(other);
+                run_events_for(ENGINE_STUCK_MS / 2);
+                QVERIFY2(starter.started.empty(), c.name);  // not stuck yet
+                run_events_for(ENGINE_STUCK_MS / 2 + 500);
+                QVERIFY2(!busy.gave_up(), c.name);
+                if (c.hands_over) {
+                    QCOMPARE(starter.started, std::vector<QString>{other});
+                    QVERIFY2(!h.window->isVisible(), c.name);
+                    QVERIFY(!v.opening());
+                    // The new copy finds the window's place and size stored.
+                    QFile stored(h.env.services.settings_paths.path);
+                    QVERIFY(stored.open(QIODevice::ReadOnly));
+                    QVERIFY(stored.readAll().contains("\"geometry\""));
+                    continue;
+                }
+                QVERIFY2(starter.started.empty(), c.name);
+                QVERIFY2(h.window->isVisible(), c.name);
+                QVERIFY(v.opening());
+            }
+            v._printing = false;
+            QVERIFY(wait_for_renders(v));
+            QCOMPARE(QFileInfo(*v.path).fileName(), QStringLiteral("other.pdf"));
         }
     }
 

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The real program under Xvfb, on a document whose first page keeps the
+# engine busy for many seconds. The window answers (Ctrl+O opens the
+# dialog), and opening another file does not wait for that page: a fresh
+# copy of the program shows the file within seconds, and the first copy
+# ends.
+# Usage: stuck_engine_test.sh LUMBREL MAKE_FIXTURE
+set -euo pipefail
+lumbrel="$1"
+make_fixture="$2"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$make_fixture" "$work/slow.pdf" slow
+"$make_fixture" "$work/other.pdf" 4
+export APPDATA="$work/appdata"   # keep the settings file out of the real home
+
+source "$(dirname "$0")/common.sh"
+
+"${isolate[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" bash -s "$lumbrel" "$work" "$(dirname "$0")/common.sh" <<'INNER'
+set -euo pipefail
+lumbrel="$1"; work="$2"
+source "$3"
+start_and_find_window "$lumbrel" "$work/slow.pdf" "slow.pdf — Corvantle Lumbrel"
+first=$pid
+sleep 1
+xdotool mousemove --window "$win" 500 500 click 1   # the window takes the keys
+sleep 0.3
+xdotool key --window "$win" --clearmodifiers ctrl+o
+dialog=""
+for _ in $(seq 1 50); do
+  dialog=$(xdotool search --onlyvisible --name "^Open PDF\$" 2>/dev/null | head -n 1 || true)
+  [ -n "$dialog" ] && break
+  sleep 0.1
+done
+if [ -z "$dialog" ]; then echo "FAIL: Ctrl+O showed no open dialog while the page was drawn"; exit 1; fi
+echo "the open dialog came while the engine was busy"
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+sleep 0.3
+xdotool type --delay 20 "$work/other.pdf"
+xdotool key Return
+asked=$(date +%s.%N)
+other=""
+for _ in $(seq 1 100); do
+  other=$(xdotool search --name "^other.pdf — Corvantle Lumbrel\$" 2>/dev/null | head -n 1 || true)
+  [ -n "$other" ] && break
+  sleep 0.1
+done
+if [ -z "$other" ]; then echo "FAIL: other.pdf did not show within 10 seconds"; exit 1; fi
+shown=$(date +%s.%N)
+echo "other.pdf shown $(awk "BEGIN { printf \"%.1f\", $shown - $asked }") s after it was asked for"
+for _ in $(seq 1 50); do
+  kill -0 "$first" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$first" 2>/dev/null; then echo "FAIL: the first copy is still running"; exit 1; fi
+pkill -f "$lumbrel -- $work/other.pdf" 2>/dev/null || true
+echo "PASS"
+INNER
