@@ -6,6 +6,7 @@
 #include <qpdf/QPDFObjGen.hh>
 
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 namespace lumbrel {
@@ -89,11 +90,26 @@ bool replace_one_channel_profiles(QPDF& pdf) {
     return changed;
 }
 
+// Where `needle` first stands in `data` from `from` on; -1 when nowhere.
+// These scans read the whole of every document opened, before its first
+// page shows: glibc's memmem reads several times faster than a generic
+// search.
+qsizetype find_bytes(const QByteArray& data, const char* needle, qsizetype from = 0) {
+    if (from >= data.size()) return -1;
+#ifdef __GLIBC__
+    const size_t length = std::strlen(needle);
+    const void* found = memmem(data.constData() + from, static_cast<size_t>(data.size() - from), needle, length);
+    return found ? static_cast<const char*>(found) - data.constData() : -1;
+#else
+    return data.indexOf(needle, from);
+#endif
+}
+
 // Whether a stream dictionary in the bytes says /N 1. A profile is a
 // stream, and streams never sit in compressed object streams: a document
 // without such an entry anywhere has no one-channel profile.
 bool says_one_channel(const QByteArray& data) {
-    for (qsizetype at = data.indexOf("/N"); at >= 0; at = data.indexOf("/N", at + 2)) {
+    for (qsizetype at = find_bytes(data, "/N"); at >= 0; at = find_bytes(data, "/N", at + 2)) {
         qsizetype i = at + 2;
         if (i < data.size() && !std::isspace(static_cast<unsigned char>(data[i]))) continue;
         while (i < data.size() && std::isspace(static_cast<unsigned char>(data[i]))) ++i;
@@ -108,7 +124,8 @@ bool says_one_channel(const QByteArray& data) {
 // shows in the file unless it sits in a compressed object stream, and its
 // profile always shows.
 bool may_hold_profiles(const QByteArray& data) {
-    return (data.contains("/ICCBased") || data.contains("/ObjStm")) && says_one_channel(data);
+    return (find_bytes(data, "/ICCBased") >= 0 || find_bytes(data, "/ObjStm") >= 0) &&
+           says_one_channel(data);
 }
 
 }  // namespace
