@@ -6,6 +6,18 @@
 isolate=()
 if unshare -rn true 2>/dev/null; then isolate=(unshare -rn); fi
 
+# Prints the id of the shown window titled TITLE once there is one, within
+# TENTHS tenths of a second (default 100); nothing when none comes.
+wait_for_window() {
+  local title="$1" tenths="${2:-100}" found=""
+  for _ in $(seq 1 "$tenths"); do
+    found=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1 || true)
+    [ -n "$found" ] && break
+    sleep 0.1
+  done
+  echo "$found"
+}
+
 # Starts the program on FILE and waits for its window titled TITLE; sets
 # `pid` and `win`, and kills the program when the script exits.
 start_and_find_window() {
@@ -13,12 +25,7 @@ start_and_find_window() {
   "$lumbrel" "$file" &
   pid=$!
   trap 'kill $pid 2>/dev/null || true' EXIT
-  win=""
-  for _ in $(seq 1 100); do
-    win=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n 1 || true)
-    [ -n "$win" ] && break
-    sleep 0.1
-  done
+  win=$(wait_for_window "$title")
   if [ -z "$win" ]; then
     echo "FAIL: no window titled '$title'"; exit 1
   fi

@@ -27,12 +27,7 @@ sleep 1
 xdotool mousemove --window "$win" 500 500 click 1   # the window takes the keys
 sleep 0.3
 xdotool key --window "$win" --clearmodifiers ctrl+o
-dialog=""
-for _ in $(seq 1 50); do
-  dialog=$(xdotool search --onlyvisible --name "^Open PDF\$" 2>/dev/null | head -n 1 || true)
-  [ -n "$dialog" ] && break
-  sleep 0.1
-done
+dialog=$(wait_for_window "Open PDF" 50)
 if [ -z "$dialog" ]; then echo "FAIL: Ctrl+O showed no open dialog while the page was drawn"; exit 1; fi
 echo "the open dialog came while the engine was busy"
 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
@@ -40,12 +35,7 @@ sleep 0.3
 xdotool type --delay 20 "$work/other.pdf"
 xdotool key Return
 asked=$(date +%s.%N)
-other=""
-for _ in $(seq 1 100); do
-  other=$(xdotool search --name "^other.pdf — Corvantle Lumbrel\$" 2>/dev/null | head -n 1 || true)
-  [ -n "$other" ] && break
-  sleep 0.1
-done
+other=$(wait_for_window "other.pdf — Corvantle Lumbrel")
 if [ -z "$other" ]; then echo "FAIL: other.pdf did not show within 10 seconds"; exit 1; fi
 shown=$(date +%s.%N)
 echo "other.pdf shown $(awk "BEGIN { printf \"%.1f\", $shown - $asked }") s after it was asked for"
