@@ -66,7 +66,6 @@ PdfViewer::PdfViewer(MainWindow* root_window, const ViewerServices& given,
                      [this](int index) { _forget_removed(index); });
     _schedule_notices();
 
-    _opening_receiver = std::make_unique<QObject>();
     if (path_to_open && !path_to_open->isEmpty()) {
         const QString wanted = expand_tilde(*path_to_open, services.home);
         if (!started || started->path() != wanted) started = DocumentOpening::start(wanted);
@@ -77,7 +76,7 @@ PdfViewer::PdfViewer(MainWindow* root_window, const ViewerServices& given,
 }
 
 PdfViewer::~PdfViewer() {
-    _opening.reset();  // before its receiver goes: nothing is handed back now
+    _opening.reset();  // nothing is handed back to this viewer now
     services.timers->cancel_all();
     root->on_close_request = nullptr;
     root->on_file_dropped = nullptr;

@@ -296,7 +296,6 @@ public:
     std::shared_ptr<DocumentOpening> _opening;
     bool _changed_while_opening = false;
     bool _handed_over = false;  // a fresh copy of the program took the file over
-    std::unique_ptr<QObject> _opening_receiver;  // results arriving after the viewer are dropped
     std::optional<QPoint> _pan_last;  // pointer position of a pan in progress
 
     // The mark-ups of the open document and what is being done to them.

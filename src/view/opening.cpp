@@ -42,7 +42,7 @@ void PdfViewer::_start_opening(std::shared_ptr<DocumentOpening> opening, int pas
     _changed_while_opening = false;
     const std::weak_ptr<DocumentOpening> current = _opening;
     _opening->when_done(
-        _opening_receiver.get(),
+        root,  // nothing arrives once `_opening` is let go, as the viewer's end does
         [this, current, passwords_tried](OpeningResult result) {
             if (current.lock() != _opening) return;
             _opening.reset();
