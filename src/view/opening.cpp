@@ -1,6 +1,7 @@
 // Turning a path into the document on show: the open dialog, reading the
 // file, the password prompt, and the empty state. A bad file never touches
 // the document already on show.
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -61,10 +62,10 @@ void PdfViewer::_start_opening(std::shared_ptr<DocumentOpening> opening, int pas
 // takes it many seconds, and the engine cannot be stopped), and the file
 // being opened would wait for it. A fresh copy of the program opens the
 // file at once instead, and this one ends, its drawing cut off, as closing
-// the window would end it. A print job in progress is never cut off: then
-// the file waits.
+// the window would end it. A print job in progress is never cut off, nor a
+// dialog the user has open: then the file waits.
 void PdfViewer::_hand_over(const QString& p) {
-    if (!services.starter || _printing) return;
+    if (!services.starter || _printing || QApplication::activeModalWidget()) return;
     // Marks made while the file was opening are asked about first.
     if (_changed_while_opening && !_may_discard_changes(QStringLiteral("opening another file"))) {
         _opening.reset();
