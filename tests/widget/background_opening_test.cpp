@@ -163,9 +163,9 @@ private slots:
                 v.open_file(other);
                 run_events_for(ENGINE_STUCK_MS / 2);
                 QVERIFY2(starter.started.empty(), c.name);  // not stuck yet
-                run_events_for(ENGINE_STUCK_MS / 2 + 500);
-                QVERIFY2(!busy.gave_up(), c.name);
                 if (c.hands_over) {
+                    QTRY_VERIFY_WITH_TIMEOUT(!starter.started.empty(), 3000);
+                    QVERIFY(!busy.gave_up());
                     QCOMPARE(starter.started, std::vector<QString>{other});
                     QVERIFY2(!h.window->isVisible(), c.name);
                     QVERIFY(!v.opening());
@@ -175,6 +175,8 @@ private slots:
                     QVERIFY(stored.readAll().contains("\"geometry\""));
                     continue;
                 }
+                run_events_for(ENGINE_STUCK_MS / 2 + 500);
+                QVERIFY2(!busy.gave_up(), c.name);
                 QVERIFY2(starter.started.empty(), c.name);
                 QVERIFY2(h.window->isVisible(), c.name);
                 QVERIFY(v.opening());
