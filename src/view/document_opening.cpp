@@ -65,6 +65,8 @@ std::shared_ptr<DocumentOpening> DocumentOpening::launch(OpeningResult job, bool
             const BackgroundEngineWork working;
             if (read_first) job.read_error = read_into(job.path, &job.bytes);
             if (job.read_error.isEmpty()) {
+                // An engine held this long by one call (a page that takes it
+                // seconds to draw) is told of: the window need not wait.
                 if (engine_lock().try_lock_for(std::chrono::milliseconds(ENGINE_STUCK_MS))) {
                     engine_lock().unlock();
                 } else {
