@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The time to the first page, the program against mutool, on one file:
-# RUNS (default 31) interleaved runs of each, whole processes, medians and
-# minimums in milliseconds. Run it on an otherwise idle machine.
+# RUNS (default 31) interleaved runs of each, medians and minimums in
+# milliseconds. mutool's is its whole run; the program's is from its start
+# to page 1 on the canvas (the bench reports it), and its whole run is
+# shown too. Run it on an otherwise idle machine.
 # Usage: bench/compare_open.sh FILE.pdf [RUNS]
 set -euo pipefail
 file="$1"
@@ -18,18 +20,30 @@ elapsed_ms() {
   echo $(( (${end/[.,]/} - ${start/[.,]/}) / 100 ))
 }
 
-ours=(); theirs=()
+# Tenths of a millisecond from the program's start to its first page.
+first_page_ms() {
+  local start="$EPOCHREALTIME" said
+  said=$(LUMBREL_BENCH_LAUNCHED_US="${start/[.,]/}" "$bench" open "$file" 2>/dev/null)
+  awk '{ printf "%d\n", $3 * 10 }' <<<"$said"
+}
+
+ours=(); whole=(); theirs=()
 for _ in $(seq 1 "$runs"); do
   theirs+=("$(elapsed_ms mutool draw -q -F png -o /dev/null -w 972 "$file" 1)")
-  ours+=("$(elapsed_ms "$bench" open "$file")")
+  ours+=("$(first_page_ms)")
+  whole+=("$(elapsed_ms "$bench" open "$file")")
 done
 
 # "median min" of tenths of a millisecond
 summary() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)], v[1] }'; }
 read -r our_median our_min <<<"$(summary "${ours[@]}")"
+read -r whole_median whole_min <<<"$(summary "${whole[@]}")"
 read -r their_median their_min <<<"$(summary "${theirs[@]}")"
-awk -v om="$our_median" -v on="$our_min" -v tm="$their_median" -v tn="$their_min" 'BEGIN {
-  printf "mutool         median %.1f ms, min %.1f ms\n", tm / 10, tn / 10
-  printf "lumbrel-bench  median %.1f ms, min %.1f ms\n", om / 10, on / 10
-  printf "ratio          %.2f (medians), %.2f (minimums)\n", om / tm, on / tn
+awk -v om="$our_median" -v on="$our_min" -v wm="$whole_median" -v wn="$whole_min" \
+    -v tm="$their_median" -v tn="$their_min" 'BEGIN {
+  printf "mutool, whole run          median %.1f ms, min %.1f ms\n", tm / 10, tn / 10
+  printf "lumbrel, to the first page median %.1f ms, min %.1f ms\n", om / 10, on / 10
+  printf "lumbrel, whole run         median %.1f ms, min %.1f ms\n", wm / 10, wn / 10
+  printf "ratio to the first page    %.2f (medians), %.2f (minimums)\n", om / tm, on / tn
+  printf "ratio of whole runs        %.2f (medians), %.2f (minimums)\n", wm / tm, wn / tn
 }'

@@ -5,8 +5,11 @@
 //       application and the viewer are built, on the offscreen platform at
 //       1100x850. Exits 0 the moment the first page's bitmap for the final
 //       layout is on the page canvas, so the process's whole time is the
-//       time to the first page. Time it with hyperfine or /usr/bin/time;
-//       compare with `mutool draw -q -F png -o /dev/null -w 972 FILE 1`.
+//       time to the first page (and its end). With LUMBREL_BENCH_LAUNCHED_US
+//       set to the wall-clock time of the start in microseconds, it prints
+//       the time from the start to the first page on standard output.
+//       bench/compare_open.sh compares it with
+//       `mutool draw -q -F png -o /dev/null -w 972 FILE 1`.
 //
 //   lumbrel-bench compose FILE.pdf OUT.pdf [PASSWORD]
 //       Puts a note, a box and an ink stroke on every page of FILE and writes
@@ -47,6 +50,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
+#include <chrono>
 #include <functional>
 #include <cstdio>
 #include <cstring>
@@ -372,10 +376,21 @@ int bench_open(const QString& file, const QString& then,
                  "first page on canvas %lld ms\n",
                  viewer.page_sizes.size(), static_cast<long long>(shown),
                  static_cast<long long>(opened), static_cast<long long>(clock_time.elapsed()));
+    // Given the wall-clock time the process was started at (microseconds
+    // since the epoch, as bash's EPOCHREALTIME reads it), the time from the
+    // start to the first page on the canvas, the process's end left out.
+    const QByteArray launched = qgetenv("LUMBREL_BENCH_LAUNCHED_US");
+    if (!launched.isEmpty()) {
+        const long long now_us = std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count();
+        std::printf("first page %.1f ms after launch\n", (now_us - launched.toLongLong()) / 1000.0);
+    }
     if (then == QLatin1String("scroll")) return scroll_through(viewer);
     if (then == QLatin1String("zoom")) return zoom_and_scroll(viewer);
     // The first page is there: the process ends now, its time is the time
     // to the first page.
+    std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(0);
 }
