@@ -18,6 +18,16 @@ wait_for_window() {
   echo "$found"
 }
 
+# Runs the script on standard input on a fresh Xvfb screen (in the private
+# network namespace where there is one), with `set -euo pipefail` on,
+# `lumbrel` and `work` set to LUMBREL and WORK, and these helpers at hand.
+on_screen() {
+  local common
+  common="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/common.sh"
+  { printf 'set -euo pipefail\nlumbrel=%q; work=%q\nsource %q\n' "$1" "$2" "$common"; cat; } |
+    "${isolate[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" bash -s
+}
+
 # Starts the program on FILE and waits for its window titled TITLE; sets
 # `pid` and `win`, and kills the program when the script exits.
 start_and_find_window() {

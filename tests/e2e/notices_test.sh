@@ -18,10 +18,7 @@ export APPDATA="$work/appdata"   # an empty settings folder: a first start
 
 source "$(dirname "$0")/common.sh"
 
-"${isolate[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" bash -s "$lumbrel" "$work" "$(dirname "$0")/common.sh" <<'INNER'
-set -euo pipefail
-lumbrel="$1"; work="$2"
-source "$3"
+on_screen "$lumbrel" "$work" <<'INNER'
 start_and_find_window "$lumbrel" "$work/report.pdf" "report.pdf — Corvantle Lumbrel"
 # The bars come 400, 500 and 600 ms after the window is built.
 sleep 2

@@ -17,10 +17,7 @@ export APPDATA="$work/appdata"   # keep the settings file out of the real home
 
 source "$(dirname "$0")/common.sh"
 
-"${isolate[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" bash -s "$lumbrel" "$work" "$(dirname "$0")/common.sh" <<'INNER'
-set -euo pipefail
-lumbrel="$1"; work="$2"
-source "$3"
+on_screen "$lumbrel" "$work" <<'INNER'
 start_and_find_window "$lumbrel" "$work/slow.pdf" "slow.pdf — Corvantle Lumbrel"
 first=$pid
 sleep 1

@@ -20,10 +20,7 @@ export APPDATA="$work/appdata"   # no settings: the first size
 
 source "$(dirname "$0")/common.sh"
 
-"${isolate[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" bash -s "$lumbrel" "$work" "$(dirname "$0")/common.sh" <<'INNER'
-set -euo pipefail
-lumbrel="$1"; work="$2"
-source "$3"
+on_screen "$lumbrel" "$work" <<'INNER'
 start_and_find_window "$lumbrel" "$work/report.pdf" "report.pdf — Corvantle Lumbrel"
 sleep 2
 eval "$(xdotool getwindowgeometry --shell "$win")"   # X, Y, WIDTH, HEIGHT
