@@ -11,7 +11,7 @@ export APPDATA="$work/appdata"   # keep the settings file out of the real home
 
 source "$(dirname "$0")/common.sh"
 
-"${isolate[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" bash -s "$lumbrel" "$work" <<'INNER'
+"${isolate[@]}" xvfb-run -a -s "$xvfb_args" bash -s "$lumbrel" "$work" <<'INNER'
 set -euo pipefail
 lumbrel="$1"; work="$2"
 "$lumbrel" "$work/gone.pdf" "$work/second.pdf" 2>"$work/stderr" &

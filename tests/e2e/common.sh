@@ -6,6 +6,13 @@
 isolate=()
 if unshare -rn true 2>/dev/null; then isolate=(unshare -rn); fi
 
+# The Xvfb screen the scripts run on. `-noreset`: by default the X server
+# starts afresh when its last client leaves, and drops any client that is
+# still connecting at that moment. A desktop always has other clients; here
+# the program handing a file over to a fresh copy of itself may be the last
+# one, so the fresh copy would lose its display.
+xvfb_args="-screen 0 1280x1024x24 -noreset"
+
 # Prints the id of the shown window titled TITLE once there is one, within
 # TENTHS tenths of a second (default 100); nothing when none comes.
 wait_for_window() {
@@ -21,11 +28,16 @@ wait_for_window() {
 # Runs the script on standard input on a fresh Xvfb screen (in the private
 # network namespace where there is one), with `set -euo pipefail` on,
 # `lumbrel` and `work` set to LUMBREL and WORK, and these helpers at hand.
+# When the script fails, what the X server said is shown too.
 on_screen() {
-  local common
+  local common status=0
   common="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/common.sh"
   { printf 'set -euo pipefail\nlumbrel=%q; work=%q\nsource %q\n' "$1" "$2" "$common"; cat; } |
-    "${isolate[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" bash -s
+    "${isolate[@]}" xvfb-run -a -e "$2/xvfb.log" -s "$xvfb_args" bash -s || status=$?
+  if [ "$status" -ne 0 ] && [ -s "$2/xvfb.log" ]; then
+    echo "The X server said:"; cat "$2/xvfb.log"
+  fi
+  return "$status"
 }
 
 # Starts the program on FILE and waits for its window titled TITLE; sets

@@ -63,7 +63,7 @@ esac
 
 source "$(dirname "$0")/common.sh"
 
-"${isolate[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" bash -s "$work" <<'INNER'
+"${isolate[@]}" xvfb-run -a -s "$xvfb_args" bash -s "$work" <<'INNER'
 set -euo pipefail
 work="$1"
 
