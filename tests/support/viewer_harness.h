@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
 #include "fake_services.h"
+#include "pdf_fixtures.h"
 #include "view/page_canvas.h"
 #include "view/page_view.h"
 
@@ -95,6 +96,13 @@ struct ViewerHarness {
         window->resize(width + extra, height);
         QCoreApplication::processEvents();
         wait_for_renders(*viewer);
+    }
+
+    // Opens a document of `pages` letter pages, saved as `name`, in a page
+    // canvas 1000 pixels wide and 900 high.
+    void start_letter_pages(int pages, const QString& name = QStringLiteral("doc.pdf")) {
+        start(env.put_file(name, fixtures::make_pages(pages)));
+        set_canvas_width(1000, 900);
     }
 };
 

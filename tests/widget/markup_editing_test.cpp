@@ -96,8 +96,7 @@ class MarkupEditingTest : public QObject {
     // A document of `pages` letter pages in a page canvas 1000 pixels wide,
     // laid out at `scale`.
     void start_doc(ViewerHarness& h, int pages = 2, double scale = 1) {
-        h.start(h.env.put_file(QStringLiteral("doc.pdf"), fixtures::make_pages(pages)));
-        h.set_canvas_width(1000, 900);
+        h.start_letter_pages(pages);
         QVERIFY(h.viewer->doc);
         set_scale(*h.viewer, scale);
         activate(h.window.get());

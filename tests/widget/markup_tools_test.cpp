@@ -112,8 +112,7 @@ class MarkupToolsTest : public QObject {
   private:
     // A document of `pages` letter pages in a page canvas 1000 pixels wide.
     void start_doc(ViewerHarness& h, int pages = 2) {
-        h.start(h.env.put_file(QStringLiteral("doc.pdf"), fixtures::make_pages(pages)));
-        h.set_canvas_width(1000, 900);
+        h.start_letter_pages(pages);
         QVERIFY(h.viewer->doc);
     }
 
@@ -743,8 +742,7 @@ class MarkupToolsTest : public QObject {
             {"Calibri", true, true, false, 10, 170, "Carlito"},
         };
         const int count = static_cast<int>(std::size(cases));
-        h.start(h.env.put_file(QStringLiteral("doc.pdf"), fixtures::make_pages(count)));
-        h.set_canvas_width(1000, 900);
+        h.start_letter_pages(count);
         PdfViewer& v = *h.viewer;
         set_scale(v, 1.37);  // type sizes that are no whole number of pixels
         const QString text = QStringLiteral(

@@ -43,8 +43,7 @@ class PageViewTest : public QObject {
 private:
     // A letter-size document in a page canvas exactly 1000 pixels wide.
     void start_letter(ViewerHarness& h, int pages) {
-        h.start(h.env.put_file(QStringLiteral("letter.pdf"), fixtures::make_pages(pages)));
-        h.set_canvas_width(1000, 900);
+        h.start_letter_pages(pages, QStringLiteral("letter.pdf"));
         QCOMPARE(h.viewer->view->canvas()->view_width(), 1000);
     }
 

@@ -50,8 +50,7 @@ class UnsavedChangesTest : public QObject {
     Q_OBJECT
   private:
     void start_doc(ViewerHarness& h, int pages = 2) {
-        h.start(h.env.put_file(QStringLiteral("doc.pdf"), fixtures::make_pages(pages)));
-        h.set_canvas_width(1000, 900);
+        h.start_letter_pages(pages);
         QVERIFY(h.viewer->doc);
     }
 
