@@ -58,6 +58,7 @@
 
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
+#include "session/document_session.h"
 #include "app/file_writing.h"
 #include "output/composer.h"
 #include "output/page_count_check.h"
@@ -261,7 +262,7 @@ int scroll_through(PdfViewer& viewer) {
     int steps = 0;
     QElapsedTimer timer;
     timer.start();
-    PageView& view = *viewer.view;
+    PageView& view = *viewer.parts().view;
     for (;;) {
         view.render_now();
         wait_until([&] { return view.render_idle(); });
@@ -299,7 +300,7 @@ private:
 
 // Ctrl+wheel at one point, then a scroll through the document at that zoom.
 int zoom_and_scroll(PdfViewer& viewer) {
-    PageView& view = *viewer.view;
+    PageView& view = *viewer.parts().view;
     QWidget* target = view.canvas()->viewport();
     const QPointF at(view.layout()[0].x + view.layout()[0].width / 3.0, view.canvas()->view_height() / 3.0);
     StallMeter stalls;
@@ -363,18 +364,18 @@ int bench_open(const QString& file, const QString& then,
     PdfViewer viewer(&window, services, file, std::move(started));
     window.show();
     const qint64 shown = clock_time.elapsed();
-    if (!wait_until([&] { return !viewer.opening(); }) || !viewer.doc) return 1;
+    if (!wait_until([&] { return !viewer.opening(); }) || !viewer.session()) return 1;
     const qint64 opened = clock_time.elapsed();
-    if (viewer.page_sizes.empty()) {
+    if (viewer.session()->page_sizes().empty()) {
         std::fprintf(stderr, "the document has no pages\n");
         return 3;
     }
     // Done once page 1 shows, drawn for the layout of the window as shown.
-    if (!wait_until([&] { return first_page_sharp(*viewer.view); })) return 1;
+    if (!wait_until([&] { return first_page_sharp(*viewer.parts().view); })) return 1;
     std::fprintf(stderr,
                  "pages %zu; after the application: window shown %lld ms, document open %lld ms, "
                  "first page on canvas %lld ms\n",
-                 viewer.page_sizes.size(), static_cast<long long>(shown),
+                 viewer.session()->page_sizes().size(), static_cast<long long>(shown),
                  static_cast<long long>(opened), static_cast<long long>(clock_time.elapsed()));
     // Given the wall-clock time the process was started at (microseconds
     // since the epoch, as bash's EPOCHREALTIME reads it), the time from the

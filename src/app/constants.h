@@ -4,6 +4,15 @@
 namespace lumbrel {
 
 inline constexpr const char* APP_NAME = "Corvantle Lumbrel";
+
+// How long a message stays in the status line unless its sender says.
+inline constexpr int DEFAULT_STATUS_HOLD_MS = 6000;
+
+// The main window: its smallest size, and what it shows without a document.
+inline constexpr int MIN_WINDOW_WIDTH = 560;
+inline constexpr int MIN_WINDOW_HEIGHT = 400;
+inline constexpr const char* EMPTY_HEADLINE = "No PDF open";
+inline constexpr const char* EMPTY_DETAIL = "Click here to open one, or press Ctrl+O";
 inline constexpr const char* APP_VERSION = "1.4 (Crv-20260808-3)";
 inline constexpr const char* RELEASE_TAG = "v.Crv080820263";
 // The maker's addresses are build settings (CMake cache variables).

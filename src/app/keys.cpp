@@ -5,19 +5,24 @@
 
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
-#include "find/find_bar.h"
+#include "markup/markup_editor.h"
+#include "output/document_output.h"
+#include "folders/folder_actions.h"
+#include "view/document_area.h"
 #include "view/page_view.h"
 
 namespace lumbrel {
 
 namespace {
 
-void bind(QWidget* window, const QKeySequence& keys, std::function<void()> action) {
+// The shortcut is the window's; what it does belongs to `owner`, and ends
+// with it.
+void bind(QWidget* window, QObject* owner, const QKeySequence& keys, std::function<void()> action) {
     auto* shortcut = new QShortcut(keys, window);
     shortcut->setContext(Qt::WindowShortcut);
     // Held keys repeat, as scrolling with a held arrow key should.
     shortcut->setAutoRepeat(true);
-    QObject::connect(shortcut, &QShortcut::activated, window, std::move(action));
+    QObject::connect(shortcut, &QShortcut::activated, owner, std::move(action));
 }
 
 }  // namespace
@@ -25,58 +30,62 @@ void bind(QWidget* window, const QKeySequence& keys, std::function<void()> actio
 // Bound on the window as a whole, so they act whichever control has the
 // focus. A text field that uses a key for editing (Home, End, Space) keeps
 // it: the field claims such keys before a window-wide binding sees them.
-void PdfViewer::_bind_keys() {
-    bind(root, QKeySequence(Qt::Key_PageUp), [this] { view->scroll_pages(-1); });
-    bind(root, QKeySequence(Qt::Key_PageDown), [this] { view->scroll_pages(1); });
+void PdfViewer::bind_keys() {
+    QWidget* root = window_;
+    PageView* view = view_;
+    MarkupEditor* editor = editor_.get();
+    DocumentArea* area = area_;
+    bind(root, this, QKeySequence(Qt::Key_PageUp), [view] { view->scroll_pages(-1); });
+    bind(root, this, QKeySequence(Qt::Key_PageDown), [view] { view->scroll_pages(1); });
     // The arrow keys nudge a selected mark-up (1 point, 10 with Shift) and
     // otherwise scroll.
-    const auto arrow = [this](double dx, double dy, std::function<void()> otherwise) {
-        return [this, dx, dy, otherwise] {
-            if (_keys_move_selection()) nudge_selected(dx, dy);
+    const auto arrow = [editor](double dx, double dy, std::function<void()> otherwise) {
+        return [editor, dx, dy, otherwise] {
+            if (editor->keys_move_selection()) editor->nudge_selected(dx, dy);
             else if (otherwise) otherwise();
         };
     };
-    const auto scroll_across = [this](QAbstractSlider::SliderAction step) {
-        return [this, step] { view->hbar()->triggerAction(step); };
+    const auto scroll_across = [view](QAbstractSlider::SliderAction step) {
+        return [view, step] { view->hbar()->triggerAction(step); };
     };
-    bind(root, QKeySequence(Qt::Key_Up), arrow(0, -1, [this] { view->scroll_units(-3); }));
-    bind(root, QKeySequence(Qt::Key_Down), arrow(0, 1, [this] { view->scroll_units(3); }));
-    bind(root, QKeySequence(Qt::Key_Left),
+    bind(root, this, QKeySequence(Qt::Key_Up), arrow(0, -1, [view] { view->scroll_units(-3); }));
+    bind(root, this, QKeySequence(Qt::Key_Down), arrow(0, 1, [view] { view->scroll_units(3); }));
+    bind(root, this, QKeySequence(Qt::Key_Left),
          arrow(-1, 0, scroll_across(QAbstractSlider::SliderSingleStepSub)));
-    bind(root, QKeySequence(Qt::Key_Right),
+    bind(root, this, QKeySequence(Qt::Key_Right),
          arrow(1, 0, scroll_across(QAbstractSlider::SliderSingleStepAdd)));
-    bind(root, QKeySequence(Qt::SHIFT | Qt::Key_Up), arrow(0, -10, [this] { view->scroll_units(-3); }));
-    bind(root, QKeySequence(Qt::SHIFT | Qt::Key_Down), arrow(0, 10, [this] { view->scroll_units(3); }));
-    bind(root, QKeySequence(Qt::SHIFT | Qt::Key_Left), arrow(-10, 0, nullptr));
-    bind(root, QKeySequence(Qt::SHIFT | Qt::Key_Right), arrow(10, 0, nullptr));
-    bind(root, QKeySequence(Qt::CTRL | Qt::Key_D), [this] { duplicate_selected(); });
-    bind(root, QKeySequence(Qt::Key_Space), [this] { view->scroll_pages(1); });
-    bind(root, QKeySequence(Qt::Key_Home), [this] { view->scroll_to_top(); });
-    bind(root, QKeySequence(Qt::Key_End), [this] { view->scroll_to_end(); });
-    bind(root, QKeySequence(Qt::CTRL | Qt::Key_O), [this] { prompt_open(); });
-    bind(root, QKeySequence(Qt::CTRL | Qt::Key_S), [this] { save_as(); });
-    bind(root, QKeySequence(Qt::CTRL | Qt::Key_P), [this] { print_it(); });
-    bind(root, QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { view->zoom(1.25); });
-    bind(root, QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { view->zoom(1.25); });
-    bind(root, QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { view->zoom(0.8); });
-    bind(root, QKeySequence(Qt::CTRL | Qt::Key_0), [this] { view->reset_zoom(); });
-    bind(root, QKeySequence(Qt::Key_Escape), [this] { _escape(); });
-    bind(root, QKeySequence(Qt::CTRL | Qt::Key_T), [this] { toggle_text_mode(); });
-    bind(root, QKeySequence(Qt::CTRL | Qt::Key_E), [this] { edit_destinations(); });
-    bind(root, QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undo(); });
-    bind(root, QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { redo(); });
-    bind(root, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redo(); });
-    bind(root, QKeySequence(Qt::Key_Delete), [this] { delete_selected(); });
-    bind(root, QKeySequence(Qt::CTRL | Qt::Key_F), [this] { open_find(); });
-    bind(root, QKeySequence(Qt::Key_F3), [this] { if (doc) find_bar->find_next(); });
-    bind(root, QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { if (doc) find_bar->find_previous(); });
-    bind(root, QKeySequence(Qt::CTRL | Qt::Key_G), [this] { prompt_go_to_page(); });
-    bind(root, QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { view->go_to_page(0); });
-    bind(root, QKeySequence(Qt::CTRL | Qt::Key_End), [this] {
+    bind(root, this, QKeySequence(Qt::SHIFT | Qt::Key_Up), arrow(0, -10, [view] { view->scroll_units(-3); }));
+    bind(root, this, QKeySequence(Qt::SHIFT | Qt::Key_Down), arrow(0, 10, [view] { view->scroll_units(3); }));
+    bind(root, this, QKeySequence(Qt::SHIFT | Qt::Key_Left), arrow(-10, 0, nullptr));
+    bind(root, this, QKeySequence(Qt::SHIFT | Qt::Key_Right), arrow(10, 0, nullptr));
+    bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_D), [editor] { editor->duplicate_selected(); });
+    bind(root, this, QKeySequence(Qt::Key_Space), [view] { view->scroll_pages(1); });
+    bind(root, this, QKeySequence(Qt::Key_Home), [view] { view->scroll_to_top(); });
+    bind(root, this, QKeySequence(Qt::Key_End), [view] { view->scroll_to_end(); });
+    bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_O), [this] { prompt_open(); });
+    bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_S), [this] { output_->save_as(); });
+    bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_P), [this] { output_->print_it(); });
+    bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_Plus), [view] { view->zoom(1.25); });
+    bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_Equal), [view] { view->zoom(1.25); });
+    bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_Minus), [view] { view->zoom(0.8); });
+    bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_0), [view] { view->reset_zoom(); });
+    bind(root, this, QKeySequence(Qt::Key_Escape), [editor] { editor->escape(); });
+    bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_T), [editor] { editor->toggle_text_mode(); });
+    bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_E), [this] { folders_->edit(); });
+    bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_Z), [editor] { editor->undo(); });
+    bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_Y), [editor] { editor->redo(); });
+    bind(root, this, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [editor] { editor->redo(); });
+    bind(root, this, QKeySequence(Qt::Key_Delete), [editor] { editor->delete_selected(); });
+    bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_F), [area] { area->open_find(); });
+    bind(root, this, QKeySequence(Qt::Key_F3), [area] { area->find_next(); });
+    bind(root, this, QKeySequence(Qt::SHIFT | Qt::Key_F3), [area] { area->find_previous(); });
+    bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_G), [area] { area->prompt_go_to_page(); });
+    bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_Home), [view] { view->go_to_page(0); });
+    bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_End), [view] {
         view->go_to_page(static_cast<int>(view->layout().size()) - 1);
     });
-    bind(root, QKeySequence(Qt::Key_F4), [this] { toggle_outline(); });
-    bind(root, QKeySequence(Qt::CTRL | Qt::Key_C), [this] { copy_selection(); });
+    bind(root, this, QKeySequence(Qt::Key_F4), [area] { area->toggle_outline(); });
+    bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_C), [area] { area->copy_selection(); });
 }
 
 }  // namespace lumbrel

@@ -90,6 +90,6 @@ int main(int argc, char** argv) {
     // page is being drawn: the work is cut off here rather than waited for,
     // or left racing the program's own exit. Every file the program writes
     // is complete on disk before its write returns.
-    if (viewer._printing || BackgroundEngineWork::any()) std::_Exit(code);
+    if (viewer.printing() || BackgroundEngineWork::any()) std::_Exit(code);
     return code;
 }

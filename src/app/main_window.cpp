@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <QMetaMethod>
+
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -23,7 +25,9 @@ QString dropped_file(const QMimeData* mime) {
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) { setAcceptDrops(true); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (on_close_request && !on_close_request()) {
+    bool keep_open = false;
+    emit close_requested(&keep_open);
+    if (keep_open) {
         event->ignore();
         return;
     }
@@ -31,14 +35,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (on_file_dropped && !dropped_file(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (isSignalConnected(QMetaMethod::fromSignal(&MainWindow::file_dropped)) &&
+        !dropped_file(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
     const QString file = dropped_file(event->mimeData());
-    if (file.isEmpty() || !on_file_dropped) return;
+    if (file.isEmpty() || !isSignalConnected(QMetaMethod::fromSignal(&MainWindow::file_dropped)))
+        return;
     event->acceptProposedAction();
-    on_file_dropped(file);
+    emit file_dropped(file);
 }
 
 }  // namespace lumbrel

@@ -12,11 +12,14 @@ class MainWindow : public QWidget {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
 
-    // Called on the window system's close request; false keeps the window
-    // open.
-    std::function<bool()> on_close_request;
-    // Called with the first local file of a drop.
-    std::function<void(const QString&)> on_file_dropped;
+
+signals:
+    // The window system asks to close the window: a receiver that sets
+    // `*keep_open` keeps it open. Connected directly, on the window's thread.
+    void close_requested(bool* keep_open);
+    // The first local file of a drop; drops are taken only while someone
+    // listens.
+    void file_dropped(const QString& file);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -2,140 +2,223 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QFont>
 #include <QIcon>
-#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "app/assets.h"
-#include "app/constants.h"
 #include "app/main_window.h"
 #include "app/status_strip.h"
+#include "app/toolbar.h"
+#include "folders/folder_actions.h"
+#include "markup/markup_editor.h"
+#include "notices/notice_bars.h"
+#include "output/document_output.h"
+#include "session/document_session.h"
+#include "view/document_area.h"
 #include "view/open_rules.h"
-#include "view/outline_panel.h"
+#include "view/page_canvas.h"
+#include "view/page_view.h"
 
 namespace lumbrel {
 
+namespace {
+
+constexpr int OPEN_PROMPT_DELAY_MS = 120;
+constexpr const char* DEFAULT_GEOMETRY = "1100x850";
+
 // The interface font is Windows' own; elsewhere the metric twin of Arial
 // stands in, which keeps the toolbar as wide as it is there.
-static void use_ui_font_stand_ins() {
+void use_ui_font_stand_ins() {
     const QStringList stand_ins{QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
                                 QStringLiteral("Helvetica")};
     QFont::insertSubstitutions(QString::fromLatin1(UI_FONT), stand_ins);
     QFont::insertSubstitutions(QString::fromLatin1(UI_FONT_SEMIBOLD), stand_ins);
 }
 
-PdfViewer::PdfViewer(MainWindow* root_window, const ViewerServices& given,
+}  // namespace
+
+PdfViewer::PdfViewer(MainWindow* window, const ViewerServices& given,
                      const std::optional<QString>& path_to_open,
                      std::shared_ptr<DocumentOpening> started)
-    : root(root_window),
-      services(given),
-      settings(load_settings(given.settings_paths)),
-      destinations(load_destinations(settings)),
-      sources(load_sources(settings, destinations)) {
+    : window_(window),
+      services_(given),
+      settings_(given.settings_paths),
+      empty_headline_(QString::fromLatin1(EMPTY_HEADLINE)),
+      empty_detail_(QString::fromLatin1(EMPTY_DETAIL)) {
     use_ui_font_stand_ins();
-    root->setWindowTitle(QString::fromLatin1(APP_NAME));
-    _apply_geometry();
-    root->setMinimumSize(MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
-    _set_icon();
-
-    // The toolbar, the notice bars and the page view stand in one column;
-    // the status strip has the bottom edge to itself.
-    auto* outer = new QVBoxLayout(root);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    _column = new QVBoxLayout();
-    _column->setContentsMargins(0, 0, 0, 0);
-    _column->setSpacing(0);
-    outer->addLayout(_column, 1);
-    status_strip = new StatusStrip(root);
-    status = status_strip->status();
-    page_label = status_strip->page_label();
-    outer->addWidget(status_strip);
-    _build_toolbar();
-    _build_canvas();
-    _bind_keys();
-    root->on_close_request = [this] { return on_close(); };
-    root->on_file_dropped = [this](const QString& file) { open_file(file); };
-    QObject::connect(&markups, &MarkupModel::history_changed, root, [this] {
-        _set_title();
-        if (_opening) _changed_while_opening = true;
-    });
-    QObject::connect(&markups, &MarkupModel::removed, root,
-                     [this](int index) { _forget_removed(index); });
-    _schedule_notices();
+    window_->setWindowTitle(QString::fromLatin1(APP_NAME));
+    apply_geometry();
+    window_->setMinimumSize(MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
+    set_icon();
+    build_parts();
+    bind_keys();
+    connect(window_, &MainWindow::close_requested, this,
+            [this](bool* keep_open) { *keep_open = !on_close(); });
+    connect(window_, &MainWindow::file_dropped, this,
+            [this](const QString& file) { open_file(file); });
 
     if (path_to_open && !path_to_open->isEmpty()) {
-        const QString wanted = expand_tilde(*path_to_open, services.home);
+        const QString wanted = expand_tilde(*path_to_open, services_.home);
         if (!started || started->path() != wanted) started = DocumentOpening::start(wanted);
-        _start_opening(std::move(started), 0);
+        start_opening(std::move(started), 0);
     } else {
-        services.timers->schedule(OPEN_PROMPT_DELAY_MS, [this] { prompt_open(); });
+        services_.timers->schedule(OPEN_PROMPT_DELAY_MS, [this] { prompt_open(); });
     }
 }
 
+// Nothing may outlive what it calls: the work that could still call back
+// goes first, then the parts that call into others (the editor draws on the
+// view; the notice bars and the toolbar call the viewer), then the widgets,
+// and the session last, once nothing shows it.
 PdfViewer::~PdfViewer() {
-    _opening.reset();  // nothing is handed back to this viewer now
-    services.timers->cancel_all();
-    root->on_close_request = nullptr;
-    root->on_file_dropped = nullptr;
+    opening_.reset();  // nothing is handed back to this viewer now
+    services_.timers->cancel_all();
+    disconnect(window_, nullptr, this, nullptr);
+    editor_->attach(nullptr);
+    editor_.reset();
+    notices_.reset();
+    delete toolbar_;
+    delete area_;  // with the page view in it
+    delete status_strip_;
+    folders_.reset();
+    output_.reset();
+    session_.reset();
 }
 
-void PdfViewer::_apply_geometry() {
-    QString text;
-    if (settings.contains("geometry") && settings["geometry"].is_string())
-        text = QString::fromStdString(settings["geometry"].get<std::string>());
-    _placement.restore(root, text, QString::fromLatin1(DEFAULT_GEOMETRY));
+ViewerParts PdfViewer::parts() const {
+    ViewerParts parts;
+    parts.window = window_;
+    parts.column = column_;
+    parts.toolbar = toolbar_;
+    parts.status_strip = status_strip_;
+    parts.area = area_;
+    parts.view = view_;
+    parts.editor = editor_.get();
+    parts.output = output_.get();
+    parts.folders = folders_.get();
+    parts.notices = notices_.get();
+    parts.settings = const_cast<SettingsStore*>(&settings_);
+    return parts;
 }
 
-void PdfViewer::_show_window_for_prompt() {
-    if (root->isVisible()) return;
-    if (!doc) show_empty_state(_empty_headline, _empty_detail);
-    root->show();
+// The toolbar, the notice bars and the document area stand in one column;
+// the status strip has the bottom edge to itself.
+void PdfViewer::build_parts() {
+    auto* outer = new QVBoxLayout(window_);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    column_ = new QVBoxLayout();
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    outer->addLayout(column_, 1);
+    status_strip_ = new StatusStrip(window_, services_.timers);
+    outer->addWidget(status_strip_);
+
+    view_ = new PageView(services_.timers, window_);
+    area_ = new DocumentArea(view_, status_strip_, settings_, services_.browser, window_);
+    column_->addWidget(area_, 1);
+    connect(area_, &DocumentArea::status, this, &PdfViewer::set_status);
+
+    MarkupEditor::Services editing;
+    editing.dialogs = services_.dialogs;
+    editing.fonts = services_.fonts;
+    editing.clock = services_.clock;
+    editing.timers = services_.timers;
+    editing.window = window_;
+    editor_ = std::make_unique<MarkupEditor>(view_, editing);
+    connect(editor_.get(), &MarkupEditor::status_message, this, &PdfViewer::set_status);
+
+    output_ = std::make_unique<DocumentOutput>(window_, services_, settings_);
+    connect(output_.get(), &DocumentOutput::status, this, &PdfViewer::set_status);
+    connect(output_.get(), &DocumentOutput::about_to_use_marks, editor_.get(),
+            &MarkupEditor::commit_note);
+    connect(output_.get(), &DocumentOutput::file_moved, this, [this] { update_title(); });
+    connect(output_.get(), &DocumentOutput::printing_changed, this, [this] { sync_buttons(); });
+
+    folders_ = std::make_unique<FolderActions>(window_, services_, settings_, *output_);
+    connect(folders_.get(), &FolderActions::status, this, &PdfViewer::set_status);
+    connect(folders_.get(), &FolderActions::open_requested, this, &PdfViewer::open_file);
+    connect(folders_.get(), &FolderActions::lists_changed, this, [this] { build_toolbar(); });
+
+    build_toolbar();
+    wire_canvas();
+    view_->show_message(empty_headline_, empty_detail_);
+
+    notices_ = std::make_unique<NoticeBars>(column_, area_, services_, settings_);
+    connect(notices_.get(), &NoticeBars::status, this, &PdfViewer::set_status);
+    connect(notices_.get(), &NoticeBars::folders_setup_requested, folders_.get(),
+            &FolderActions::edit);
+    notices_->schedule();
+}
+
+void PdfViewer::apply_geometry() {
+    placement_.restore(window_, setting_text(settings_.record(), "geometry"),
+                       QString::fromLatin1(DEFAULT_GEOMETRY));
 }
 
 // The icon of the main window and of every window opened later.
-void PdfViewer::_set_icon() {
-    const QString icon_path = resource_path(services.asset_dir, QStringLiteral("pdfviewer.ico"));
+void PdfViewer::set_icon() {
+    const QString icon_path = resource_path(services_.asset_dir, QStringLiteral("pdfviewer.ico"));
     if (!QFileInfo(icon_path).isFile()) return;
     const QIcon icon(icon_path);
     if (icon.isNull()) return;
-    root->setWindowIcon(icon);
+    window_->setWindowIcon(icon);
     QApplication::setWindowIcon(icon);
 }
 
-void PdfViewer::_set_title() {
+void PdfViewer::update_title() {
     // A bullet before the name while the document has unsaved changes.
-    if (doc && path)
-        root->setWindowTitle(QStringLiteral("%1%2 \u2014 %3")
-                                 .arg(_document_changed() ? QStringLiteral("\u2022 ") : QString(),
-                                      file_name_of(*path), QString::fromLatin1(APP_NAME)));
+    if (session_)
+        window_->setWindowTitle(
+            QStringLiteral("%1%2 \u2014 %3")
+                .arg(session_->has_unsaved_marks() ? QStringLiteral("\u2022 ") : QString(),
+                     session_->file_name(), QString::fromLatin1(APP_NAME)));
     else
-        root->setWindowTitle(QString::fromLatin1(APP_NAME));
+        window_->setWindowTitle(QString::fromLatin1(APP_NAME));
 }
 
-void PdfViewer::save_settings_now() { save_settings(services.settings_paths, settings); }
+void PdfViewer::set_status(const QString& text, int hold_ms) {
+    status_strip_->show_message(text, hold_ms);
+}
+
+bool PdfViewer::printing() const { return output_->printing(); }
 
 bool PdfViewer::on_close() {
     // Handed over: the user was asked, and the settings are stored already
     // (the new copy may be changing them by now).
-    if (_handed_over) return true;
-    if (!_may_discard_changes(QStringLiteral("closing"))) return false;
-    _keep_window_state();
+    if (handed_over_) return true;
+    if (!may_discard_changes(QStringLiteral("closing"))) return false;
+    keep_window_state();
     return true;
 }
 
-void PdfViewer::_keep_window_state() {
-    // The outline's width and whether it shows, once the user chose them.
-    if (_outline_changed && _splitter) {
-        if (outline->isVisible()) settings["outline_width"] = _splitter->sizes().value(0);
-        settings["outline_shown"] = outline->isVisible();
-    }
+void PdfViewer::keep_window_state() {
+    area_->keep_state();
     // A maximized window stores its maximized size and position, so the next
     // start shows a normal window that large.
-    settings["geometry"] = _placement.capture(root).toStdString();
-    save_settings_now();
+    settings_.record()["geometry"] = placement_.capture(window_).toStdString();
+    settings_.save();
+}
+
+bool PdfViewer::may_discard_changes(const QString& doing) {
+    editor_->commit_note();  // the note being typed is part of the changes
+    if (!session_ || !session_->has_unsaved_marks()) return true;
+    const Dialogs::SaveChoice choice = services_.dialogs->ask_save_changes(
+        window_, QString::fromLatin1(APP_NAME),
+        QStringLiteral("Save the changes to %1 before %2?\n\n"
+                       "Your marks are kept only in a copy you save with them.")
+            .arg(session_->file_name(), doing));
+    switch (choice) {
+        case Dialogs::SaveChoice::Discard:
+            return true;
+        case Dialogs::SaveChoice::Save:
+            // A save that fails or is cancelled keeps the document on show.
+            return output_->save_as();
+        case Dialogs::SaveChoice::Cancel:
+            break;
+    }
+    return false;
 }
 
 }  // namespace lumbrel

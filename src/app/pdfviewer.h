@@ -1,376 +1,137 @@
 #pragma once
-// PdfViewer: the one object behind the main window. It owns every piece of
-// state of the window; its operations are the window's event handlers and
-// are defined in the folder of the subsystem that owns them (view/ for
-// opening documents and the page view).
+// PdfViewer: the coordinator behind the main window. It builds the window's
+// parts, wires their signals to one another, and holds the session of the
+// document on show; it keeps no document state of its own. Each part owns
+// its state: the page view and document area (view/), the mark-up editor
+// (markup/), copies, moves and printing (output/), the folder buttons
+// (folders/), the notice bars (notices/), the toolbar and status strip.
+//
+// Only main and the test harness include this header.
 
-#include <QImage>
-#include <QLineEdit>
-#include <QPixmap>
-#include <QPointer>
-#include <QSizeF>
+#include <QObject>
 #include <QString>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <vector>
 
+#include "app/constants.h"
 #include "app/services.h"
 #include "app/settings.h"
-#include "app/toolbar.h"
 #include "app/window_placement.h"
-#include "folders/folder_lists.h"
-#include "markup/constants.h"
-#include "markup/markup_model.h"
-#include "markup/markup_record.h"
-#include "markup/note_editor_widget.h"
-#include "view/checked_open.h"
 #include "view/document_opening.h"
-#include "view/navigation.h"
-#include "view/page_layout.h"
-#include "view/pdf_engine.h"
 
-class QComboBox;
-class QFrame;
-class QGraphicsItem;
-class QGraphicsProxyWidget;
-
-class QGraphicsPixmapItem;
-class QGraphicsRectItem;
-class QLabel;
-class QPushButton;
-class QScrollBar;
-class QSplitter;
 class QVBoxLayout;
 
 namespace lumbrel {
 
+class DocumentArea;
+class DocumentOutput;
+class DocumentSession;
+class FolderActions;
 class MainWindow;
-class PageCanvas;
+class MarkupEditor;
+class NoticeBars;
 class PageView;
-class FindBar;
-class OutlinePanel;
 class StatusStrip;
-class TextSelection;
-class DocumentLinks;
 class Toolbar;
-enum class OutputAction;  // output/composer.h
 
-inline constexpr int DEFAULT_STATUS_HOLD_MS = 6000;
-inline constexpr int OPEN_PROMPT_DELAY_MS = 120;
-inline constexpr int FAILURE_BOX_DELAY_MS = 150;
-inline constexpr const char* DEFAULT_GEOMETRY = "1100x850";
-inline constexpr int MIN_WINDOW_WIDTH = 560;
-inline constexpr int MIN_WINDOW_HEIGHT = 400;
-inline constexpr const char* EMPTY_HEADLINE = "No PDF open";
-inline constexpr const char* EMPTY_DETAIL = "Click here to open one, or press Ctrl+O";
-
-// A move in progress: the record and the last pointer position, canvas px.
-struct DragState {
-    int index;
-    double x;
-    double y;
+// The window's parts as they stand now (the toolbar is replaced when the
+// folder lists change).
+struct ViewerParts {
+    MainWindow* window = nullptr;
+    QVBoxLayout* column = nullptr;  // toolbar, notice bars, document area
+    Toolbar* toolbar = nullptr;
+    StatusStrip* status_strip = nullptr;
+    DocumentArea* area = nullptr;
+    PageView* view = nullptr;
+    MarkupEditor* editor = nullptr;
+    DocumentOutput* output = nullptr;
+    FolderActions* folders = nullptr;
+    NoticeBars* notices = nullptr;
+    SettingsStore* settings = nullptr;
 };
 
-// A handle drag in progress: the record, the handle, the press position in
-// canvas pixels, and the record's measures at the press.
-struct HandleState {
-    int index;
-    QString kind;  // "width", "size", "wide" or "box"
-    double x, y;
-    double width, size, w, h;
-};
-
-// What a mark-up item on the page canvas stands for.
-struct ItemMeta {
-    QString role;  // "anno" or "handle"
-    int index;
-    QString handle;  // the handle kind; empty for "anno"
-};
-
-class PdfViewer {
+class PdfViewer : public QObject {
 public:
     // `started`, when given, is the opening of `path_to_open` begun before
     // the window was built (see main); the viewer takes it over.
-    PdfViewer(MainWindow* root, const ViewerServices& services,
+    PdfViewer(MainWindow* window, const ViewerServices& services,
               const std::optional<QString>& path_to_open,
               std::shared_ptr<DocumentOpening> started = nullptr);
-    ~PdfViewer();
+    ~PdfViewer() override;
     PdfViewer(const PdfViewer&) = delete;
     PdfViewer& operator=(const PdfViewer&) = delete;
 
-    // --- start-up, settings, status, title (app/) ---
-    void set_status(const QString& text, int hold_ms = DEFAULT_STATUS_HOLD_MS);
-    void save_settings_now();
-    // The window asks to close: false keeps it open (the user kept their
-    // unsaved changes).
-    bool on_close();
-    // Stores what the next start restores: the window's place and size,
-    // and the outline's, in the settings file.
-    void _keep_window_state();
-    // Whether the mark-ups differ from what was last saved and would be
-    // lost by closing the document.
-    bool _document_changed() const;
-    // Before the document on show goes: when it has unsaved changes, asks
-    // whether to save them. True when the caller may go on.
-    bool _may_discard_changes(const QString& doing);
-    void _apply_geometry();
-    // Shows the window with the empty state behind it, if it is not shown
-    // yet: a prompt asked during start-up then opens over the window.
-    void _show_window_for_prompt();
-    void _set_icon();
-    void _bind_keys();
-    void _set_title();
-    void _build_toolbar();
-    void _sync_buttons();
-    std::optional<QPixmap> _load_wordmark() const;
-    void open_website();
+    ViewerParts parts() const;
+    // The document on show; none before the first one opens.
+    DocumentSession* session() const { return session_.get(); }
 
-    // --- display of the style and tool state on the toolbar (markup/) ---
-    void _paint_swatches();
-    void _refresh_style_buttons();
-    void _sync_text_button();
-    QStringList _font_choices() const;
-
-    // --- opening documents (view/opening.cpp) ---
     void prompt_open();
     // Opens the file in the background (after asking about unsaved
     // changes); the document on show stays until the new one is ready.
     void open_file(const QString& path);
     // A file is being opened.
-    bool opening() const { return _opening != nullptr; }
-    void show_empty_state(const QString& headline = QString::fromLatin1(EMPTY_HEADLINE),
-                          const QString& detail = QString::fromLatin1(EMPTY_DETAIL));
-    void _empty_click();
-
-    // --- the page view and what the viewer does with it (view/viewer_view.cpp) ---
-    void _build_canvas();
-    // Lays the pages out again, or shows the empty state without a document.
-    void relayout();
-    void _update_page_label();
-
-    // --- finding, going to a page, links, the outline, copying (view/viewer_navigation.cpp) ---
-    void _build_document_area();
-    void _document_opened();
-    void open_find();
-    void prompt_go_to_page();
-    void go_to_page_text(const QString& typed);
-    void toggle_outline();
-    void copy_selection();
-    void go_to(const Destination& place);
-    void follow_link(const PageLink& link);
-    std::optional<PageLink> _link_at(QPointF canvas_pos) const;
-    // Shift+press starts selecting text; true when it did.
-    bool _start_text_selection(QPointF canvas_pos);
-    void _show_copy_menu(QPoint view_pos);
-    void _take_outline();
-    void _sync_bookmarks_button();
-
-    // --- tools (markup/tools.cpp) ---
-    void choose_tool(const std::optional<QString>& key);
-    void toggle_text_mode();
-    void show_shape_menu();
-    void _escape();
-
-    // --- drawing mark-ups (markup/drawing.cpp) ---
-    std::optional<PagePoint> _page_at(double cx, double cy) const;
-    std::optional<QPointF> _canvas_xy(const MarkupRecord& record) const;
-    std::optional<QRectF> _note_box(const MarkupRecord& record) const;
-    QFont _font_of(const MarkupRecord& record, int smallest = 1) const;
-    void _draw_annotations();
-    void _draw_ink(int index, const MarkupRecord& record);
-    std::vector<QPointF> _ink_canvas_points(const MarkupRecord& record) const;
-    void _draw_handle(int index, double cx, double cy, const QString& kind, Qt::CursorShape cursor);
-    void _clear_annotation_items();
-    void _on_hover(QPoint view_pos);
-    std::optional<ItemMeta> _meta_under(QPoint view_pos) const;
-
-    // --- placing, moving, resizing, editing (markup/manipulation.cpp, note_editor.cpp) ---
-    void _on_canvas_click(QPointF canvas_pos, QPoint view_pos);
-    void _on_canvas_double_click(QPointF canvas_pos, QPoint view_pos);
-    void _on_canvas_right_click(QPoint view_pos);
-    void _on_canvas_drag(QPointF canvas_pos, QPoint view_pos);
-    void _on_canvas_release();
-    std::optional<int> _annotation_at(double cx, double cy) const;
-    void _start_drag(QPointF canvas_pos, int index);
-    void _do_drag(QPointF canvas_pos);
-    void _end_drag();
-    void _start_handle(QPointF canvas_pos, int index, const QString& kind);
-    void _do_handle(QPointF canvas_pos);
-    void _end_handle();
-    void place_annotation(double cx, double cy);
-    void edit_annotation(int index);
-    void commit_editor(bool cancel = false);
-    void delete_annotation(int index);
-    void delete_selected();
-    void nudge_selected(double dx, double dy);
-    void duplicate_selected();
-    // Whether the arrow keys and Ctrl+D go to the selected mark: one is
-    // selected, no note is being typed, the pages have the keyboard.
-    bool _keys_move_selection() const;
-    void undo();
-    void redo();
-    void _forget_removed(int index);
-    std::optional<int> _index_after_commit(int index);
-    void _style_editor();
-    bool _focus_stays_with_note(Qt::FocusReason reason) const;
-    void _refocus_editor();
-
-    // --- saving copies, moving the file, printing (output/) ---
-    // The document's bytes for `action`, marks burned in (or, after a
-    // warning that names the action, without them). None when the copy would
-    // lose pages: `*failure` then says why, and the caller writes and prints
-    // nothing.
-    std::optional<QByteArray> composed_pdf(OutputAction action, QString* failure);
-    bool _write_copy(const QString& target);
-    bool save_as();
-    void file_it();
-    bool file_into(const QString& dest_dir);
-    bool _ready_to_file();
-    QString _start_dir() const;
-    void print_it();
-    void _print_done(const std::optional<QString>& failure);
-
-    // --- folder buttons and the folder editor (folders/) ---
-    void _save_folders();
-    void _save_destinations() { _save_folders(); }
-    void open_from(int index);
-    void file_to(int index);
-    void edit_destinations();
-
-    // --- notice bars and the update check (notices/) ---
-    void _schedule_notices();
-    void maybe_offer_default();
-    void _go_set_default();
-    void _watch_for_default(int tries = 40);
-    void _dismiss_default_bar();
-    void _never_ask_default();
-    void offer_folders_hint();
-    void _go_setup_folders();
-    void _dismiss_folders_bar();
-    void offer_tip_hint();
-    void _dismiss_tip_bar();
-    void check_for_update();
-    void show_update_banner(const QString& tag);
-    void _go_update();
-    void _dismiss_update_bar();
-    void _skip_update();
-
-    // --- style and colour controls (markup/style_controls.cpp) ---
-    void on_pen_change();
-    void on_font_change();
-    void on_size_change();
-    void toggle_bold();
-    void toggle_italic();
-    void toggle_underline();
-    // Which field of the selected note (and the note being typed) a style
-    // control sets; only that one changes.
-    enum class StyleField { Font, Size, Bold, Italic, Underline };
-    void _apply_text_style(StyleField field);
-    void pick_colour();
-    void open_fill_picker();
-    void _arm_fill_dismiss();
-    void _maybe_close_fill();
-    void _choose_fill(const QString& colour);
-    void _more_fill();
-    void _close_fill_pop();
-    void pick_fill();
-    void _apply_fill(const QString& colour);
-    void _restyle_marked(const std::function<void(MarkupRecord&)>& change, const QString& what);
-
-    // --- state: plain fields, in the order the constructor sets them ---
-    MainWindow* root;
-    ViewerServices services;
-    SettingsRecord settings;
-    FolderList destinations;
-    FolderList sources;
-    std::optional<QString> path;
-    QByteArray data;
-    // Shared with the page view's render worker, which may still be drawing
-    // from it for a moment after another document replaced it.
-    std::shared_ptr<PdfEngineDocument> doc;
-    std::vector<QSizeF> page_sizes;
-    QString _password;
-    // The file being opened, and the marks changed since it was asked for.
-    std::shared_ptr<DocumentOpening> _opening;
-    bool _changed_while_opening = false;
-    bool _handed_over = false;  // a fresh copy of the program took the file over
-    std::optional<QPoint> _pan_last;  // pointer position of a pan in progress
-
-    // The mark-ups of the open document and what is being done to them.
-    MarkupModel markups;
-    QPointer<NoteEditor> _editor;
-    std::optional<int> _editor_index;
-    QGraphicsProxyWidget* _editor_window = nullptr;
-    std::optional<DragState> _drag;
-    std::optional<HandleState> _handle;
-    std::optional<int> _ink;
-    std::optional<int> _ink_page;
-    std::optional<QPointF> _ink_last;
-    std::map<QGraphicsItem*, ItemMeta> _item_meta;
-    std::vector<QGraphicsItem*> _anno_items;  // every item a redraw replaces
-    QPointer<QWidget> _fill_pop;
-    QPointer<QObject> _fill_dismiss_id;
-
-    // Printing, the notice bars and the update check.
-    bool _printing = false;
-    QPointer<QWidget> _default_bar;
-    QPointer<QWidget> _folders_bar;
-    QPointer<QWidget> _tip_bar;
-    QPointer<QWidget> _update_bar;
-    QString _update_version;
-    std::unique_ptr<QObject> _update_receiver;  // results arriving after the viewer are dropped
-    // Lives as long as the viewer: background work checks it before it
-    // hands a result back.
-    std::shared_ptr<int> _alive = std::make_shared<int>(0);
-
-    // The armed tool and the style of new mark-ups.
-    std::optional<QString> tool;
-    bool text_mode = false;
-    QString text_colour = QString::fromLatin1(TEXT_COLOUR);
-    int text_size = static_cast<int>(TEXT_SIZE);
-    QString fill_colour = QString::fromLatin1(FILL_COLOUR);  // empty: no background
-    QString font_family = QString::fromLatin1(DEFAULT_FONT);
-    bool text_bold = false;
-    bool text_italic = false;
-    bool text_underline = false;
-    int pen_size = PEN_DEFAULT;
-
-    QString _empty_headline = QString::fromLatin1(EMPTY_HEADLINE);
-    QString _empty_detail = QString::fromLatin1(EMPTY_DETAIL);
-
-    // The window's parts. The toolbar (`bar`) owns its controls and is
-    // replaced at every rebuild; the status strip lasts as long as the
-    // window, and `status` and `page_label` are its two labels, written by
-    // set_status and by the page view.
-    QVBoxLayout* _column = nullptr;  // toolbar, notice bars, page view
-    QPointer<Toolbar> bar;
-    QImage _checker;
-    QPixmap _fill_img;
-    StatusStrip* status_strip = nullptr;
-    QPointer<QLabel> status;
-    QPointer<QLabel> page_label;
-    PageView* view = nullptr;
-    // The find bar over the page view, and the outline beside it.
-    QWidget* document_area = nullptr;
-    FindBar* find_bar = nullptr;
-    OutlinePanel* outline = nullptr;
-    QSplitter* _splitter = nullptr;
-    TextSelection* selection = nullptr;
-    DocumentLinks* links = nullptr;  // links and outline of the open document
-    QPointer<QLineEdit> _page_entry;  // the page counter while a page is typed
-    std::unique_ptr<QObject> _counter_clicks;  // a click on the counter asks for a page
-    QString _hovered_address;  // the link address the status line shows
-    bool _outline_changed = false;    // its width or visibility is the user's own now
+    bool opening() const { return opening_ != nullptr; }
+    void set_status(const QString& text, int hold_ms = DEFAULT_STATUS_HOLD_MS);
+    // The window asks to close: false keeps it open (the user kept their
+    // unsaved changes).
+    bool on_close();
+    // A print job is under way: ending the program must not wait for it.
+    bool printing() const;
 
 private:
-    WindowPlacement _placement;  // the stored geometry, in the window system's pixels
-    void _start_opening(std::shared_ptr<DocumentOpening> opening, int passwords_tried);
-    void _hand_over(const QString& p);
-    void _opened(OpeningResult result, int passwords_tried);
-    void _show_document(const QString& p, CheckedDocument document, const QString& password);
-    void _failed_to_open(const QString& p, const QString& reason);
+    void build_parts();
+    void build_toolbar();
+    void wire_canvas();
+    void bind_keys();
+    void apply_geometry();
+    void set_icon();
+    void update_title();
+    void sync_buttons();
+    // Stores what the next start restores: the window's place and size,
+    // and the outline's, in the settings file.
+    void keep_window_state();
+    // Before the document on show goes: when it has unsaved changes, asks
+    // whether to save them. True when the caller may go on.
+    bool may_discard_changes(const QString& doing);
+    void open_website();
+
+    // --- opening (app/opening.cpp) ---
+    void start_opening(std::shared_ptr<DocumentOpening> opening, int passwords_tried);
+    void hand_over(const QString& path);
+    void opened(OpeningResult result, int passwords_tried);
+    void show_document(const QString& path, CheckedDocument document, const QString& password);
+    void failed_to_open(const QString& path, const QString& reason);
+    void show_empty_state(const QString& headline, const QString& detail);
+    // Shows the window with the empty state behind it, if it is not shown
+    // yet: a prompt asked during start-up then opens over the window.
+    void show_window_for_prompt();
+
+    MainWindow* window_;
+    ViewerServices services_;
+    SettingsStore settings_;
+    WindowPlacement placement_;  // the stored geometry, in the window system's pixels
+
+    // The window's parts. The widgets are the window's children; the rest
+    // are the viewer's own, torn down first (see the destructor).
+    QVBoxLayout* column_ = nullptr;
+    Toolbar* toolbar_ = nullptr;
+    StatusStrip* status_strip_ = nullptr;
+    DocumentArea* area_ = nullptr;
+    PageView* view_ = nullptr;
+    std::unique_ptr<MarkupEditor> editor_;
+    std::unique_ptr<DocumentOutput> output_;
+    std::unique_ptr<FolderActions> folders_;
+    std::unique_ptr<NoticeBars> notices_;
+
+    // The document on show, and the file being opened to replace it.
+    std::unique_ptr<DocumentSession> session_;
+    std::shared_ptr<DocumentOpening> opening_;
+    bool changed_while_opening_ = false;  // the marks changed since the opening began
+    bool handed_over_ = false;  // a fresh copy of the program took the file over
+    std::optional<QPoint> pan_last_;  // pointer position of a pan in progress
+    QString hovered_address_;         // the link address the status line shows
+    QString empty_headline_;
+    QString empty_detail_;
 };
 
 }  // namespace lumbrel

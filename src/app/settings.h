@@ -64,4 +64,23 @@ QString setting_text(const SettingsRecord& record, const std::string& key);
 int setting_int(const SettingsRecord& record, const std::string& key, int fallback);
 bool setting_bool(const SettingsRecord& record, const std::string& key, bool fallback);
 
+// The settings of the running program and where they are saved. The
+// window's parts read and write their own keys here and save the record
+// whole; a part is handed the store, never the window.
+class SettingsStore {
+public:
+    explicit SettingsStore(SettingsPaths paths)
+        : paths_(std::move(paths)), record_(load_settings(paths_)) {}
+
+    SettingsRecord& record() { return record_; }
+    const SettingsRecord& record() const { return record_; }
+    const SettingsPaths& paths() const { return paths_; }
+    // Writes the file now (see save_settings); false when it could not.
+    bool save() const { return save_settings(paths_, record_); }
+
+private:
+    SettingsPaths paths_;
+    SettingsRecord record_;
+};
+
 }  // namespace lumbrel

@@ -11,8 +11,8 @@ list(APPEND LUMBREL_CORE_SOURCES
 list(APPEND LUMBREL_UI_SOURCES
   src/app/main_window.cpp
   src/app/pdfviewer.cpp
-  src/app/unsaved_changes.cpp
-  src/app/status.cpp
+  src/app/opening.cpp
+  src/app/canvas_wiring.cpp
   src/app/keys.cpp
   src/app/assets.cpp
   src/app/tooltip.cpp

@@ -64,7 +64,7 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
     painter.drawText(area, static_cast<int>(alignment()) | Qt::TextSingleLine, shown_text());
 }
 
-StatusStrip::StatusStrip(QWidget* parent) : QFrame(parent) {
+StatusStrip::StatusStrip(QWidget* parent, TimerQueue* timers) : QFrame(parent), timers_(timers) {
     setObjectName(QStringLiteral("status_strip"));
     setStyleSheet(QStringLiteral("#status_strip { background: %1; border-top: 1px solid %2; }")
                       .arg(QString::fromLatin1(TOOLBAR_BG), QString::fromLatin1(CREAM_EDGE)));
@@ -94,6 +94,22 @@ StatusStrip::StatusStrip(QWidget* parent) : QFrame(parent) {
     // As tall as one line of its text, whether or not a message shows.
     status_->ensurePolished();
     setFixedHeight(status_->sizeHint().height() + 8);
+}
+
+StatusStrip::~StatusStrip() {
+    if (timers_) timers_->cancel(clear_);
+}
+
+void StatusStrip::show_message(const QString& text, int hold_ms) {
+    status_->setText(text);
+    if (!timers_) return;
+    timers_->cancel(clear_);
+    clear_ = 0;
+    if (text.isEmpty() || hold_ms == 0) return;
+    clear_ = timers_->schedule(hold_ms, [this] {
+        clear_ = 0;
+        status_->clear();
+    });
 }
 
 }  // namespace lumbrel

@@ -10,6 +10,8 @@
 #include <QFrame>
 #include <QLabel>
 
+#include "platform/timer_queue.h"
+
 class QPushButton;
 
 namespace lumbrel {
@@ -36,7 +38,14 @@ class ElidedLabel : public QLabel {
 class StatusStrip : public QFrame {
     Q_OBJECT
   public:
-    explicit StatusStrip(QWidget* parent);
+    // `timers` clears a message once its time is up; none keeps every
+    // message until the next.
+    explicit StatusStrip(QWidget* parent, TimerQueue* timers = nullptr);
+    ~StatusStrip() override;
+
+    // Shows `text` in the status line for `hold_ms` (0: until the next
+    // message). A newer message keeps its own time.
+    void show_message(const QString& text, int hold_ms);
 
     // The page counter ("Page 3 of 17"), at the strip's left end.
     QLabel* page_label() const { return page_label_; }
@@ -50,6 +59,8 @@ class StatusStrip : public QFrame {
     QPushButton* bookmarks_;
     QLabel* page_label_;
     ElidedLabel* status_;
+    TimerQueue* timers_;
+    TimerQueue::Handle clear_ = 0;  // the pending clearing of the message shown
 };
 
 }  // namespace lumbrel

@@ -2,6 +2,7 @@
 // wiring its controls to the commands, greying the document commands, and
 // the wordmark's link. Rebuilt whole, in place, whenever the folder lists
 // change.
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/assets.h"
@@ -9,7 +10,10 @@
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
 #include "app/toolbar.h"
-#include "markup/style_display.h"
+#include "folders/folder_actions.h"
+#include "markup/fonts.h"
+#include "markup/markup_editor.h"
+#include "output/document_output.h"
 
 namespace lumbrel {
 
@@ -23,84 +27,80 @@ QString address_without_scheme(const QString& url) {
 
 }  // namespace
 
-void PdfViewer::_build_toolbar() {
+void PdfViewer::build_toolbar() {
     int position = 0;
-    if (bar) {
+    if (toolbar_) {
         // The old toolbar may be running the click that asked for this
         // rebuild: it goes once that click has returned.
-        position = _column->indexOf(bar);
-        bar->hide();
-        bar->deleteLater();
+        position = column_->indexOf(toolbar_);
+        toolbar_->hide();
+        toolbar_->deleteLater();
     }
 
     ToolbarSetup setup;
-    setup.destinations = destinations;
-    setup.sources = sources;
-    setup.font_choices = _font_choices();
-    setup.pen_size = pen_size;
-    setup.font_family = font_family;
-    setup.text_size = text_size;
-    setup.logo = _load_wordmark();
-    setup.website_label = address_without_scheme(services.website_url);
-    setup.timers = services.timers;
-    auto* toolbar = new Toolbar(root, setup);
+    setup.destinations = folders_->destinations();
+    setup.sources = folders_->sources();
+    setup.font_choices = available_fonts(*services_.fonts);
+    setup.style = editor_->style();
+    setup.logo = load_asset(services_.asset_dir, QStringLiteral("assets/wordmark.png"), 26,
+                            QString::fromLatin1(CREAM));
+    setup.website_label = address_without_scheme(services_.website_url);
+    setup.timers = services_.timers;
+    auto* toolbar = new Toolbar(window_, setup);
 
-    // The receiver is the toolbar itself: a signal of a toolbar that has
-    // been replaced reaches nothing.
-    QObject::connect(toolbar, &Toolbar::website_requested, toolbar, [this] { open_website(); });
-    QObject::connect(toolbar, &Toolbar::save_to_requested, toolbar, [this](int i) { file_to(i); });
-    QObject::connect(toolbar, &Toolbar::open_from_requested, toolbar,
-                     [this](int i) { open_from(i); });
-    QObject::connect(toolbar, &Toolbar::folders_edit_requested, toolbar,
-                     [this] { edit_destinations(); });
-    QObject::connect(toolbar, &Toolbar::open_requested, toolbar, [this] { prompt_open(); });
-    QObject::connect(toolbar, &Toolbar::save_as_requested, toolbar, [this] { save_as(); });
-    QObject::connect(toolbar, &Toolbar::move_requested, toolbar, [this] { file_it(); });
-    QObject::connect(toolbar, &Toolbar::print_requested, toolbar, [this] { print_it(); });
-    QObject::connect(toolbar, &Toolbar::tool_requested, toolbar,
-                     [this](const QString& key) { choose_tool(key); });
-    QObject::connect(toolbar, &Toolbar::shape_menu_requested, toolbar,
-                     [this] { show_shape_menu(); });
-    QObject::connect(toolbar, &Toolbar::pen_chosen, toolbar, [this] { on_pen_change(); });
-    QObject::connect(toolbar, &Toolbar::font_chosen, toolbar, [this] { on_font_change(); });
-    QObject::connect(toolbar, &Toolbar::size_entered, toolbar, [this] { on_size_change(); });
-    QObject::connect(toolbar, &Toolbar::bold_requested, toolbar, [this] { toggle_bold(); });
-    QObject::connect(toolbar, &Toolbar::italic_requested, toolbar, [this] { toggle_italic(); });
-    QObject::connect(toolbar, &Toolbar::underline_requested, toolbar,
-                     [this] { toggle_underline(); });
-    QObject::connect(toolbar, &Toolbar::text_colour_requested, toolbar, [this] { pick_colour(); });
-    QObject::connect(toolbar, &Toolbar::fill_picker_requested, toolbar,
-                     [this] { open_fill_picker(); });
+    // The toolbar's requests go to the parts that own the work. The
+    // receivers are those parts: a toolbar that has been replaced, or a
+    // part that has gone, hears and calls nothing.
+    MarkupEditor* editor = editor_.get();
+    FolderActions* folders = folders_.get();
+    DocumentOutput* output = output_.get();
+    connect(toolbar, &Toolbar::website_requested, this, [this] { open_website(); });
+    connect(toolbar, &Toolbar::save_to_requested, folders, &FolderActions::file_to);
+    connect(toolbar, &Toolbar::open_from_requested, folders, &FolderActions::open_from);
+    connect(toolbar, &Toolbar::folders_edit_requested, folders, &FolderActions::edit);
+    connect(toolbar, &Toolbar::open_requested, this, [this] { prompt_open(); });
+    connect(toolbar, &Toolbar::save_as_requested, output, [output] { output->save_as(); });
+    connect(toolbar, &Toolbar::move_requested, output, &DocumentOutput::file_it);
+    connect(toolbar, &Toolbar::print_requested, output, &DocumentOutput::print_it);
+    connect(toolbar, &Toolbar::tool_requested, editor,
+            [editor](Tool tool) { editor->choose_tool(tool); });
+    connect(toolbar, &Toolbar::shape_menu_requested, editor,
+            [editor, toolbar] { editor->show_shape_menu(toolbar->shape_anchor()); });
+    connect(toolbar, &Toolbar::pen_chosen, editor, &MarkupEditor::set_pen);
+    connect(toolbar, &Toolbar::font_chosen, editor, &MarkupEditor::set_font);
+    connect(toolbar, &Toolbar::size_entered, editor, &MarkupEditor::enter_text_size);
+    connect(toolbar, &Toolbar::bold_requested, editor, &MarkupEditor::toggle_bold);
+    connect(toolbar, &Toolbar::italic_requested, editor, &MarkupEditor::toggle_italic);
+    connect(toolbar, &Toolbar::underline_requested, editor, &MarkupEditor::toggle_underline);
+    connect(toolbar, &Toolbar::text_colour_requested, editor, &MarkupEditor::pick_colour);
+    connect(toolbar, &Toolbar::fill_picker_requested, editor,
+            [editor, toolbar] { editor->open_fill_picker(toolbar->fill_anchor()); });
+    connect(editor, &MarkupEditor::style_changed, toolbar, &Toolbar::show_style);
+    connect(editor, &MarkupEditor::tool_changed, toolbar, &Toolbar::show_tool);
 
-    bar = toolbar;
-    _column->insertWidget(position, toolbar);
-
-    _checker = make_checker();
-    _paint_swatches();
-    _refresh_style_buttons();
-    _sync_text_button();
-    _update_page_label();
-    _sync_buttons();
+    toolbar_ = toolbar;
+    column_->insertWidget(position, toolbar);
+    toolbar->show_style(editor->style());
+    toolbar->show_tool(editor->tool());
+    sync_buttons();
 }
 
-void PdfViewer::_sync_buttons() {
-    if (bar) bar->sync_buttons(doc != nullptr);
-}
-
-std::optional<QPixmap> PdfViewer::_load_wordmark() const {
-    return load_asset(services.asset_dir, QStringLiteral("assets/wordmark.png"), 26,
-                      QString::fromLatin1(CREAM));
+void PdfViewer::sync_buttons() {
+    if (!toolbar_) return;
+    toolbar_->sync_buttons(session_ != nullptr);
+    // One print job at a time.
+    if (toolbar_->btn_print) toolbar_->btn_print->setEnabled(session_ && !output_->printing());
 }
 
 void PdfViewer::open_website() {
     QString reason;
-    if (!services.browser->open_url(services.website_url, &reason)) {
-        services.dialogs->error(
-            root, QString::fromLatin1(APP_NAME),
-            QStringLiteral("Could not open %1\n\n%2").arg(services.website_url, reason));
+    if (!services_.browser->open_url(services_.website_url, &reason)) {
+        services_.dialogs->error(
+            window_, QString::fromLatin1(APP_NAME),
+            QStringLiteral("Could not open %1\n\n%2").arg(services_.website_url, reason));
         return;
     }
-    set_status(QStringLiteral("Opened %1").arg(address_without_scheme(services.website_url)), 3000);
+    set_status(QStringLiteral("Opened %1").arg(address_without_scheme(services_.website_url)), 3000);
 }
 
 }  // namespace lumbrel

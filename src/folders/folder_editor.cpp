@@ -16,7 +16,6 @@
 #include "app/constants.h"
 #include "app/icons.h"
 #include "app/main_window.h"
-#include "app/pdfviewer.h"
 #include "app/toolbar_parts.h"
 #include "folders/folder_rules.h"
 
@@ -86,12 +85,14 @@ QLineEdit* make_entry(QWidget* parent, const QString& text, int chars, int gap) 
 
 }  // namespace
 
-FolderEditor::FolderEditor(PdfViewer* v) : QDialog(v->root), viewer(v) {
+FolderEditor::FolderEditor(QWidget* window, const ViewerServices& given,
+                           const FolderList& destinations, const FolderList& sources)
+    : QDialog(window), services(given) {
     setObjectName(QStringLiteral("folder_editor"));
     setWindowTitle(QStringLiteral("Filing Folders"));
     setStyleSheet(QStringLiteral("QDialog#folder_editor { background: %1; }").arg(latin(CREAM)));
     const QString icon_path =
-        resource_path(viewer->services.asset_dir, QStringLiteral("pdfviewer.ico"));
+        resource_path(services.asset_dir, QStringLiteral("pdfviewer.ico"));
     if (QFileInfo(icon_path).isFile()) {
         const QIcon icon(icon_path);
         if (!icon.isNull()) setWindowIcon(icon);
@@ -124,7 +125,7 @@ FolderEditor::FolderEditor(PdfViewer* v) : QDialog(v->root), viewer(v) {
     lines->addWidget(hint, 0, Qt::AlignLeft);
     header->addLayout(lines);
     header->addStretch(1);
-    _mascot = load_asset(viewer->services.asset_dir, QStringLiteral("assets/mascot.png"),
+    _mascot = load_asset(services.asset_dir, QStringLiteral("assets/mascot.png"),
                          EDITOR_MASCOT_HEIGHT, latin(CREAM));
     if (_mascot) {
         header->addSpacing(10);
@@ -135,9 +136,9 @@ FolderEditor::FolderEditor(PdfViewer* v) : QDialog(v->root), viewer(v) {
     column_->addLayout(header);
     column_->addWidget(horizontal_rule(this, 12));
 
-    _section(latin(SAVE_TO_SECTION), latin(SAVE_TO_SUBTITLE), viewer->destinations,
+    _section(latin(SAVE_TO_SECTION), latin(SAVE_TO_SUBTITLE), destinations,
              latin(SAVE_TO_SECTION_TINT));
-    _section(latin(OPEN_FROM_SECTION), latin(OPEN_FROM_SUBTITLE), viewer->sources,
+    _section(latin(OPEN_FROM_SECTION), latin(OPEN_FROM_SUBTITLE), sources,
              latin(OPEN_FROM_SECTION_TINT));
 
     column_->addWidget(horizontal_rule(this, 14));
@@ -148,7 +149,7 @@ FolderEditor::FolderEditor(PdfViewer* v) : QDialog(v->root), viewer(v) {
     about_label->setStyleSheet(label_style(UI_FONT, 9, STATUS_FG));
     about->addWidget(about_label);
     about->addSpacing(8);
-    auto* link = new ClickableLabel(address_without_scheme(viewer->services.website_url), this);
+    auto* link = new ClickableLabel(address_without_scheme(services.website_url), this);
     link->setStyleSheet(label_style(UI_FONT, 9, LINK_COLOUR) +
                         QStringLiteral(" text-decoration: underline;"));
     link->setCursor(Qt::PointingHandCursor);
@@ -175,7 +176,7 @@ FolderEditor::FolderEditor(PdfViewer* v) : QDialog(v->root), viewer(v) {
     // Centred over the main window, 90 px below its top edge.
     column_->activate();
     adjustSize();
-    const QRect main_window(viewer->root->mapToGlobal(QPoint(0, 0)), viewer->root->size());
+    const QRect main_window(parentWidget()->mapToGlobal(QPoint(0, 0)), parentWidget()->size());
     move(editor_position(main_window, width()));
     setModal(true);
 }
@@ -323,7 +324,7 @@ void FolderEditor::browse(QLineEdit* path_entry) {
     // No start folder when the text names none: the chooser uses its own.
     const QString start = !current.isEmpty() && QFileInfo(current).isDir() ? current : QString();
     const std::optional<QString> chosen =
-        viewer->services.dialogs->choose_folder(this, QStringLiteral("Choose a folder"), start);
+        services.dialogs->choose_folder(this, QStringLiteral("Choose a folder"), start);
     if (!chosen || !entry) return;
     entry->setText(*chosen);
     entry->end(false);
@@ -348,7 +349,7 @@ void FolderEditor::on_save() {
                 missing << missing_folder_line(latin(title), label, path);
         }
     }
-    if (!missing.isEmpty() && !viewer->services.dialogs->ask_ok_cancel(
+    if (!missing.isEmpty() && !services.dialogs->ask_ok_cancel(
                                   this, latin(APP_NAME), missing_folders_question(missing)))
         return;  // back to the dialog, every edit as it was
     result = Result{std::move(open_from), std::move(save_to)};
@@ -358,7 +359,7 @@ void FolderEditor::on_save() {
 void FolderEditor::open_link() {
     // The link only opens the page: a browser that refuses is not reported.
     QString reason;
-    viewer->services.browser->open_url(viewer->services.website_url, &reason);
+    services.browser->open_url(services.website_url, &reason);
 }
 
 }  // namespace lumbrel

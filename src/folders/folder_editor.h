@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/services.h"
 #include "folders/folder_lists.h"
 
 class QGridLayout;
@@ -28,7 +29,6 @@ class QVBoxLayout;
 
 namespace lumbrel {
 
-class PdfViewer;
 
 inline constexpr const char* SAVE_TO_SECTION = "Save To";
 inline constexpr const char* OPEN_FROM_SECTION = "Open From";
@@ -57,9 +57,12 @@ public:
     // The new lists after a Save: (Open From, Save To), in that order.
     using Result = std::pair<FolderList, FolderList>;
 
-    explicit FolderEditor(PdfViewer* viewer);
+    // Opens over `window` with copies of the two lists; `services` gives
+    // the dialogs, the browser and the program's own files.
+    FolderEditor(QWidget* window, const ViewerServices& services, const FolderList& destinations,
+                 const FolderList& sources);
 
-    PdfViewer* viewer;
+    ViewerServices services;
     std::optional<Result> result;
     std::vector<std::shared_ptr<FolderRow>> rows;  // both sections, in creation order
     std::map<QString, FolderSection> sections;     // by title

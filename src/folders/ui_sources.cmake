@@ -1,5 +1,4 @@
 list(APPEND LUMBREL_UI_SOURCES
-  src/folders/folder_buttons.cpp
+  src/folders/folder_actions.cpp
   src/folders/folder_editor.cpp
-  src/folders/edit_destinations.cpp
 )

@@ -1,4 +1,3 @@
 list(APPEND LUMBREL_UI_SOURCES
-  src/output/saving.cpp
-  src/output/print_command.cpp
+  src/output/document_output.cpp
 )

@@ -72,11 +72,21 @@ QRectF PageView::view_rect() const {
 
 // --- the document ---
 
+std::shared_ptr<const std::vector<QSizeF>> PageView::no_pages() {
+    static const auto none = std::make_shared<const std::vector<QSizeF>>();
+    return none;
+}
+
 void PageView::set_document(std::shared_ptr<const PageRenderer> renderer, std::vector<QSizeF> sizes) {
+    set_document(std::move(renderer), std::make_shared<const std::vector<QSizeF>>(std::move(sizes)));
+}
+
+void PageView::set_document(std::shared_ptr<const PageRenderer> renderer,
+                            std::shared_ptr<const std::vector<QSizeF>> sizes) {
     clear_pages();
     renderer_ = std::move(renderer);
     worker_.set_renderer(renderer_);
-    sizes_ = std::move(sizes);
+    sizes_ = sizes ? std::move(sizes) : no_pages();
     fit_width_ = true;
     vbar()->setValue(0);
     hbar()->setValue(0);
@@ -88,7 +98,7 @@ void PageView::show_message(const QString& headline, const QString& detail) {
     clear_pages();
     renderer_.reset();
     worker_.set_renderer(nullptr);
-    sizes_.clear();
+    sizes_ = no_pages();
     // A scene rectangle smaller than the view pins the scene's origin to the
     // view's top-left corner and leaves nothing to scroll.
     canvas_->setSceneRect(0, 0, 1, 1);
@@ -133,12 +143,12 @@ void PageView::clear_tiles() {
 void PageView::relayout() { lay_out(true); }
 
 void PageView::lay_out(bool render_at_once) {
-    if (!renderer_ || sizes_.empty()) return;
+    if (!renderer_ || sizes_->empty()) return;
     emit about_to_relayout();
     const double old_scale = scale_;
     last_width_ = canvas_->view_width();
-    if (fit_width_) scale_ = fit_scale(last_width_, sizes_);
-    const PageLayout laid = layout_pages(sizes_, canvas_->view_width(), scale_);
+    if (fit_width_) scale_ = fit_scale(last_width_, *sizes_);
+    const PageLayout laid = layout_pages(*sizes_, canvas_->view_width(), scale_);
     ++generation_;  // drawings asked for the old places are no use now
     clear_tiles();
     for (QGraphicsItem* item : message_items_) delete item;
@@ -187,7 +197,7 @@ void PageView::zoom(double factor) {
 
 void PageView::zoom_at(double factor, QPointF view_pos) {
     if (!has_pages()) return;
-    const double new_scale = clamp_scale(scale_ * factor, sizes_);
+    const double new_scale = clamp_scale(scale_ * factor, *sizes_);
     // The document point under the pointer: on the page there, or the
     // nearest page above or below it.
     const QPointF scene_pos(canvas_->view_left() + view_pos.x(), canvas_->view_top() + view_pos.y());
@@ -213,7 +223,7 @@ void PageView::reset_zoom() {
 void PageView::set_scale(double scale) {
     if (!has_pages()) return;
     fit_width_ = false;
-    scale_ = clamp_scale(scale, sizes_);
+    scale_ = clamp_scale(scale, *sizes_);
     relayout();
 }
 

@@ -46,6 +46,10 @@ public:
     // Shows `sizes` pages (points, as shown) drawn by `renderer`, fitted to
     // the width, from the top.
     void set_document(std::shared_ptr<const PageRenderer> renderer, std::vector<QSizeF> sizes);
+    // The same with the document's own list of sizes, shared rather than
+    // copied.
+    void set_document(std::shared_ptr<const PageRenderer> renderer,
+                      std::shared_ptr<const std::vector<QSizeF>> sizes);
     // No document: two centred lines on the background instead of pages.
     void show_message(const QString& headline, const QString& detail);
     bool has_pages() const { return renderer_ && !layout_.empty(); }
@@ -76,7 +80,7 @@ public:
     QScrollBar* vbar() const;
     QScrollBar* hbar() const;
     const std::vector<PageRect>& layout() const { return layout_; }
-    const std::vector<QSizeF>& page_sizes() const { return sizes_; }
+    const std::vector<QSizeF>& page_sizes() const { return *sizes_; }
     double scale() const { return scale_; }
     bool fit_width() const { return fit_width_; }
     // The page under a canvas point and the point in that page's points.
@@ -131,7 +135,8 @@ private:
     TimerQueue* timers_;
     PageCanvas* canvas_ = nullptr;
     std::shared_ptr<const PageRenderer> renderer_;
-    std::vector<QSizeF> sizes_;
+    std::shared_ptr<const std::vector<QSizeF>> sizes_ = no_pages();
+    static std::shared_ptr<const std::vector<QSizeF>> no_pages();
     std::vector<PageRect> layout_;
     double scale_ = 1.0;
     bool fit_width_ = true;

@@ -19,14 +19,12 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/view/go_to_page.cpp
 )
 list(APPEND LUMBREL_UI_SOURCES
-  src/view/opening.cpp
   src/view/page_view.h
   src/view/page_view.cpp
   src/view/page_canvas.cpp
-  src/view/viewer_view.cpp
   src/view/outline_panel.h
   src/view/outline_panel.cpp
   src/view/document_links.h
   src/view/document_links.cpp
-  src/view/viewer_navigation.cpp
+  src/view/document_area.cpp
 )

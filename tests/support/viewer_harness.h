@@ -13,6 +13,17 @@
 
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
+#include "app/status_strip.h"
+#include "app/toolbar.h"
+#include "find/find_bar.h"
+#include "find/text_selection.h"
+#include "folders/folder_actions.h"
+#include "markup/markup_editor.h"
+#include "output/document_output.h"
+#include "session/document_session.h"
+#include "view/document_area.h"
+#include "view/document_links.h"
+#include "view/outline_panel.h"
 #include "fake_services.h"
 #include "pdf_fixtures.h"
 #include "view/page_canvas.h"
@@ -46,7 +57,7 @@ inline bool wait_for_renders(PdfViewer& v) {
     if (!wait_for_opening(v)) return false;
     QElapsedTimer waited;
     waited.start();
-    while (!v.view->render_idle()) {
+    while (!v.parts().view->render_idle()) {
         if (waited.elapsed() > 60000) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);
@@ -82,7 +93,7 @@ struct ViewerHarness {
     // The texts drawn on the page canvas, top to bottom.
     QStringList canvas_texts() const {
         QStringList texts;
-        QList<QGraphicsItem*> all = viewer->view->canvas()->scene()->items(Qt::AscendingOrder);
+        QList<QGraphicsItem*> all = viewer->parts().view->canvas()->scene()->items(Qt::AscendingOrder);
         std::sort(all.begin(), all.end(),
                   [](QGraphicsItem* a, QGraphicsItem* b) { return a->pos().y() < b->pos().y(); });
         for (QGraphicsItem* item : all)
@@ -92,7 +103,7 @@ struct ViewerHarness {
 
     // Sizes the window so that the page canvas is exactly `width` pixels wide.
     void set_canvas_width(int width, int height = 800) {
-        const int extra = window->width() - viewer->view->canvas()->view_width();
+        const int extra = window->width() - viewer->parts().view->canvas()->view_width();
         window->resize(width + extra, height);
         QCoreApplication::processEvents();
         wait_for_renders(*viewer);
@@ -116,26 +127,26 @@ namespace lumbrel::testing {
 
 // The viewport point that shows a canvas point.
 inline QPoint view_point(const PdfViewer& v, QPointF canvas_pos) {
-    return v.view->canvas()->mapFromScene(canvas_pos);
+    return v.parts().view->canvas()->mapFromScene(canvas_pos);
 }
 
 // The canvas point of a point on a page, in points from its top-left corner.
 inline QPointF canvas_point(const PdfViewer& v, int page, double x, double y) {
-    const PageRect& r = v.view->layout().at(page);
-    return QPointF(r.x + x * v.view->scale(), r.y + y * v.view->scale());
+    const PageRect& r = v.parts().view->layout().at(page);
+    return QPointF(r.x + x * v.parts().view->scale(), r.y + y * v.parts().view->scale());
 }
 
 inline void canvas_press(PdfViewer& v, QPointF at, Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mousePress(v.view->canvas()->viewport(), button, {}, view_point(v, at));
+    QTest::mousePress(v.parts().view->canvas()->viewport(), button, {}, view_point(v, at));
 }
 
 // A move with the first button held (after canvas_press), or a hover.
 inline void canvas_move(PdfViewer& v, QPointF at) {
-    QTest::mouseMove(v.view->canvas()->viewport(), view_point(v, at));
+    QTest::mouseMove(v.parts().view->canvas()->viewport(), view_point(v, at));
 }
 
 inline void canvas_release(PdfViewer& v, QPointF at, Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mouseRelease(v.view->canvas()->viewport(), button, {}, view_point(v, at));
+    QTest::mouseRelease(v.parts().view->canvas()->viewport(), button, {}, view_point(v, at));
 }
 
 // Press at `from`, move to `to` in `steps` even steps, release there.
@@ -148,7 +159,7 @@ inline void canvas_drag(PdfViewer& v, QPointF from, QPointF to, int steps = 4) {
 // A double-click as the window system delivers it: press, release, then
 // the press that completes the double-click, and its release.
 inline void canvas_double_click(PdfViewer& v, QPointF at) {
-    QWidget* viewport = v.view->canvas()->viewport();
+    QWidget* viewport = v.parts().view->canvas()->viewport();
     const QPoint p = view_point(v, at);
     QTest::mousePress(viewport, Qt::LeftButton, {}, p);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, p);
@@ -158,7 +169,7 @@ inline void canvas_double_click(PdfViewer& v, QPointF at) {
 
 // Lays the pages out at a fixed scale, as a zoom does.
 inline void set_scale(PdfViewer& v, double scale) {
-    v.view->set_scale(scale);
+    v.parts().view->set_scale(scale);
     wait_for_renders(v);
 }
 

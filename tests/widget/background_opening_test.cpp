@@ -40,7 +40,7 @@ class BackgroundOpeningTest : public QObject {
     void start_good(ViewerHarness& h) {
         h.start(h.env.put_file(QStringLiteral("good.pdf"), fixtures::make_pages(2)));
         h.set_canvas_width(800, 500);
-        QVERIFY(h.viewer->doc);
+        QVERIFY(h.viewer->session());
     }
 
 private slots:
@@ -48,30 +48,30 @@ private slots:
         ViewerHarness h;
         start_good(h);
         PdfViewer& v = *h.viewer;
-        const PdfEngineDocument* shown = v.doc.get();
+        const PdfEngineDocument* shown = v.session()->engine().get();
         const QString other = h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(3));
         {
             BusyEngine busy;
             v.open_file(other);
             // The file is being opened, and the document on show stays.
             QVERIFY(v.opening());
-            QCOMPARE(v.status->text(), QStringLiteral("Opening other.pdf\u2026"));
+            QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Opening other.pdf\u2026"));
             run_events_for(150);
             QVERIFY(v.opening());
-            QCOMPARE(v.doc.get(), shown);
+            QCOMPARE(v.session()->engine().get(), shown);
             QCOMPARE(h.window->windowTitle(), QStringLiteral("good.pdf") + TITLE_SUFFIX);
             // The keys still move the view, with the engine taken.
             QTest::keyClick(h.window.get(), Qt::Key_End, Qt::ControlModifier);
-            QCOMPARE(v.view->current_page(), 2);
-            QCOMPARE(v.page_label->text(), QStringLiteral("Page 2 of 2"));
+            QCOMPARE(v.parts().view->current_page(), 2);
+            QCOMPARE(v.parts().status_strip->page_label()->text(), QStringLiteral("Page 2 of 2"));
             QVERIFY(!busy.gave_up());
         }
         // The new document shows as soon as the engine is free.
         QVERIFY(wait_for_renders(v));
-        QVERIFY(v.doc.get() != shown);
-        QCOMPARE(QFileInfo(*v.path).fileName(), QStringLiteral("other.pdf"));
-        QCOMPARE(v.view->layout().size(), size_t(3));
-        QCOMPARE(v.status->text(), QString());
+        QVERIFY(v.session()->engine().get() != shown);
+        QCOMPARE(QFileInfo(v.session()->path()).fileName(), QStringLiteral("other.pdf"));
+        QCOMPARE(v.parts().view->layout().size(), size_t(3));
+        QCOMPARE(v.parts().status_strip->status()->text(), QString());
         QVERIFY(h.env.dialogs.messages.empty());
     }
 
@@ -89,12 +89,12 @@ private slots:
                 BusyEngine busy;
                 v.open_file(earlier);
                 v.open_file(second);
-                QCOMPARE(v.status->text(), QStringLiteral("Opening second.pdf\u2026"));
+                QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Opening second.pdf\u2026"));
             }
             QVERIFY(wait_for_renders(v));
             run_events_for(50);  // an earlier result, were it handed on
-            QCOMPARE(QFileInfo(*v.path).fileName(), QStringLiteral("second.pdf"));
-            QCOMPARE(v.view->layout().size(), size_t(3));
+            QCOMPARE(QFileInfo(v.session()->path()).fileName(), QStringLiteral("second.pdf"));
+            QCOMPARE(v.parts().view->layout().size(), size_t(3));
             h.env.timers.advance(1000);
             QVERIFY(h.env.dialogs.messages.empty());
         }
@@ -116,20 +116,20 @@ private slots:
                 v.choose_tool(QStringLiteral("rect"));
                 v.place_annotation(canvas_point(v, 0, 100, 100).x(), canvas_point(v, 0, 100, 100).y());
                 v.choose_tool(std::nullopt);
-                QCOMPARE(v.markups.size(), size_t(1));
+                QCOMPARE(v.session()->markups().size(), size_t(1));
                 h.env.dialogs.save_changes_answers.push_back(answer);
             }
             QVERIFY(wait_for_renders(v));
             QCOMPARE(h.env.dialogs.questions.size(), size_t(1));
             QVERIFY(h.env.dialogs.questions[0].detail.contains(QStringLiteral("good.pdf")));
             if (answer == Choice::Cancel) {
-                QCOMPARE(QFileInfo(*v.path).fileName(), QStringLiteral("good.pdf"));
-                QCOMPARE(v.markups.size(), size_t(1));
-                QVERIFY(v.markups.is_modified());
-                QCOMPARE(v.status->text(), QString());
+                QCOMPARE(QFileInfo(v.session()->path()).fileName(), QStringLiteral("good.pdf"));
+                QCOMPARE(v.session()->markups().size(), size_t(1));
+                QVERIFY(v.session()->markups().is_modified());
+                QCOMPARE(v.parts().status_strip->status()->text(), QString());
             } else {
-                QCOMPARE(QFileInfo(*v.path).fileName(), QStringLiteral("other.pdf"));
-                QVERIFY(v.markups.empty());
+                QCOMPARE(QFileInfo(v.session()->path()).fileName(), QStringLiteral("other.pdf"));
+                QVERIFY(v.session()->markups().empty());
             }
         }
     }
@@ -159,7 +159,7 @@ private slots:
             QFile::remove(h.env.services.settings_paths.path);
             {
                 BusyEngine busy;
-                v._printing = c.printing;
+                v.printing() = c.printing;
                 v.open_file(other);
                 run_events_for(ENGINE_STUCK_MS / 2);
                 QVERIFY2(starter.started.empty(), c.name);  // not stuck yet
@@ -181,9 +181,9 @@ private slots:
                 QVERIFY2(h.window->isVisible(), c.name);
                 QVERIFY(v.opening());
             }
-            v._printing = false;
+            v.printing() = false;
             QVERIFY(wait_for_renders(v));
-            QCOMPARE(QFileInfo(*v.path).fileName(), QStringLiteral("other.pdf"));
+            QCOMPARE(QFileInfo(v.session()->path()).fileName(), QStringLiteral("other.pdf"));
         }
     }
 
@@ -198,12 +198,12 @@ private slots:
         h.window->show();
         run_events_for(50);
         QVERIFY(h.viewer->opening());
-        QVERIFY(!h.viewer->doc);
+        QVERIFY(!h.viewer->session());
         for (const QString& text : h.canvas_texts()) QVERIFY2(text.isEmpty(), qPrintable(text));
         busy.release();
         QVERIFY(wait_for_renders(*h.viewer));
-        QVERIFY(h.viewer->doc);
-        QCOMPARE(h.viewer->view->layout().size(), size_t(2));
+        QVERIFY(h.viewer->session());
+        QCOMPARE(h.viewer->parts().view->layout().size(), size_t(2));
         QVERIFY(h.canvas_texts().isEmpty());
     }
 

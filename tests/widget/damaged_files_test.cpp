@@ -41,7 +41,7 @@ QByteArray file_bytes(const QString& path) {
 bool job_finished(ViewerHarness& h) {
     QCoreApplication::processEvents();
     h.env.timers.advance(0);
-    return !h.viewer->_printing;
+    return !h.viewer->printing();
 }
 
 std::string label(const char* what) {
@@ -89,11 +89,11 @@ private:
         const QString good = h.env.put_file(QStringLiteral("good.pdf"), fixtures::make_pages(2));
         const QString bad = h.env.put_file(QStringLiteral("damaged.pdf"), bytes);
         h.start(good);
-        h.viewer->markups.reset({note_record(0, 100, 120, QStringLiteral("Unsaved note")),
+        h.viewer->session()->markups().reset({note_record(0, 100, 120, QStringLiteral("Unsaved note")),
                                  note_record(1, 40, 60, QStringLiteral("Second note"))});
         h.viewer->_draw_annotations();
-        const PdfEngineDocument* shown = h.viewer->doc.get();
-        const QByteArray shown_data = h.viewer->data;
+        const PdfEngineDocument* shown = h.viewer->session()->engine().get();
+        const QByteArray shown_data = h.viewer->session()->bytes();
         {
             HangGuard guard(label("opening"));
             QVERIFY(open_and_wait(*h.viewer, bad));
@@ -102,54 +102,54 @@ private:
         QCOMPARE(file_bytes(bad), bytes);  // the file itself is never written
 
         if (pages < 0) {
-            QCOMPARE(h.viewer->doc.get(), shown);
-            QCOMPARE(h.viewer->data, shown_data);
-            QCOMPARE(*h.viewer->path, QFileInfo(good).canonicalFilePath());
+            QCOMPARE(h.viewer->session()->engine().get(), shown);
+            QCOMPARE(h.viewer->session()->bytes(), shown_data);
+            QCOMPARE(h.viewer->session()->path(), QFileInfo(good).canonicalFilePath());
             QCOMPARE(h.window->windowTitle(), QStringLiteral("good.pdf") + TITLE_SUFFIX);
-            QCOMPARE(h.viewer->markups.size(), size_t(2));
-            QCOMPARE(h.viewer->markups[0].text, QStringLiteral("Unsaved note"));
-            QCOMPARE(h.viewer->markups[1].page, 1);
-            QCOMPARE(h.viewer->view->layout().size(), size_t(2));
+            QCOMPARE(h.viewer->session()->markups().size(), size_t(2));
+            QCOMPARE(h.viewer->session()->markups()[0].text, QStringLiteral("Unsaved note"));
+            QCOMPARE(h.viewer->session()->markups()[1].page, 1);
+            QCOMPARE(h.viewer->parts().view->layout().size(), size_t(2));
             QCOMPARE(h.env.dialogs.messages.size(), size_t(1));
             QCOMPARE(h.env.dialogs.messages[0].text,
                      QStringLiteral("Could not open:\n%1\n\n%2").arg(bad, REASON_DAMAGED));
             return;
         }
 
-        QVERIFY(h.viewer->doc.get() != shown);
+        QVERIFY(h.viewer->session()->engine().get() != shown);
         QVERIFY(h.env.dialogs.messages.empty());
         QCOMPARE(h.window->windowTitle(), QStringLiteral("damaged.pdf") + TITLE_SUFFIX);
-        QCOMPARE(h.viewer->page_sizes, std::vector<QSizeF>(size_t(pages), size));
-        QCOMPARE(h.viewer->view->layout().size(), size_t(pages));
+        QCOMPARE(h.viewer->session()->page_sizes(), std::vector<QSizeF>(size_t(pages), size));
+        QCOMPARE(h.viewer->parts().view->layout().size(), size_t(pages));
         QVERIFY(wait_for_renders(*h.viewer));
-        QVERIFY(!h.viewer->view->whole_pages().empty());
-        QCOMPARE(h.viewer->status->text(), QString::fromLatin1(REPAIRED_NOTICE));
+        QVERIFY(!h.viewer->parts().view->whole_pages().empty());
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QString::fromLatin1(REPAIRED_NOTICE));
         // Everything downstream works on the repaired bytes, which QPDF
         // reads with every page the view shows.
-        QVERIFY(h.viewer->data != bytes);
-        QCOMPARE(pages_in(h.viewer->data), pages);
+        QVERIFY(h.viewer->session()->bytes() != bytes);
+        QCOMPARE(pages_in(h.viewer->session()->bytes()), pages);
 
-        h.viewer->markups.reset({note_record(pages - 1, 50, 50, QStringLiteral("Checked"))});
+        h.viewer->session()->markups().reset({note_record(pages - 1, 50, 50, QStringLiteral("Checked"))});
         QByteArray composed;
         {
             HangGuard guard(label("composing"));
             QString failure;
-            composed = h.viewer->composed_pdf(OutputAction::Save, &failure).value_or(QByteArray());
+            composed = h.viewer->parts().output->composed_pdf(OutputAction::Save, &failure).value_or(QByteArray());
         }
         QVERIFY(h.env.dialogs.messages.empty());
-        QVERIFY(composed != h.viewer->data);
+        QVERIFY(composed != h.viewer->session()->bytes());
         QCOMPARE(pages_in(composed), pages);
 
         const QString out = QDir(h.env.home()).filePath(QStringLiteral("printed.pdf"));
         h.env.print_dialog->answers.push_back(print_to_file(out, 1, pages));
         {
             HangGuard guard(label("printing"));
-            h.viewer->print_it();
-            QVERIFY(h.viewer->_printing);
+            h.viewer->parts().output->print_it();
+            QVERIFY(h.viewer->printing());
             while (!job_finished(h)) QTest::qWait(20);
         }
         QVERIFY(h.env.dialogs.messages.empty());
-        QCOMPARE(h.viewer->status->text(), QStringLiteral("Sent to printer"));
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Sent to printer"));
         QCOMPARE(pages_in(file_bytes(out)), pages);
     }
 

@@ -45,8 +45,8 @@ struct FolderButtons {
 // The folder buttons of the toolbar now on show, split into the two groups
 // (the Save To group is built first).
 FolderButtons folder_buttons(PdfViewer& v) {
-    const QList<FolderButton*> all = v.bar->findChildren<FolderButton*>();
-    const int split = static_cast<int>(v.destinations.size());
+    const QList<FolderButton*> all = v.parts().toolbar->findChildren<FolderButton*>();
+    const int split = static_cast<int>(v.parts().folders->destinations().size());
     return {all.mid(0, split), all.mid(split)};
 }
 
@@ -62,7 +62,7 @@ QStringList tooltips(const QList<FolderButton*>& buttons) {
     return out;
 }
 
-QPushButton* gear_button(PdfViewer& v) { return v.bar->btn_gear; }
+QPushButton* gear_button(PdfViewer& v) { return v.parts().toolbar->btn_gear; }
 
 QByteArray read_all(const QString& file) {
     QFile f(file);
@@ -159,8 +159,8 @@ private slots:
         const QString document =
             h.env.put_file(QStringLiteral("Inbox/report.pdf"), fixtures::make_pages(2));
         QVERIFY(open_and_wait(v, document));
-        QVERIFY(v.doc);
-        const QString inbox = QFileInfo(*v.path).absolutePath();
+        QVERIFY(v.session());
+        const QString inbox = QFileInfo(v.session()->path()).absolutePath();
         const QString tax = make_dir(h.env, QStringLiteral("Tax"));
         const QString year = make_dir(h.env, QStringLiteral("Tax/2024"));
         const QString investments = make_dir(h.env, QStringLiteral("Investments"));
@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(d.save_requests[0].default_suffix, QStringLiteral("pdf"));
         QCOMPARE(d.save_requests[0].filters, QStringList{QStringLiteral("PDF files (*.pdf)")});
         QVERIFY(read_all(tax + QStringLiteral("/report.pdf")).startsWith("%PDF"));
-        QCOMPARE(v.status->text(), QStringLiteral("Saved to Tax Files"));
+        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Saved to Tax Files"));
         // The click carried on although the rebuild replaced its button.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!clicked);
@@ -204,12 +204,12 @@ private slots:
         QCOMPARE(d.save_requests.size(), size_t(2));
         QCOMPARE(d.save_requests[1].start_dir, tax);
         QVERIFY(read_all(year + QStringLiteral("/report.pdf")).startsWith("%PDF"));
-        QCOMPARE(v.status->text(), QStringLiteral("Saved to Tax Files \\ 2024"));
+        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Saved to Tax Files \\ 2024"));
         QCOMPARE(stored_list(h.env, "destinations")[1], (FolderEntry{"Tax Files", tax}));
 
         // 3. Open From "Investments": asked once, starting where the last
         // document was opened from, then the open dialog in the new folder.
-        const QString last_open = setting_text(v.settings, "last_open_dir");
+        const QString last_open = setting_text(v.parts().settings->record(), "last_open_dir");
         QVERIFY(!last_open.isEmpty());
         h.env.put_file(QStringLiteral("Investments/statement.pdf"), fixtures::make_pages(1));
         d.folder_answers = {investments};
@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(d.open_requests.back().start_dir, investments);
         QCOMPARE(d.open_requests.back().filters, (QStringList{QStringLiteral("PDF files (*.pdf)"),
                                                               QStringLiteral("All files (*)")}));
-        QVERIFY(v.path && v.path->endsWith(QStringLiteral("statement.pdf")));
+        QVERIFY(v.session()->path() && v.session()->path()->endsWith(QStringLiteral("statement.pdf")));
         buttons = folder_buttons(v);
         QCOMPARE(tooltips(buttons.open_from),
                  (QStringList{open_hint(investments), CHOOSE_HINT, CHOOSE_HINT}));
@@ -257,7 +257,7 @@ private slots:
             [&] { QTest::mouseClick(gear_button(v), Qt::LeftButton); });
         QVERIFY(shown);
         QVERIFY(d.questions.empty());  // every folder is there
-        QCOMPARE(v.status->text(), QStringLiteral("Folders saved"));
+        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Folders saved"));
         buttons = folder_buttons(v);
         QCOMPARE(captions(buttons.save_to), (QStringList{"Shares", "Tax Files"}));
         QCOMPARE(tooltips(buttons.save_to), (QStringList{CHOOSE_HINT, save_hint(tax)}));
@@ -271,8 +271,8 @@ private slots:
                                                             {"Tax Files", year},
                                                             {"Tax Cycle", ""},
                                                             {"Bank", bank}}));
-        QCOMPARE(v.destinations, stored_list(h.env, "destinations"));
-        QCOMPARE(v.sources, stored_list(h.env, "sources"));
+        QCOMPARE(v.parts().folders->destinations(), stored_list(h.env, "destinations"));
+        QCOMPARE(v.parts().folders->sources(), stored_list(h.env, "sources"));
     }
 
     // --- the folder buttons ---
@@ -309,27 +309,27 @@ private slots:
             if (c.document_file)
                 QVERIFY(open_and_wait(v, h.env.put_file(QStringLiteral("Inbox/a.pdf"), fixtures::make_pages(1))));
             const QString gone = QDir(h.env.home()).filePath(QStringLiteral("Gone"));
-            FolderList& list = c.save_to ? v.destinations : v.sources;
+            FolderList& list = c.save_to ? v.parts().folders->destinations() : v.parts().folders->sources();
             if (c.stored_path) list[1].path = gone;
             const QString last = make_dir(h.env, QStringLiteral("Last"));
-            v.settings["last_file_dir"] = "";
-            v.settings["last_open_dir"] = "";
+            v.parts().settings->record()["last_file_dir"] = "";
+            v.parts().settings->record()["last_open_dir"] = "";
             if (c.last_dir)
-                v.settings[c.save_to ? "last_file_dir" : "last_open_dir"] = last.toStdString();
+                v.parts().settings->record()[c.save_to ? "last_file_dir" : "last_open_dir"] = last.toStdString();
             const QByteArray settings_before = read_all(h.env.services.settings_paths.path);
             const FolderList before = list;
 
             // Cancelled: nothing is stored, nothing else is shown.
             if (c.save_to)
-                v.file_to(1);
+                v.parts().folders->file_to(1);
             else
-                v.open_from(1);
+                v.parts().folders->open_from(1);
             QVERIFY2(h.env.dialogs.folder_requests.size() == 1, c.name);
             const auto& request = h.env.dialogs.folder_requests[0];
             QCOMPARE(request.title, QString::fromUtf8(c.title));
             const QString start = QString::fromLatin1(c.start);
             const QString expected = start == "last"       ? last
-                                     : start == "document" ? QFileInfo(*v.path).absolutePath()
+                                     : start == "document" ? QFileInfo(v.session()->path()).absolutePath()
                                                            : h.env.home();
             QVERIFY2(request.detail == expected, c.name);
             QVERIFY(h.env.dialogs.save_requests.empty());
@@ -343,11 +343,11 @@ private slots:
         ViewerHarness h;
         h.start(h.env.put_file(QStringLiteral("a.pdf"), fixtures::make_pages(1)));
         PdfViewer& v = *h.viewer;
-        v.destinations[1].path = QDir(h.env.home()).filePath(QStringLiteral("Deleted"));
+        v.parts().folders->destinations()[1].path = QDir(h.env.home()).filePath(QStringLiteral("Deleted"));
         const QString again = make_dir(h.env, QStringLiteral("Again"));
         h.env.dialogs.folder_answers = {again};
-        v.file_to(1);  // the save dialog is cancelled
-        v.file_to(1);
+        v.parts().folders->file_to(1);  // the save dialog is cancelled
+        v.parts().folders->file_to(1);
         QCOMPARE(h.env.dialogs.folder_requests.size(), size_t(1));
         QCOMPARE(h.env.dialogs.folder_requests[0].title,
                  QStringLiteral(
@@ -357,7 +357,7 @@ private slots:
         // Cancelling the save dialog kept the newly chosen folder, saved.
         QCOMPARE(stored_list(h.env, "destinations")[1], (FolderEntry{"Tax Files", again}));
         QCOMPARE(tooltips(folder_buttons(v).save_to)[1], save_hint(again));
-        QCOMPARE(v.status->text(), QString());
+        QCOMPARE(v.parts().status_strip->status()->text(), QString());
     }
 
     void a_save_to_click_needs_a_document_and_a_valid_index() {
@@ -365,28 +365,28 @@ private slots:
         h.start();
         PdfViewer& v = *h.viewer;
         const QString tax = make_dir(h.env, QStringLiteral("Tax"));
-        v.destinations[1].path = tax;
+        v.parts().folders->destinations()[1].path = tax;
         h.env.dialogs.folder_answers = {tax};
         h.env.dialogs.open_answers = {};
-        for (int index : {-1, 0, 1, 3, 99}) v.file_to(index);
-        for (int index : {-1, 3, 99}) v.open_from(index);
+        for (int index : {-1, 0, 1, 3, 99}) v.parts().folders->file_to(index);
+        for (int index : {-1, 3, 99}) v.parts().folders->open_from(index);
         QVERIFY(h.env.dialogs.folder_requests.empty());
         QVERIFY(h.env.dialogs.save_requests.empty());
         QVERIFY(h.env.dialogs.open_requests.empty());
         QVERIFY(h.env.dialogs.messages.empty());
-        QCOMPARE(v.status->text(), QString());
+        QCOMPARE(v.parts().status_strip->status()->text(), QString());
 
         // Opening from a button needs no document.
         h.env.put_file(QStringLiteral("Tax/old.pdf"), fixtures::make_pages(1));
-        v.sources[2].path = tax;
+        v.parts().folders->sources()[2].path = tax;
         h.env.dialogs.open_answers = {tax + QStringLiteral("/old.pdf")};
-        v.open_from(2);
+        v.parts().folders->open_from(2);
         QVERIFY(wait_for_opening(v));
         QVERIFY(h.env.dialogs.folder_requests.empty());
         QCOMPARE(h.env.dialogs.open_requests.size(), size_t(1));
         QCOMPARE(h.env.dialogs.open_requests[0].title, QStringLiteral("Open from Tax Cycle"));
-        QVERIFY(v.doc);
-        QVERIFY(v.path->endsWith(QStringLiteral("old.pdf")));
+        QVERIFY(v.session());
+        QVERIFY(v.session()->path()->endsWith(QStringLiteral("old.pdf")));
     }
 
     void an_open_from_folder_stays_when_the_open_dialog_is_cancelled() {
@@ -395,12 +395,12 @@ private slots:
         PdfViewer& v = *h.viewer;
         const QString bank = make_dir(h.env, QStringLiteral("Bank"));
         h.env.dialogs.folder_answers = {bank};
-        v.open_from(1);  // no file chosen
+        v.parts().folders->open_from(1);  // no file chosen
         QCOMPARE(h.env.dialogs.open_requests.size(), size_t(1));
         QCOMPARE(h.env.dialogs.open_requests[0].start_dir, bank);
-        QVERIFY(!v.doc);
-        QCOMPARE(v.sources[1], (FolderEntry{"Tax Files", bank}));
-        QCOMPARE(v.destinations[1], (FolderEntry{"Tax Files", ""}));
+        QVERIFY(!v.session());
+        QCOMPARE(v.parts().folders->sources()[1], (FolderEntry{"Tax Files", bank}));
+        QCOMPARE(v.parts().folders->destinations()[1], (FolderEntry{"Tax Files", ""}));
         QCOMPARE(stored_list(h.env, "sources")[1], (FolderEntry{"Tax Files", bank}));
         QCOMPARE(stored_list(h.env, "destinations")[1], (FolderEntry{"Tax Files", ""}));
     }
@@ -412,11 +412,11 @@ private slots:
         const QString tax = make_dir(h.env, QStringLiteral("Tax"));
         h.env.dialogs.folder_answers = {tax};
         h.env.dialogs.save_answers = {tax + QStringLiteral("/no such folder/a.pdf")};
-        v.file_to(0);
+        v.parts().folders->file_to(0);
         QCOMPARE(h.env.dialogs.messages.size(), size_t(1));
         QCOMPARE(h.env.dialogs.messages[0].kind, QStringLiteral("error"));
         QVERIFY(h.env.dialogs.messages[0].text.startsWith(QStringLiteral("Could not save.\n\n")));
-        QCOMPARE(v.status->text(), QString());
+        QCOMPARE(v.parts().status_strip->status()->text(), QString());
         QCOMPARE(stored_list(h.env, "destinations")[0], (FolderEntry{"Investments", tax}));
     }
 
@@ -425,15 +425,15 @@ private slots:
         h.start(h.env.put_file(QStringLiteral("a.pdf"), fixtures::make_pages(1)));
         PdfViewer& v = *h.viewer;
         v.choose_tool(QStringLiteral("text"));
-        const PageRect& page = v.view->layout()[0];
+        const PageRect& page = v.parts().view->layout()[0];
         v.place_annotation(page.x + 60, page.y + 60);
         QVERIFY(v._editor);
         v._editor->setText(QStringLiteral("Filed"));
-        v.file_to(0);  // the folder chooser is cancelled
+        v.parts().folders->file_to(0);  // the folder chooser is cancelled
         QCOMPARE(h.env.dialogs.folder_requests.size(), size_t(1));
         QVERIFY(!v._editor);
-        QCOMPARE(v.markups.size(), size_t(1));
-        QCOMPARE(v.markups[0].text, QStringLiteral("Filed"));
+        QCOMPARE(v.session()->markups().size(), size_t(1));
+        QCOMPARE(v.session()->markups()[0].text, QStringLiteral("Filed"));
     }
 
     // --- the folder editor ---
@@ -444,8 +444,8 @@ private slots:
             if (artwork) h.env.install_assets();
             h.start();
             PdfViewer& v = *h.viewer;
-            v.destinations = {{"Tax", "/some/where"}, {"Kids", ""}};
-            v.sources = {{"Bank", ""}};
+            v.parts().folders->destinations() = {{"Tax", "/some/where"}, {"Kids", ""}};
+            v.parts().folders->sources() = {{"Bank", ""}};
             QVERIFY(with_editor(
                 h.window.get(),
                 [&](FolderEditor& e) {
@@ -488,7 +488,7 @@ private slots:
                             e.save_button->mapTo(&e, QPoint()).x());
                     // The dialog works on copies.
                     row.label->setText(QStringLiteral("Changed"));
-                    QCOMPARE(v.destinations[0].label, QStringLiteral("Tax"));
+                    QCOMPARE(v.parts().folders->destinations()[0].label, QStringLiteral("Tax"));
 
                     // The link opens the website and nothing else, even when it fails.
                     QTest::mouseClick(e.link_label, Qt::LeftButton);
@@ -498,10 +498,10 @@ private slots:
                     h.env.browser.accept = false;
                     QTest::mouseClick(e.link_label, Qt::LeftButton);
                     QVERIFY(h.env.dialogs.messages.empty());
-                    QCOMPARE(v.status->text(), QString());
+                    QCOMPARE(v.parts().status_strip->status()->text(), QString());
                     QVERIFY(e.isVisible());
                 },
-                [&] { v.edit_destinations(); }));
+                [&] { v.parts().folders->edit(); }));
         }
     }
 
@@ -509,7 +509,7 @@ private slots:
         ViewerHarness h;
         h.start();
         PdfViewer& v = *h.viewer;
-        v.sources = {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}};
+        v.parts().folders->sources() = {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}};
         QVERIFY(with_editor(
             h.window.get(),
             [&](FolderEditor& e) {
@@ -564,7 +564,7 @@ private slots:
                 settle();
                 QVERIFY(e.height() < height_with_five);
             },
-            [&] { v.edit_destinations(); }));
+            [&] { v.parts().folders->edit(); }));
     }
 
     void save_reads_open_from_first_and_asks_about_missing_folders() {
@@ -574,8 +574,8 @@ private slots:
         const QString tax = make_dir(h.env, QStringLiteral("Tax"));
         const QString bank = make_dir(h.env, QStringLiteral("Bank"));
         const QString a_file = h.env.put_file(QStringLiteral("note.txt"), "not a folder");
-        v.destinations = {};
-        v.sources = {};
+        v.parts().folders->destinations() = {};
+        v.parts().folders->sources() = {};
         ScriptedDialogs& d = h.env.dialogs;
         d.ok_cancel_answers = {false, true};
         QVERIFY(with_editor(
@@ -620,21 +620,21 @@ private slots:
                          QStringLiteral("  Tax  "));
                 QCOMPARE(e.sections.at("Open From").rows[0]->path->text(),
                          QStringLiteral("/no/such/open"));
-                QCOMPARE(v.status->text(), QString());
+                QCOMPARE(v.parts().status_strip->status()->text(), QString());
 
                 QTest::mouseClick(e.save_button, Qt::LeftButton);
                 QCOMPARE(d.questions.size(), size_t(2));
                 QVERIFY(e.result);
                 QVERIFY(!e.isVisible());
             },
-            [&] { v.edit_destinations(); }));
+            [&] { v.parts().folders->edit(); }));
         const FolderList save_to{{"Tax", tax}, {"Gone", "/no/such/save"}, {"Notes", a_file}};
         const FolderList open_from{{"Old", "/no/such/open"}, {"Bank", bank}, {"Later", ""}};
-        QCOMPARE(v.destinations, save_to);
-        QCOMPARE(v.sources, open_from);
+        QCOMPARE(v.parts().folders->destinations(), save_to);
+        QCOMPARE(v.parts().folders->sources(), open_from);
         QCOMPARE(stored_list(h.env, "destinations"), save_to);
         QCOMPARE(stored_list(h.env, "sources"), open_from);
-        QCOMPARE(v.status->text(), QStringLiteral("Folders saved"));
+        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Folders saved"));
         QCOMPARE(captions(folder_buttons(v).save_to), (QStringList{"Tax", "Gone", "Notes"}));
     }
 
@@ -658,10 +658,10 @@ private slots:
             ViewerHarness h;
             h.start();
             PdfViewer& v = *h.viewer;
-            const FolderList destinations = v.destinations, sources = v.sources;
+            const FolderList destinations = v.parts().folders->destinations(), sources = v.parts().folders->sources();
             const bool had_file = QFile::exists(h.env.services.settings_paths.path);
             const QByteArray settings_before = read_all(h.env.services.settings_paths.path);
-            QPointer<Toolbar> bar = v.bar;
+            QPointer<Toolbar> bar = v.parts().toolbar;
             bool closed = false;
             QVERIFY(with_editor(
                 h.window.get(),
@@ -674,14 +674,14 @@ private slots:
                     closed = !e.isVisible();
                     QVERIFY(!e.result);
                 },
-                [&] { v.edit_destinations(); }));
+                [&] { v.parts().folders->edit(); }));
             QVERIFY2(closed, way.name);
-            QVERIFY(v.destinations == destinations);
-            QVERIFY(v.sources == sources);
+            QVERIFY(v.parts().folders->destinations() == destinations);
+            QVERIFY(v.parts().folders->sources() == sources);
             QCOMPARE(QFile::exists(h.env.services.settings_paths.path), had_file);
             QCOMPARE(read_all(h.env.services.settings_paths.path), settings_before);
-            QCOMPARE(v.status->text(), QString());
-            QCOMPARE(v.bar.data(), bar.data());  // not rebuilt
+            QCOMPARE(v.parts().status_strip->status()->text(), QString());
+            QCOMPARE(v.parts().toolbar.data(), bar.data());  // not rebuilt
             QVERIFY(h.window->findChildren<FolderEditor*>().isEmpty());
         }
     }
@@ -724,9 +724,9 @@ private slots:
                     QVERIFY2(path->text() == c.after, c.name);
                     if (c.answer) QCOMPARE(path->cursorPosition(), int(path->text().size()));
                 }
-                QVERIFY(v.destinations[0].path.isEmpty());  // only the dialog changed
+                QVERIFY(v.parts().folders->destinations()[0].path.isEmpty());  // only the dialog changed
             },
-            [&] { v.edit_destinations(); }));
+            [&] { v.parts().folders->edit(); }));
     }
 
     void the_editor_is_placed_over_the_main_window_never_off_screen() {
@@ -743,7 +743,7 @@ private slots:
                     QCOMPARE(e.x(), corner.x() + (1100 - e.width()) / 2);
                     QCOMPARE(e.y(), corner.y() + 90);
                 },
-                [&] { h.viewer->edit_destinations(); }));
+                [&] { h.viewer->parts().folders->edit(); }));
         }
         {
             // A main window narrower than the dialog at the screen's left
@@ -760,7 +760,7 @@ private slots:
                     QVERIFY(e.width() > 560);
                     QCOMPARE(e.pos(), QPoint(0, 0));
                 },
-                [&] { h.viewer->edit_destinations(); }));
+                [&] { h.viewer->parts().folders->edit(); }));
         }
     }
 
@@ -783,7 +783,7 @@ private slots:
                 h.window.get(),
                 [&](FolderEditor&) {
                     // A second request while it is open brings no second editor.
-                    v.edit_destinations();
+                    v.parts().folders->edit();
                     QCOMPARE(h.window->findChildren<FolderEditor*>().size(), 1);
                 },
                 open);
@@ -799,8 +799,8 @@ private slots:
         h.start();
         PdfViewer& v = *h.viewer;
         const QString tax = make_dir(h.env, QStringLiteral("Tax"));
-        v.destinations = {{"Tax", tax}, {"Kids", ""}};
-        v.sources = {{"Bank", ""}};
+        v.parts().folders->destinations() = {{"Tax", tax}, {"Kids", ""}};
+        v.parts().folders->sources() = {{"Bank", ""}};
         QVERIFY(with_editor(
             h.window.get(),
             [&](FolderEditor& e) {
@@ -811,9 +811,9 @@ private slots:
                 }
                 e.on_save();
             },
-            [&] { v.edit_destinations(); }));
-        QVERIFY(v.destinations.empty());
-        QVERIFY(v.sources.empty());
+            [&] { v.parts().folders->edit(); }));
+        QVERIFY(v.parts().folders->destinations().empty());
+        QVERIFY(v.parts().folders->sources().empty());
         QVERIFY(folder_buttons(v).save_to.isEmpty());
         QVERIFY(folder_buttons(v).open_from.isEmpty());
         QVERIFY(stored(h.env)["destinations"].is_array() && stored(h.env)["destinations"].empty());
@@ -822,8 +822,8 @@ private slots:
 
         h.start();
         const FolderList defaults{{"Investments", ""}, {"Tax Files", ""}, {"Tax Cycle", ""}};
-        QCOMPARE(h.viewer->destinations, defaults);
-        QCOMPARE(h.viewer->sources, defaults);
+        QCOMPARE(h.viewer->parts().folders->destinations(), defaults);
+        QCOMPARE(h.viewer->parts().folders->sources(), defaults);
     }
 };
 

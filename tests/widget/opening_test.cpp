@@ -70,8 +70,8 @@ QByteArray with_unknown_security_handler(const QByteArray& encrypted) {
 // Dark pixels inside and outside a rectangle given in points from the
 // page's top-left corner, on the bitmap shown for page 0.
 std::pair<int, int> dark_pixels(const PdfViewer& v, const QRectF& points) {
-    const QImage page = v.view->whole_pages().at(0).toImage();
-    const double px_per_pt = page.width() / v.page_sizes[0].width();
+    const QImage page = v.parts().view->whole_pages().at(0).toImage();
+    const double px_per_pt = page.width() / v.session()->page_sizes()[0].width();
     const QRectF box(points.x() * px_per_pt, points.y() * px_per_pt, points.width() * px_per_pt,
                      points.height() * px_per_pt);
     int inside = 0, outside = 0;
@@ -91,16 +91,16 @@ private slots:
         const QString pdf = h.env.put_file(QStringLiteral("docs/report.pdf"), fixtures::make_pages(3));
         h.start(pdf);
         QCOMPARE(h.window->windowTitle(), QStringLiteral("report.pdf") + TITLE_SUFFIX);
-        QVERIFY(h.viewer->doc);
-        QCOMPARE(*h.viewer->path, QFileInfo(pdf).canonicalFilePath());
+        QVERIFY(h.viewer->session());
+        QCOMPARE(h.viewer->session()->path(), QFileInfo(pdf).canonicalFilePath());
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(h.viewer->data, file.readAll());
-        QCOMPARE(h.viewer->page_sizes, sizes_of({{612, 792}, {612, 792}, {612, 792}}));
-        QCOMPARE(h.viewer->_password, QString());
-        QCOMPARE(h.viewer->page_label->text(), QStringLiteral("Page 1 of 3"));
-        QVERIFY(!h.viewer->view->whole_pages().empty());
-        QVERIFY(h.viewer->view->fit_width());
+        QCOMPARE(h.viewer->session()->bytes(), file.readAll());
+        QCOMPARE(h.viewer->session()->page_sizes(), sizes_of({{612, 792}, {612, 792}, {612, 792}}));
+        QCOMPARE(h.viewer->session()->password(), QString());
+        QCOMPARE(h.viewer->parts().status_strip->page_label()->text(), QStringLiteral("Page 1 of 3"));
+        QVERIFY(!h.viewer->parts().view->whole_pages().empty());
+        QVERIFY(h.viewer->parts().view->fit_width());
         QVERIFY(h.env.dialogs.messages.empty());
         // No start-up dialog follows a path given on the command line.
         h.env.timers.advance(1000);
@@ -114,13 +114,13 @@ private slots:
         ViewerHarness h;
         const QString pdf = h.env.put_file(QStringLiteral("held.pdf"), fixtures::make_pages(2));
         h.start(pdf);
-        QVERIFY(h.viewer->doc);
+        QVERIFY(h.viewer->session());
         const QString canonical = QFileInfo(pdf).canonicalFilePath();
         for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
             QVERIFY2(fd.symLinkTarget() != canonical, qPrintable(fd.filePath()));
         QVERIFY(QFile::rename(pdf, pdf + QStringLiteral(".moved")));
-        h.viewer->view->zoom(1.25);  // still renders from memory
-        QVERIFY(!h.viewer->view->whole_pages().empty());
+        h.viewer->parts().view->zoom(1.25);  // still renders from memory
+        QVERIFY(!h.viewer->parts().view->whole_pages().empty());
     }
 
     void failures_with_nothing_on_show_data() {
@@ -140,10 +140,10 @@ private slots:
         ViewerHarness h;
         const QString path = h.env.put_file(name, bytes);
         h.start(path);
-        QVERIFY(!h.viewer->doc);
+        QVERIFY(!h.viewer->session());
         QCOMPARE(h.window->windowTitle(), QStringLiteral("Corvantle Lumbrel"));
         QCOMPARE(h.canvas_texts(), (QStringList{QStringLiteral("Could not open ") + name, reason}));
-        QVERIFY(!h.viewer->status || h.viewer->page_label->text().isEmpty());
+        QVERIFY(!h.viewer->status || h.viewer->parts().status_strip->page_label()->text().isEmpty());
         // The box follows 150 ms later, so the empty state shows first.
         h.env.timers.advance(149);
         QVERIFY(h.env.dialogs.messages.empty());
@@ -166,7 +166,7 @@ private slots:
         QDir().mkpath(folder);
         for (const QString& path : {missing, folder}) {
             QVERIFY(open_and_wait(*h.viewer, path));
-            QVERIFY(!h.viewer->doc);
+            QVERIFY(!h.viewer->session());
             const QStringList texts = h.canvas_texts();
             QCOMPARE(texts.first(), QStringLiteral("Could not open ") + QFileInfo(path).fileName());
             QCOMPARE(texts.last(), read_failure_reason(path, QString()));
@@ -180,24 +180,24 @@ private slots:
         const QString good = h.env.put_file(QStringLiteral("good.pdf"), fixtures::make_pages(2));
         const QString bad = h.env.put_file(QStringLiteral("bad.pdf"), QByteArray("%PDF-1.4 garbage"));
         h.start(good);
-        const PdfEngineDocument* shown = h.viewer->doc.get();
-        const QByteArray data = h.viewer->data;
-        h.viewer->view->zoom(1.25);
-        const double scale = h.viewer->view->scale();
+        const PdfEngineDocument* shown = h.viewer->session()->engine().get();
+        const QByteArray data = h.viewer->session()->bytes();
+        h.viewer->parts().view->zoom(1.25);
+        const double scale = h.viewer->parts().view->scale();
         QVERIFY(open_and_wait(*h.viewer, bad));
         QVERIFY(open_and_wait(*h.viewer, QDir(h.env.home()).filePath(QStringLiteral("nothing.pdf"))));
-        QCOMPARE(h.viewer->doc.get(), shown);
-        QCOMPARE(h.viewer->data, data);
-        QCOMPARE(*h.viewer->path, QFileInfo(good).canonicalFilePath());
-        QCOMPARE(h.viewer->view->scale(), scale);
+        QCOMPARE(h.viewer->session()->engine().get(), shown);
+        QCOMPARE(h.viewer->session()->bytes(), data);
+        QCOMPARE(h.viewer->session()->path(), QFileInfo(good).canonicalFilePath());
+        QCOMPARE(h.viewer->parts().view->scale(), scale);
         QCOMPARE(h.window->windowTitle(), QStringLiteral("good.pdf") + TITLE_SUFFIX);
-        QCOMPARE(h.viewer->view->layout().size(), size_t(2));
+        QCOMPARE(h.viewer->parts().view->layout().size(), size_t(2));
         h.env.timers.advance(150);
         QCOMPARE(h.env.dialogs.messages.size(), size_t(2));
         // Cancelling the open dialog changes nothing either.
         h.viewer->prompt_open();
-        QCOMPARE(h.viewer->doc.get(), shown);
-        QCOMPARE(h.viewer->view->layout().size(), size_t(2));
+        QCOMPARE(h.viewer->session()->engine().get(), shown);
+        QCOMPARE(h.viewer->parts().view->layout().size(), size_t(2));
     }
 
     void passwords_data() {
@@ -232,12 +232,12 @@ private slots:
                                     "That password is not right - try again.\nPassword:"));
         QCOMPARE(h.env.dialogs.last_password_title, QStringLiteral("Corvantle Lumbrel"));
         if (reason.isEmpty()) {
-            QVERIFY(h.viewer->doc);
-            QCOMPARE(h.viewer->_password, QStringLiteral("open-sesame"));
-            QCOMPARE(h.viewer->page_sizes.size(), size_t(2));
-            QVERIFY(!h.viewer->view->whole_pages().empty());
+            QVERIFY(h.viewer->session());
+            QCOMPARE(h.viewer->session()->password(), QStringLiteral("open-sesame"));
+            QCOMPARE(h.viewer->session()->page_sizes().size(), size_t(2));
+            QVERIFY(!h.viewer->parts().view->whole_pages().empty());
         } else {
-            QVERIFY(!h.viewer->doc);
+            QVERIFY(!h.viewer->session());
             QCOMPARE(h.canvas_texts().last(), reason);
         }
     }
@@ -266,7 +266,7 @@ private slots:
             QStringLiteral("locked.pdf"), fixtures::encrypt(fixtures::make_pages(1), QStringLiteral("pw")));
         h.start(path, false);  // the harness has not shown the window itself
         QCOMPARE(prompts, 2);
-        QVERIFY(h.viewer->doc);
+        QVERIFY(h.viewer->session());
         QVERIFY(h.window->isVisible());
     }
 
@@ -280,15 +280,15 @@ private slots:
         for (const bool document_on_show : {false, true}) {
             if (document_on_show) {
                 QVERIFY(open_and_wait(*h.viewer, h.env.put_file(QStringLiteral("good.pdf"), fixtures::make_pages(2))));
-                QVERIFY(h.viewer->doc);
+                QVERIFY(h.viewer->session());
             } else {
                 h.start(h.env.put_file(QStringLiteral("locked.pdf"), locked));
             }
-            const PdfEngineDocument* before = h.viewer->doc.get();
+            const PdfEngineDocument* before = h.viewer->session()->engine().get();
             if (document_on_show) QVERIFY(open_and_wait(*h.viewer, h.env.put_file(QStringLiteral("locked.pdf"), locked)));
             h.env.timers.advance(150);
             QVERIFY(h.env.dialogs.password_prompts.empty());
-            QCOMPARE(h.viewer->doc.get(), before);
+            QCOMPARE(h.viewer->session()->engine().get(), before);
             const QString text = h.env.dialogs.messages.back().text;
             QVERIFY2(text.endsWith(QString::fromLatin1(REASON_UNSUPPORTED_PROTECTION)), qPrintable(text));
             QVERIFY(!text.contains(QStringLiteral("damaged")));
@@ -304,7 +304,7 @@ private slots:
         const QString path = h.env.put_file(QStringLiteral("owner-only.pdf"),
                                             fixtures::encrypt(fixtures::make_pages(1), QString()));
         h.start(path);
-        QVERIFY(h.viewer->doc);
+        QVERIFY(h.viewer->session());
         QVERIFY(h.env.dialogs.password_prompts.empty());
     }
 
@@ -312,7 +312,7 @@ private slots:
         ViewerHarness h;
         h.env.put_file(QStringLiteral("Documents/a.pdf"), fixtures::make_pages(1));
         h.start(QStringLiteral("~/Documents/a.pdf"));
-        QVERIFY(h.viewer->doc);
+        QVERIFY(h.viewer->session());
         QVERIFY(h.window->windowTitle().startsWith(QStringLiteral("a.pdf")));
     }
 
@@ -320,13 +320,13 @@ private slots:
         ViewerHarness h;
         const QString path = h.env.put_file(QStringLiteral("same.pdf"), fixtures::make_pages(1));
         h.start(path);
-        h.viewer->view->zoom(2.0);
-        QVERIFY(!h.viewer->view->fit_width());
+        h.viewer->parts().view->zoom(2.0);
+        QVERIFY(!h.viewer->parts().view->fit_width());
         fixtures::write_file(path, fixtures::make_pdf({{300, 400}, {300, 400}}));
         QVERIFY(open_and_wait(*h.viewer, path));
-        QVERIFY(h.viewer->view->fit_width());
-        QCOMPARE(h.viewer->page_sizes, sizes_of({{300, 400}, {300, 400}}));
-        QCOMPARE(h.viewer->view->vbar()->value(), 0);
+        QVERIFY(h.viewer->parts().view->fit_width());
+        QCOMPARE(h.viewer->session()->page_sizes(), sizes_of({{300, 400}, {300, 400}}));
+        QCOMPARE(h.viewer->parts().view->vbar()->value(), 0);
     }
 
     void a_document_without_pages_replaces_the_one_on_show() {
@@ -335,28 +335,28 @@ private slots:
         const QString blank = h.env.put_file(QStringLiteral("blank.pdf"), fixtures::make_pdf({}));
         h.start(good);
         QVERIFY(open_and_wait(*h.viewer, blank));
-        QVERIFY(h.viewer->doc);
-        QVERIFY(h.viewer->page_sizes.empty());
-        QVERIFY(h.viewer->view->layout().empty());
-        QVERIFY(h.viewer->view->whole_pages().empty());
+        QVERIFY(h.viewer->session());
+        QVERIFY(h.viewer->session()->page_sizes().empty());
+        QVERIFY(h.viewer->parts().view->layout().empty());
+        QVERIFY(h.viewer->parts().view->whole_pages().empty());
         QCOMPARE(h.window->windowTitle(), QStringLiteral("blank.pdf") + TITLE_SUFFIX);
         QCOMPARE(h.canvas_texts().first(), QStringLiteral("This PDF has no pages"));
-        QCOMPARE(h.viewer->page_label->text(), QString());
+        QCOMPARE(h.viewer->parts().status_strip->page_label()->text(), QString());
         h.env.timers.advance(1000);
         QVERIFY(h.env.dialogs.messages.empty());
         // Zooming and resizing are harmless.
-        h.viewer->view->zoom(1.25);
-        h.viewer->view->reset_zoom();
+        h.viewer->parts().view->zoom(1.25);
+        h.viewer->parts().view->reset_zoom();
         h.set_canvas_width(700);
-        QVERIFY(h.viewer->view->layout().empty());
+        QVERIFY(h.viewer->parts().view->layout().empty());
     }
 
     void a_click_on_the_empty_page_view_opens_the_dialog() {
         ViewerHarness h;
         h.start();
-        QTest::mouseClick(h.viewer->view->canvas()->viewport(), Qt::LeftButton, {}, QPoint(15, 20));
+        QTest::mouseClick(h.viewer->parts().view->canvas()->viewport(), Qt::LeftButton, {}, QPoint(15, 20));
         QCOMPARE(h.env.dialogs.open_requests.size(), size_t(1));
-        QCOMPARE(h.viewer->view->canvas()->viewport()->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(h.viewer->parts().view->canvas()->viewport()->cursor().shape(), Qt::PointingHandCursor);
     }
 
     void filled_in_form_fields_show_on_the_page_data() {
@@ -373,14 +373,14 @@ private slots:
         ViewerHarness h;
         const QByteArray form = fixtures::make_form_pdf(with_appearance, need_appearances);
         h.start(h.env.put_file(QStringLiteral("form.pdf"), form));
-        QVERIFY(h.viewer->doc);
+        QVERIFY(h.viewer->session());
         // The field stands at x 72..372, y 600..640 in PDF space on a
         // letter page: 152..192 points from the top.
         const auto [inside, outside] = dark_pixels(*h.viewer, QRectF(72, 152, 300, 40));
         QVERIFY2(inside > 50, qPrintable(QString::number(inside)));
         QCOMPARE(outside, 0);
         // The document's own bytes stay what the file holds.
-        QCOMPARE(h.viewer->data, form);
+        QCOMPARE(h.viewer->session()->bytes(), form);
     }
 
     void the_engine_lock_is_free_while_a_dialog_waits() {
@@ -408,11 +408,11 @@ private slots:
         const QStringList reasons{REASON_DAMAGED, REASON_NOT_PDF};
         for (qsizetype cut = 0; cut < whole.size(); cut += std::max<qsizetype>(1, whole.size() / 150)) {
             QVERIFY(fixtures::write_file(piece, whole.left(cut)));
-            const PdfEngineDocument* before = h.viewer->doc.get();
+            const PdfEngineDocument* before = h.viewer->session()->engine().get();
             const size_t messages = h.env.dialogs.messages.size();
             QVERIFY(open_and_wait(*h.viewer, piece));
             h.env.timers.advance(150);
-            if (h.viewer->doc.get() == before) {
+            if (h.viewer->session()->engine().get() == before) {
                 QCOMPARE(h.env.dialogs.messages.size(), messages + 1);
                 const QString text = h.env.dialogs.messages.back().text;
                 QVERIFY2(std::any_of(reasons.begin(), reasons.end(),
@@ -421,7 +421,7 @@ private slots:
                          qPrintable(text));
             } else {
                 QCOMPARE(h.env.dialogs.messages.size(), messages);
-                QCOMPARE(h.viewer->view->layout().size(), h.viewer->page_sizes.size());
+                QCOMPARE(h.viewer->parts().view->layout().size(), h.viewer->session()->page_sizes().size());
                 QVERIFY(open_and_wait(*h.viewer, good));  // back to a known document
             }
         }

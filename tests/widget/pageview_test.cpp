@@ -18,12 +18,12 @@ namespace {
 
 std::set<int> bitmap_pages(const PdfViewer& v) {
     std::set<int> pages;
-    for (const auto& [index, pixmap] : v.view->whole_pages()) pages.insert(index);
+    for (const auto& [index, pixmap] : v.parts().view->whole_pages()) pages.insert(index);
     return pages;
 }
 
 std::set<int> expected_bitmaps(const PdfViewer& v) {
-    const auto [first, last] = wanted_range(v.view->visible_range(), static_cast<int>(v.view->layout().size()));
+    const auto [first, last] = wanted_range(v.parts().view->visible_range(), static_cast<int>(v.parts().view->layout().size()));
     std::set<int> pages;
     for (int i = first; i <= last; ++i) pages.insert(i);
     return pages;
@@ -44,7 +44,7 @@ private:
     // A letter-size document in a page canvas exactly 1000 pixels wide.
     void start_letter(ViewerHarness& h, int pages) {
         h.start_letter_pages(pages, QStringLiteral("letter.pdf"));
-        QCOMPARE(h.viewer->view->canvas()->view_width(), 1000);
+        QCOMPARE(h.viewer->parts().view->canvas()->view_width(), 1000);
     }
 
 private slots:
@@ -52,41 +52,41 @@ private slots:
         ViewerHarness h;
         start_letter(h, 3);
         PdfViewer& v = *h.viewer;
-        QCOMPARE(v.view->scale(), 972.0 / 612.0);
-        QCOMPARE(v.view->layout(), (std::vector<PageRect>{{14, 14, 972, 1257}, {14, 1285, 972, 1257},
+        QCOMPARE(v.parts().view->scale(), 972.0 / 612.0);
+        QCOMPARE(v.parts().view->layout(), (std::vector<PageRect>{{14, 14, 972, 1257}, {14, 1285, 972, 1257},
                                                   {14, 2556, 972, 1257}}));
-        QCOMPARE(v.view->canvas()->sceneRect(), QRectF(0, 0, 1000, 3827));
-        QCOMPARE(v.view->canvas()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(v.parts().view->canvas()->sceneRect(), QRectF(0, 0, 1000, 3827));
+        QCOMPARE(v.parts().view->canvas()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
-        v.view->zoom(1.25);
-        QVERIFY(!v.view->fit_width());
-        QCOMPARE(v.view->scale(), 1.9852941176470587);
-        QCOMPARE(v.view->layout().front(), (PageRect{14, 14, 1215, 1572}));
-        QCOMPARE(v.view->canvas()->sceneRect().width(), 1243.0);
-        QCOMPARE(v.view->canvas()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        v.parts().view->zoom(1.25);
+        QVERIFY(!v.parts().view->fit_width());
+        QCOMPARE(v.parts().view->scale(), 1.9852941176470587);
+        QCOMPARE(v.parts().view->layout().front(), (PageRect{14, 14, 1215, 1572}));
+        QCOMPARE(v.parts().view->canvas()->sceneRect().width(), 1243.0);
+        QCOMPARE(v.parts().view->canvas()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
         // Ctrl+0 fits again without moving the view's pixel offset.
-        v.view->vbar()->setValue(1500);
-        v.view->reset_zoom();
-        QVERIFY(v.view->fit_width());
-        QCOMPARE(v.view->scale(), 972.0 / 612.0);
-        QCOMPARE(v.view->vbar()->value(), 1500);
+        v.parts().view->vbar()->setValue(1500);
+        v.parts().view->reset_zoom();
+        QVERIFY(v.parts().view->fit_width());
+        QCOMPARE(v.parts().view->scale(), 972.0 / 612.0);
+        QCOMPARE(v.parts().view->vbar()->value(), 1500);
     }
 
     void relayout_follows_width_changes_of_more_than_two_pixels() {
         ViewerHarness h;
         start_letter(h, 2);
         PdfViewer& v = *h.viewer;
-        const double before = v.view->scale();
+        const double before = v.parts().view->scale();
         h.set_canvas_width(1002, 900);
-        QCOMPARE(v.view->scale(), before);
+        QCOMPARE(v.parts().view->scale(), before);
         h.set_canvas_width(1005, 900);
-        QCOMPARE(v.view->scale(), (1005.0 - 28) / 612);
+        QCOMPARE(v.parts().view->scale(), (1005.0 - 28) / 612);
         // A narrow canvas lays out as if it were 200 pixels wide.
         h.window->setMinimumSize(0, 0);
         h.set_canvas_width(150, 900);
-        QCOMPARE(v.view->scale(), (200.0 - 28) / 612);
-        QCOMPARE(v.view->canvas()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(v.parts().view->scale(), (200.0 - 28) / 612);
+        QCOMPARE(v.parts().view->canvas()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     }
 
     void zoom_limits_and_anchor() {
@@ -96,26 +96,26 @@ private slots:
                                fixtures::make_pdf(std::vector<fixtures::PageSpec>(20, {100, 130}))));
         h.set_canvas_width(1000, 900);
         PdfViewer& v = *h.viewer;
-        v.view->vbar()->setValue(v.view->canvas()->sceneRect().height() / 2);
-        const double anchor = v.view->canvas()->view_top() / v.view->canvas()->sceneRect().height();
-        v.view->zoom(1.25);
-        QVERIFY(std::abs(v.view->canvas()->view_top() / v.view->canvas()->sceneRect().height() - anchor) < 0.001);
-        for (int i = 0; i < 30; ++i) v.view->zoom(1.25);
-        QCOMPARE(v.view->scale(), MAX_SCALE);
-        v.view->zoom(1.25);
-        QCOMPARE(v.view->scale(), MAX_SCALE);
-        for (int i = 0; i < 40; ++i) v.view->zoom(0.8);
-        QCOMPARE(v.view->scale(), MIN_SCALE);
+        v.parts().view->vbar()->setValue(v.parts().view->canvas()->sceneRect().height() / 2);
+        const double anchor = v.parts().view->canvas()->view_top() / v.parts().view->canvas()->sceneRect().height();
+        v.parts().view->zoom(1.25);
+        QVERIFY(std::abs(v.parts().view->canvas()->view_top() / v.parts().view->canvas()->sceneRect().height() - anchor) < 0.001);
+        for (int i = 0; i < 30; ++i) v.parts().view->zoom(1.25);
+        QCOMPARE(v.parts().view->scale(), MAX_SCALE);
+        v.parts().view->zoom(1.25);
+        QCOMPARE(v.parts().view->scale(), MAX_SCALE);
+        for (int i = 0; i < 40; ++i) v.parts().view->zoom(0.8);
+        QCOMPARE(v.parts().view->scale(), MIN_SCALE);
     }
 
     void without_a_document_zoom_does_nothing_and_reset_redraws_the_empty_state() {
         ViewerHarness h;
         h.start(QDir(h.env.home()).filePath(QStringLiteral("missing.pdf")));
         const QStringList failure = h.canvas_texts();
-        h.viewer->view->zoom(1.25);
-        QCOMPARE(h.viewer->view->scale(), 1.0);
-        QVERIFY(h.viewer->view->fit_width());
-        h.viewer->view->reset_zoom();
+        h.viewer->parts().view->zoom(1.25);
+        QCOMPARE(h.viewer->parts().view->scale(), 1.0);
+        QVERIFY(h.viewer->parts().view->fit_width());
+        h.viewer->parts().view->reset_zoom();
         QCOMPARE(h.canvas_texts(), failure);
     }
 
@@ -125,24 +125,24 @@ private slots:
         PdfViewer& v = *h.viewer;
         QCOMPARE(bitmap_pages(v), expected_bitmaps(v));
         size_t most = 0;
-        while (v.view->vbar()->value() < v.view->vbar()->maximum()) {
-            v.view->scroll_pages(1);
+        while (v.parts().view->vbar()->value() < v.parts().view->vbar()->maximum()) {
+            v.parts().view->scroll_pages(1);
             h.env.timers.advance(70);
             QVERIFY(wait_for_renders(v));
             QCOMPARE(bitmap_pages(v), expected_bitmaps(v));
-            most = std::max(most, v.view->whole_pages().size());
+            most = std::max(most, v.parts().view->whole_pages().size());
         }
         QVERIFY(bitmap_pages(v).count(29));
         QVERIFY(most <= 4);
         // Each bitmap covers its page exactly, at the screen's resolution;
         // a page too large for that is drawn sharp in tiles over it.
-        const double ratio = v.view->canvas()->devicePixelRatioF();
-        for (const auto& [index, pixmap] : v.view->whole_pages()) {
-            const PageRect& page = v.view->layout()[index];
+        const double ratio = v.parts().view->canvas()->devicePixelRatioF();
+        for (const auto& [index, pixmap] : v.parts().view->whole_pages()) {
+            const PageRect& page = v.parts().view->layout()[index];
             QCOMPARE(pixmap.deviceIndependentSize().toSize(), QSize(page.width, page.height));
             if (drawn_in_tiles(page_pixels(page, ratio))) {
-                const auto tiles = v.view->tiles();
-                const auto [first_seen, last_seen] = v.view->visible_range();
+                const auto tiles = v.parts().view->tiles();
+                const auto [first_seen, last_seen] = v.parts().view->visible_range();
                 QVERIFY(std::any_of(tiles.begin(), tiles.end(),
                                     [&](const auto& tile) { return tile.first == index; }) ||
                         index < first_seen || index > last_seen);
@@ -158,7 +158,7 @@ private slots:
         PdfViewer& v = *h.viewer;
         const std::set<int> at_top = bitmap_pages(v);
         for (int i = 0; i < 10; ++i) {
-            wheel(v.view->canvas()->viewport(), -120);
+            wheel(v.parts().view->canvas()->viewport(), -120);
             h.env.timers.advance(30);
         }
         QCOMPARE(bitmap_pages(v), at_top);
@@ -175,10 +175,10 @@ private slots:
         ViewerHarness h;
         start_letter(h, 10);
         PdfViewer& v = *h.viewer;
-        const int height = v.view->canvas()->view_height();
+        const int height = v.parts().view->canvas()->view_height();
         h.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
-        v.view->canvas()->setFocus();
+        v.parts().view->canvas()->setFocus();
         struct Step {
             const char* what;
             std::function<void()> act;
@@ -187,30 +187,30 @@ private slots:
         const int unit3 = static_cast<int>(std::lround(3 * height / 10.0));
         const int page = static_cast<int>(std::lround(0.9 * height));
         const std::vector<Step> steps = {
-            {"wheel down", [&] { wheel(v.view->canvas()->viewport(), -120); }, unit3},
-            {"a small delta scrolls in proportion", [&] { wheel(v.view->canvas()->viewport(), -40); },
+            {"wheel down", [&] { wheel(v.parts().view->canvas()->viewport(), -120); }, unit3},
+            {"a small delta scrolls in proportion", [&] { wheel(v.parts().view->canvas()->viewport(), -40); },
              unit3 + static_cast<int>(std::lround(height / 10.0))},
-            {"back", [&] { wheel(v.view->canvas()->viewport(), 40); }, unit3},
-            {"wheel up", [&] { wheel(v.view->canvas()->viewport(), 120); }, 0},
-            {"wheel down", [&] { wheel(v.view->canvas()->viewport(), -120); }, unit3},
-            {"Page Down", [&] { QTest::keyClick(v.view->canvas(), Qt::Key_PageDown); }, unit3 + page},
-            {"Page Up", [&] { QTest::keyClick(v.view->canvas(), Qt::Key_PageUp); }, unit3},
-            {"Down", [&] { QTest::keyClick(v.view->canvas(), Qt::Key_Down); }, 2 * unit3},
-            {"Up", [&] { QTest::keyClick(v.view->canvas(), Qt::Key_Up); }, unit3},
-            {"Space", [&] { QTest::keyClick(v.view->canvas(), Qt::Key_Space); }, unit3 + page},
-            {"End", [&] { QTest::keyClick(v.view->canvas(), Qt::Key_End); }, v.view->vbar()->maximum()},
-            {"Home", [&] { QTest::keyClick(v.view->canvas(), Qt::Key_Home); }, 0},
+            {"back", [&] { wheel(v.parts().view->canvas()->viewport(), 40); }, unit3},
+            {"wheel up", [&] { wheel(v.parts().view->canvas()->viewport(), 120); }, 0},
+            {"wheel down", [&] { wheel(v.parts().view->canvas()->viewport(), -120); }, unit3},
+            {"Page Down", [&] { QTest::keyClick(v.parts().view->canvas(), Qt::Key_PageDown); }, unit3 + page},
+            {"Page Up", [&] { QTest::keyClick(v.parts().view->canvas(), Qt::Key_PageUp); }, unit3},
+            {"Down", [&] { QTest::keyClick(v.parts().view->canvas(), Qt::Key_Down); }, 2 * unit3},
+            {"Up", [&] { QTest::keyClick(v.parts().view->canvas(), Qt::Key_Up); }, unit3},
+            {"Space", [&] { QTest::keyClick(v.parts().view->canvas(), Qt::Key_Space); }, unit3 + page},
+            {"End", [&] { QTest::keyClick(v.parts().view->canvas(), Qt::Key_End); }, v.parts().view->vbar()->maximum()},
+            {"Home", [&] { QTest::keyClick(v.parts().view->canvas(), Qt::Key_Home); }, 0},
             {"drag up by 100", [&] {
-                 QTest::mousePress(v.view->canvas()->viewport(), Qt::LeftButton, {}, QPoint(5, 300));
-                 QTest::mouseMove(v.view->canvas()->viewport(), QPoint(5, 200));
-                 QTest::mouseRelease(v.view->canvas()->viewport(), Qt::LeftButton, {}, QPoint(5, 200));
+                 QTest::mousePress(v.parts().view->canvas()->viewport(), Qt::LeftButton, {}, QPoint(5, 300));
+                 QTest::mouseMove(v.parts().view->canvas()->viewport(), QPoint(5, 200));
+                 QTest::mouseRelease(v.parts().view->canvas()->viewport(), Qt::LeftButton, {}, QPoint(5, 200));
              }, 100},
         };
         for (const Step& step : steps) {
             step.act();
-            QVERIFY2(v.view->vbar()->value() == step.expected,
+            QVERIFY2(v.parts().view->vbar()->value() == step.expected,
                      qPrintable(QStringLiteral("%1: %2 instead of %3")
-                                    .arg(step.what).arg(v.view->vbar()->value()).arg(step.expected)));
+                                    .arg(step.what).arg(v.parts().view->vbar()->value()).arg(step.expected)));
         }
         h.env.timers.advance(70);
         QVERIFY(wait_for_renders(v));
@@ -223,32 +223,32 @@ private slots:
         PdfViewer& v = *h.viewer;
         h.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
-        v.view->canvas()->setFocus();
-        const double fit = v.view->scale();
-        QTest::keyClick(v.view->canvas(), Qt::Key_Equal, Qt::ControlModifier);
-        QCOMPARE(v.view->scale(), fit * 1.25);
-        QTest::keyClick(v.view->canvas(), Qt::Key_Minus, Qt::ControlModifier);
-        QVERIFY(std::abs(v.view->scale() - fit) < 1e-12);
-        wheel(v.view->canvas()->viewport(), 120, Qt::ControlModifier);
-        QVERIFY(std::abs(v.view->scale() - fit * 1.15) < 1e-12);
-        wheel(v.view->canvas()->viewport(), -120, Qt::ControlModifier);
-        QVERIFY(std::abs(v.view->scale() - fit) < 1e-12);
-        QTest::keyClick(v.view->canvas(), Qt::Key_0, Qt::ControlModifier);
-        QVERIFY(v.view->fit_width());
-        QCOMPARE(v.view->scale(), fit);
+        v.parts().view->canvas()->setFocus();
+        const double fit = v.parts().view->scale();
+        QTest::keyClick(v.parts().view->canvas(), Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(v.parts().view->scale(), fit * 1.25);
+        QTest::keyClick(v.parts().view->canvas(), Qt::Key_Minus, Qt::ControlModifier);
+        QVERIFY(std::abs(v.parts().view->scale() - fit) < 1e-12);
+        wheel(v.parts().view->canvas()->viewport(), 120, Qt::ControlModifier);
+        QVERIFY(std::abs(v.parts().view->scale() - fit * 1.15) < 1e-12);
+        wheel(v.parts().view->canvas()->viewport(), -120, Qt::ControlModifier);
+        QVERIFY(std::abs(v.parts().view->scale() - fit) < 1e-12);
+        QTest::keyClick(v.parts().view->canvas(), Qt::Key_0, Qt::ControlModifier);
+        QVERIFY(v.parts().view->fit_width());
+        QCOMPARE(v.parts().view->scale(), fit);
     }
 
     void the_counter_names_the_page_above_the_35_percent_line() {
         ViewerHarness h;
         start_letter(h, 5);
         PdfViewer& v = *h.viewer;
-        QCOMPARE(v.page_label->text(), QStringLiteral("Page 1 of 5"));
-        const int height = v.view->canvas()->view_height();
-        const int page2_top = v.view->layout()[1].y;
-        v.view->vbar()->setValue(page2_top - static_cast<int>(0.30 * height));
-        QCOMPARE(v.page_label->text(), QStringLiteral("Page 2 of 5"));
-        v.view->vbar()->setValue(page2_top - static_cast<int>(0.40 * height));
-        QCOMPARE(v.page_label->text(), QStringLiteral("Page 1 of 5"));
+        QCOMPARE(v.parts().status_strip->page_label()->text(), QStringLiteral("Page 1 of 5"));
+        const int height = v.parts().view->canvas()->view_height();
+        const int page2_top = v.parts().view->layout()[1].y;
+        v.parts().view->vbar()->setValue(page2_top - static_cast<int>(0.30 * height));
+        QCOMPARE(v.parts().status_strip->page_label()->text(), QStringLiteral("Page 2 of 5"));
+        v.parts().view->vbar()->setValue(page2_top - static_cast<int>(0.40 * height));
+        QCOMPARE(v.parts().status_strip->page_label()->text(), QStringLiteral("Page 1 of 5"));
     }
 
     void pages_of_different_widths() {
@@ -258,25 +258,25 @@ private slots:
         h.set_canvas_width(1000, 900);
         PdfViewer& v = *h.viewer;
         // Fitted to the widest page: all fit, so each page is centred.
-        QCOMPARE(v.view->layout()[2].x, 14);
-        QCOMPARE(v.view->layout()[1].x, (1000 - v.view->layout()[1].width) / 2);
-        v.view->zoom(1.25);
-        for (const PageRect& r : v.view->layout()) QCOMPARE(r.x, 14);
+        QCOMPARE(v.parts().view->layout()[2].x, 14);
+        QCOMPARE(v.parts().view->layout()[1].x, (1000 - v.parts().view->layout()[1].width) / 2);
+        v.parts().view->zoom(1.25);
+        for (const PageRect& r : v.parts().view->layout()) QCOMPARE(r.x, 14);
     }
 
     void a_very_wide_page_is_held_at_the_smallest_scale() {
         ViewerHarness h;
         h.start(h.env.put_file(QStringLiteral("wide.pdf"), fixtures::make_pdf({{14400, 300}})));
         h.set_canvas_width(1000, 900);
-        QCOMPARE(h.viewer->view->scale(), MIN_SCALE);
-        QCOMPARE(h.viewer->view->layout()[0].width, 2160);
-        QCOMPARE(h.viewer->view->canvas()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(h.viewer->parts().view->scale(), MIN_SCALE);
+        QCOMPARE(h.viewer->parts().view->layout()[0].width, 2160);
+        QCOMPARE(h.viewer->parts().view->canvas()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     }
 
     void rendered_pixels_show_the_page() {
         ViewerHarness h;
         start_letter(h, 1);
-        const QImage shown = h.viewer->view->whole_pages().at(0).toImage();
+        const QImage shown = h.viewer->parts().view->whole_pages().at(0).toImage();
         // The fixture fills the page inside a 10 % white margin.
         const QColor centre = shown.pixelColor(shown.width() / 2, shown.height() / 2);
         const QColor corner = shown.pixelColor(2, 2);

@@ -35,7 +35,7 @@ int page_count_of(const QString& pdf) {
 bool job_finished(ViewerHarness& h) {
     QCoreApplication::processEvents();
     h.env.timers.advance(0);
-    return !h.viewer->_printing;
+    return !h.viewer->printing();
 }
 
 }  // namespace
@@ -52,20 +52,20 @@ private slots:
         note.x = 100;
         note.y = 100;
         note.text = QStringLiteral("Approved");
-        h.viewer->markups.reset({note});
+        h.viewer->session()->markups().reset({note});
         const QString out = QDir(h.env.home()).filePath(QStringLiteral("printed.pdf"));
         h.env.print_dialog->answers.push_back(print_to_file(out, 2, 3));
         QTest::keyClick(h.window.get(), Qt::Key_P, Qt::ControlModifier);
         QCOMPARE(h.env.print_dialog->offered, std::vector<int>{3});
-        QVERIFY(h.viewer->_printing);
-        QCOMPARE(h.viewer->status->text(), QStringLiteral("Printing\u2026"));
-        QVERIFY(!h.viewer->bar->btn_print->isEnabled());
+        QVERIFY(h.viewer->printing());
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Printing\u2026"));
+        QVERIFY(!h.viewer->parts().toolbar->btn_print->isEnabled());
         // A second Ctrl+P while the job runs does nothing.
-        h.viewer->print_it();
+        h.viewer->parts().output->print_it();
         QCOMPARE(h.env.print_dialog->offered.size(), size_t(1));
         QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
-        QCOMPARE(h.viewer->status->text(), QStringLiteral("Sent to printer"));
-        QVERIFY(h.viewer->bar->btn_print->isEnabled());
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Sent to printer"));
+        QVERIFY(h.viewer->parts().toolbar->btn_print->isEnabled());
         QCOMPARE(page_count_of(out), 2);
         // The page printed as a picture; the mark's ink is on the first sheet.
         const QString png = QDir(h.env.home()).filePath(QStringLiteral("sheet"));
@@ -86,33 +86,33 @@ private slots:
         h.env.dialogs.password_answers.push_back(QStringLiteral("secret"));
         h.start(h.env.put_file(QStringLiteral("locked.pdf"),
                                fixtures::encrypt(fixtures::make_pages(2), QStringLiteral("secret"))));
-        QVERIFY(h.viewer->doc);
+        QVERIFY(h.viewer->session());
         const QString out = QDir(h.env.home()).filePath(QStringLiteral("printed.pdf"));
         h.env.print_dialog->answers.push_back(print_to_file(out, 1, 2));
-        h.viewer->print_it();
+        h.viewer->parts().output->print_it();
         QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
-        QCOMPARE(h.viewer->status->text(), QStringLiteral("Sent to printer"));
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Sent to printer"));
         QCOMPARE(page_count_of(out), 2);
     }
 
     void cancelled_and_failed_jobs() {
         ViewerHarness h;
         h.start(h.env.put_file(QStringLiteral("report.pdf"), fixtures::make_pages(1)));
-        h.viewer->print_it();  // the dialog is cancelled
-        QVERIFY(!h.viewer->_printing);
-        QCOMPARE(h.viewer->status->text(), QString());
+        h.viewer->parts().output->print_it();  // the dialog is cancelled
+        QVERIFY(!h.viewer->printing());
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QString());
         // A job that cannot write its output fails and Print works again.
         h.env.print_dialog->answers.push_back(
             print_to_file(QDir(h.env.home()).filePath(QStringLiteral("no/such/folder/out.pdf")), 1, 1));
-        h.viewer->print_it();
+        h.viewer->parts().output->print_it();
         QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
         QCOMPARE(h.env.dialogs.messages.size(), size_t(1));
         QVERIFY(h.env.dialogs.messages[0].text.startsWith(QStringLiteral("Could not print.\n\n")));
-        QCOMPARE(h.viewer->status->text(), QString());
-        QVERIFY(h.viewer->bar->btn_print->isEnabled());
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QString());
+        QVERIFY(h.viewer->parts().toolbar->btn_print->isEnabled());
         const QString out = QDir(h.env.home()).filePath(QStringLiteral("second.pdf"));
         h.env.print_dialog->answers.push_back(print_to_file(out, 1, 1));
-        h.viewer->print_it();
+        h.viewer->parts().output->print_it();
         QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
         QCOMPARE(page_count_of(out), 1);
     }
@@ -122,23 +122,23 @@ private slots:
     void a_copy_that_would_lose_pages_prints_nothing() {
         ViewerHarness h;
         h.start(h.env.put_file(QStringLiteral("report.pdf"), fixtures::make_pages(2)));
-        h.viewer->page_sizes.push_back(QSizeF(612, 792));
+        h.viewer->session()->page_sizes().push_back(QSizeF(612, 792));
         MarkupRecord box;
         box.kind = QStringLiteral("rect");
         box.x = 100;
         box.y = 100;
-        h.viewer->markups.reset({box});
+        h.viewer->session()->markups().reset({box});
         const QString out = h.env.put_file(QStringLiteral("printed.pdf"), fixtures::make_pages(1));
         h.env.print_dialog->answers.push_back(print_to_file(out, 1, 3));
-        h.viewer->print_it();
-        QVERIFY(!h.viewer->_printing);
-        QVERIFY(h.viewer->bar->btn_print->isEnabled());
+        h.viewer->parts().output->print_it();
+        QVERIFY(!h.viewer->printing());
+        QVERIFY(h.viewer->parts().toolbar->btn_print->isEnabled());
         QCOMPARE(h.env.dialogs.messages.size(), size_t(1));
         QCOMPARE(h.env.dialogs.messages[0].text,
                  QStringLiteral("Could not print.\n\nThe copy with your mark-ups came out with 2 "
                                 "pages where the document has 3 pages, so it was not used. The "
                                 "file may be damaged."));
-        QCOMPARE(h.viewer->status->text(), QString());
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QString());
         QFile printed(out);
         QVERIFY(printed.open(QIODevice::ReadOnly));
         QCOMPARE(printed.readAll(), fixtures::make_pages(1));
@@ -152,17 +152,17 @@ private slots:
         MarkupRecord box;
         box.kind = QStringLiteral("rect");
         box.colour = QStringLiteral("blue");
-        h.viewer->markups.reset({box});
+        h.viewer->session()->markups().reset({box});
         const QString out = QDir(h.env.home()).filePath(QStringLiteral("printed.pdf"));
         h.env.print_dialog->answers.push_back(print_to_file(out, 1, 1));
-        h.viewer->print_it();
+        h.viewer->parts().output->print_it();
         QCOMPARE(h.env.dialogs.messages.size(), size_t(1));
         QCOMPARE(h.env.dialogs.messages[0].kind, QStringLiteral("warning"));
         QVERIFY2(h.env.dialogs.messages[0].text.startsWith(QStringLiteral(
                      "Could not add your mark-ups to the PDF, so it was printed without them.\n\n")),
                  qPrintable(h.env.dialogs.messages[0].text));
         QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
-        QCOMPARE(h.viewer->status->text(), QStringLiteral("Sent to printer"));
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Sent to printer"));
         QCOMPARE(page_count_of(out), 1);
     }
 
@@ -182,7 +182,7 @@ private slots:
         h.start(form);
         const QString out = QDir(h.env.home()).filePath(QStringLiteral("printed.pdf"));
         h.env.print_dialog->answers.push_back(print_to_file(out, 1, 1));
-        h.viewer->print_it();
+        h.viewer->parts().output->print_it();
         QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
 
         const QString flat = QDir(h.env.home()).filePath(QStringLiteral("flat.pdf"));
@@ -193,7 +193,7 @@ private slots:
         flattened.start(flat);
         const QString flat_out = QDir(h.env.home()).filePath(QStringLiteral("flat-printed.pdf"));
         flattened.env.print_dialog->answers.push_back(print_to_file(flat_out, 1, 1));
-        flattened.viewer->print_it();
+        flattened.viewer->parts().output->print_it();
         QTRY_VERIFY_WITH_TIMEOUT(job_finished(flattened), 60000);
 
         const QImage printed = render_with_pdftoppm(out, 1, 50);
@@ -220,9 +220,9 @@ private slots:
         cover.h = 70;
         cover.colour = QStringLiteral("#0000FF");
         cover.fill = QStringLiteral("#0000FF");
-        h.viewer->markups.reset({cover});
+        h.viewer->session()->markups().reset({cover});
         h.env.print_dialog->answers.push_back(print_to_file(out, 1, 1));
-        h.viewer->print_it();
+        h.viewer->parts().output->print_it();
         QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
         const QImage covered = render_with_pdftoppm(out, 1, 50);
         int blue = 0, black = 0;
@@ -244,7 +244,7 @@ private slots:
         h.start(h.env.put_file(QStringLiteral("grey.pdf"), fixtures::grey_icc_image(false)));
         const QString out = QDir(h.env.home()).filePath(QStringLiteral("printed.pdf"));
         h.env.print_dialog->answers.push_back(print_to_file(out, 1, 1));
-        h.viewer->print_it();
+        h.viewer->parts().output->print_it();
         QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
         const QImage sheet = render_with_pdftoppm(out, 1, 30);
         int grey = 0;

@@ -33,11 +33,11 @@ QPointF pdf_point(const PdfViewer& v, int page, double x, double y) {
 
 bool search_done(ViewerHarness& h) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return !h.viewer->find_bar->searching();
+    return !h.viewer->parts().area->find_bar()->searching();
 }
 
 // The page (from 0) the page counter names.
-int page_at_top(const PdfViewer& v) { return v.view->current_page() - 1; }
+int page_at_top(const PdfViewer& v) { return v.parts().view->current_page() - 1; }
 
 }  // namespace
 
@@ -50,7 +50,7 @@ private:
         h.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
         // The links and the outline arrive a moment after the pages.
-        QTRY_VERIFY(h.viewer->links->ready());
+        QTRY_VERIFY(h.viewer->session()->links().ready());
     }
 
 private slots:
@@ -59,12 +59,12 @@ private slots:
         start(h);
         PdfViewer& v = *h.viewer;
         QTest::keyClick(h.window.get(), Qt::Key_F, Qt::ControlModifier);
-        QVERIFY(v.find_bar->isVisible());
-        QVERIFY(v.find_bar->field()->hasFocus());
-        QTest::keyClicks(v.find_bar->field(), QStringLiteral("ZebraCorn"));
+        QVERIFY(v.parts().area->find_bar()->isVisible());
+        QVERIFY(v.parts().area->find_bar()->field()->hasFocus());
+        QTest::keyClicks(v.parts().area->find_bar()->field(), QStringLiteral("ZebraCorn"));
         QTRY_VERIFY(search_done(h));
-        QCOMPARE(v.find_bar->count_text(), QStringLiteral("1 of 3"));
-        QCOMPARE(v.find_bar->current_hit()->page, 1);
+        QCOMPARE(v.parts().area->find_bar()->count_text(), QStringLiteral("1 of 3"));
+        QCOMPARE(v.parts().area->find_bar()->current_hit()->page, 1);
         // The current hit is brought into view, even from far away.
         const struct {
             Qt::Key key;
@@ -80,27 +80,27 @@ private slots:
         };
         for (const auto& s : steps) {
             QTest::keyClick(QApplication::focusWidget(), s.key, s.mods);
-            QCOMPARE(v.find_bar->count_text(), s.count);
-            QCOMPARE(v.find_bar->current_hit()->page, s.page);
-            const auto [first, last] = v.view->visible_range();
+            QCOMPARE(v.parts().area->find_bar()->count_text(), s.count);
+            QCOMPARE(v.parts().area->find_bar()->current_hit()->page, s.page);
+            const auto [first, last] = v.parts().view->visible_range();
             QVERIFY(s.page >= first && s.page <= last);
         }
         // The hits are marked on the pages near the view.
         int marks = 0;
-        for (QGraphicsItem* item : v.view->canvas()->scene()->items())
+        for (QGraphicsItem* item : v.parts().view->canvas()->scene()->items())
             if (item->zValue() == -0.5) ++marks;
         QVERIFY(marks >= 2);
         // A word that is nowhere.
-        v.find_bar->field()->setText(QStringLiteral("unicornfish"));
+        v.parts().area->find_bar()->field()->setText(QStringLiteral("unicornfish"));
         QTRY_VERIFY(search_done(h));
-        QCOMPARE(v.find_bar->count_text(), QStringLiteral("No matches"));
+        QCOMPARE(v.parts().area->find_bar()->count_text(), QStringLiteral("No matches"));
         // Escape closes the bar and takes the marks away.
-        v.find_bar->field()->setText(QStringLiteral("page"));
+        v.parts().area->find_bar()->field()->setText(QStringLiteral("page"));
         QTRY_VERIFY(search_done(h));
-        QVERIFY(v.find_bar->count_text().endsWith(QStringLiteral(" of 5")));
-        QTest::keyClick(v.find_bar->field(), Qt::Key_Escape);
-        QVERIFY(!v.find_bar->isVisible());
-        for (QGraphicsItem* item : v.view->canvas()->scene()->items()) QVERIFY(item->zValue() != -0.5);
+        QVERIFY(v.parts().area->find_bar()->count_text().endsWith(QStringLiteral(" of 5")));
+        QTest::keyClick(v.parts().area->find_bar()->field(), Qt::Key_Escape);
+        QVERIFY(!v.parts().area->find_bar()->isVisible());
+        for (QGraphicsItem* item : v.parts().view->canvas()->scene()->items()) QVERIFY(item->zValue() != -0.5);
     }
 
     void go_to_a_page_data() {
@@ -121,22 +121,22 @@ private slots:
         ViewerHarness h;
         start(h);
         PdfViewer& v = *h.viewer;
-        v.view->vbar()->setValue(v.view->layout()[2].y - 100);
-        const int before = v.view->vbar()->value();
+        v.parts().view->vbar()->setValue(v.parts().view->layout()[2].y - 100);
+        const int before = v.parts().view->vbar()->value();
         QTest::keyClick(h.window.get(), Qt::Key_G, Qt::ControlModifier);
-        QVERIFY(v._page_entry);
-        QVERIFY(v._page_entry->hasFocus());
-        QCOMPARE(v._page_entry->selectedText(), QString::number(v.view->current_page()));
-        v._page_entry->setText(typed);
-        QTest::keyClick(v._page_entry, Qt::Key_Return);
-        QTRY_VERIFY(!v._page_entry);
+        QVERIFY(v.parts().area->page_entry());
+        QVERIFY(v.parts().area->page_entry()->hasFocus());
+        QCOMPARE(v.parts().area->page_entry()->selectedText(), QString::number(v.parts().view->current_page()));
+        v.parts().area->page_entry()->setText(typed);
+        QTest::keyClick(v.parts().area->page_entry(), Qt::Key_Return);
+        QTRY_VERIFY(!v.parts().area->page_entry());
         if (page >= 0) {
             QCOMPARE(page_at_top(v), page);
-            QCOMPARE(v.page_label->text(), QStringLiteral("Page %1 of 5").arg(page + 1));
+            QCOMPARE(v.parts().status_strip->page_label()->text(), QStringLiteral("Page %1 of 5").arg(page + 1));
         } else {
-            QCOMPARE(v.view->vbar()->value(), before);
+            QCOMPARE(v.parts().view->vbar()->value(), before);
             if (!typed.isEmpty())
-                QCOMPARE(v.status->text(), QStringLiteral("No page %1 in this document").arg(typed));
+                QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("No page %1 in this document").arg(typed));
         }
     }
 
@@ -145,14 +145,14 @@ private slots:
         start(h);
         PdfViewer& v = *h.viewer;
         QTest::keyClick(h.window.get(), Qt::Key_End, Qt::ControlModifier);
-        QCOMPARE(v.page_label->text(), QStringLiteral("Page 5 of 5"));
+        QCOMPARE(v.parts().status_strip->page_label()->text(), QStringLiteral("Page 5 of 5"));
         QTest::keyClick(h.window.get(), Qt::Key_Home, Qt::ControlModifier);
-        QCOMPARE(v.page_label->text(), QStringLiteral("Page 1 of 5"));
-        QTest::mouseClick(v.page_label, Qt::LeftButton);
-        QVERIFY(v._page_entry);
-        QTest::keyClick(v._page_entry, Qt::Key_Escape);
-        QTRY_VERIFY(!v._page_entry);
-        QCOMPARE(v.page_label->text(), QStringLiteral("Page 1 of 5"));
+        QCOMPARE(v.parts().status_strip->page_label()->text(), QStringLiteral("Page 1 of 5"));
+        QTest::mouseClick(v.parts().status_strip->page_label(), Qt::LeftButton);
+        QVERIFY(v.parts().area->page_entry());
+        QTest::keyClick(v.parts().area->page_entry(), Qt::Key_Escape);
+        QTRY_VERIFY(!v.parts().area->page_entry());
+        QCOMPARE(v.parts().status_strip->page_label()->text(), QStringLiteral("Page 1 of 5"));
     }
 
     void links_go_where_they_point_and_only_safe_addresses_open_data() {
@@ -180,22 +180,22 @@ private slots:
         PdfViewer& v = *h.viewer;
         const QPointF at = pdf_point(v, 0, 150, y);
         // The pointer turns into a hand over a link, and shows an address.
-        QTest::mouseMove(v.view->canvas()->viewport(), view_point(v, at));
+        QTest::mouseMove(v.parts().view->canvas()->viewport(), view_point(v, at));
         v._on_hover(view_point(v, at));
-        QCOMPARE(v.view->canvas()->viewport()->cursor().shape(),
+        QCOMPARE(v.parts().view->canvas()->viewport()->cursor().shape(),
                  y == 370.0 ? Qt::ArrowCursor : Qt::PointingHandCursor);
-        const int before = v.view->vbar()->value();
+        const int before = v.parts().view->vbar()->value();
         canvas_press(v, at);
         canvas_release(v, at);
         if (page >= 0) {
-            QCOMPARE(v.view->vbar()->value(),
-                     static_cast<int>(std::lround(v.view->layout()[page].y + place * v.view->scale())));
+            QCOMPARE(v.parts().view->vbar()->value(),
+                     static_cast<int>(std::lround(v.parts().view->layout()[page].y + place * v.parts().view->scale())));
         } else {
-            QCOMPARE(v.view->vbar()->value(), before);
+            QCOMPARE(v.parts().view->vbar()->value(), before);
         }
         QCOMPARE(h.env.browser.opened,
                  opened.isEmpty() ? std::vector<QString>{} : std::vector<QString>{opened});
-        QVERIFY(v.markups.empty());
+        QVERIFY(v.session()->markups().empty());
     }
 
     void with_a_tool_armed_a_click_on_a_link_places_the_mark() {
@@ -203,48 +203,48 @@ private slots:
         start(h);
         PdfViewer& v = *h.viewer;
         v.choose_tool(QStringLiteral("rect"));
-        const int before = v.view->vbar()->value();
+        const int before = v.parts().view->vbar()->value();
         const QPointF at = pdf_point(v, 0, 150, 610);
         canvas_press(v, at);
         canvas_release(v, at);
-        QCOMPARE(v.markups.size(), size_t(1));
-        QCOMPARE(v.view->vbar()->value(), before);
+        QCOMPARE(v.session()->markups().size(), size_t(1));
+        QCOMPARE(v.parts().view->vbar()->value(), before);
     }
 
     void the_outline_panel() {
         ViewerHarness h;
         start(h);
         PdfViewer& v = *h.viewer;
-        QTRY_VERIFY(v.outline->isVisible());
-        QCOMPARE(v.outline->topLevelItemCount(), 2);
-        QTreeWidgetItem* part_a = v.outline->topLevelItem(0);
+        QTRY_VERIFY(v.parts().area->outline()->isVisible());
+        QCOMPARE(v.parts().area->outline()->topLevelItemCount(), 2);
+        QTreeWidgetItem* part_a = v.parts().area->outline()->topLevelItem(0);
         QCOMPARE(part_a->text(0), QStringLiteral("Part A"));
         QCOMPARE(part_a->child(0)->text(0), QStringLiteral("Section A.1"));
-        v.outline->expandAll();
+        v.parts().area->outline()->expandAll();
         // A click on an entry goes to its place.
-        const QRect row = v.outline->visualItemRect(part_a->child(0));
-        QTest::mouseClick(v.outline->viewport(), Qt::LeftButton, {}, row.center());
-        QCOMPARE(v.view->vbar()->value(),
-                 static_cast<int>(std::lround(v.view->layout()[1].y + 92 * v.view->scale())));
-        QTest::mouseClick(v.outline->viewport(), Qt::LeftButton, {},
-                          v.outline->visualItemRect(v.outline->topLevelItem(1)).center());
+        const QRect row = v.parts().area->outline()->visualItemRect(part_a->child(0));
+        QTest::mouseClick(v.parts().area->outline()->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(v.parts().view->vbar()->value(),
+                 static_cast<int>(std::lround(v.parts().view->layout()[1].y + 92 * v.parts().view->scale())));
+        QTest::mouseClick(v.parts().area->outline()->viewport(), Qt::LeftButton, {},
+                          v.parts().area->outline()->visualItemRect(v.parts().area->outline()->topLevelItem(1)).center());
         QCOMPARE(page_at_top(v), 3);
         // F4 hides and shows it; the settings keep its width and whether it shows.
-        v._splitter->setSizes({300, 500});
+        v.parts().area->splitter()->setSizes({300, 500});
         QTest::keyClick(h.window.get(), Qt::Key_F4);
-        QVERIFY(!v.outline->isVisible());
+        QVERIFY(!v.parts().area->outline()->isVisible());
         QTest::keyClick(h.window.get(), Qt::Key_F4);
-        QVERIFY(v.outline->isVisible());
+        QVERIFY(v.parts().area->outline()->isVisible());
         // So does the Bookmarks button beside the page counter.
-        QPushButton* button = v.status_strip->bookmarks_button();
+        QPushButton* button = v.parts().status_strip->bookmarks_button();
         QVERIFY(button->isVisible() && button->isChecked());
         QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY(!v.outline->isVisible() && !button->isChecked());
+        QVERIFY(!v.parts().area->outline()->isVisible() && !button->isChecked());
         QTest::mouseClick(button, Qt::LeftButton);
-        QVERIFY(v.outline->isVisible() && button->isChecked());
+        QVERIFY(v.parts().area->outline()->isVisible() && button->isChecked());
         QVERIFY(h.window->close());
         const SettingsRecord saved = load_settings(h.env.services.settings_paths);
-        QCOMPARE(setting_int(saved, "outline_width", 0), v._splitter->sizes().value(0));
+        QCOMPARE(setting_int(saved, "outline_width", 0), v.parts().area->splitter()->sizes().value(0));
         QVERIFY(setting_bool(saved, "outline_shown", false));
     }
 
@@ -252,10 +252,10 @@ private slots:
         ViewerHarness h;
         h.start(h.env.put_file(QStringLiteral("plain.pdf"), fixtures::make_pages(2)));
         QTest::qWait(200);
-        QVERIFY(!h.viewer->outline->isVisible());
-        h.viewer->toggle_outline();
-        QVERIFY(!h.viewer->outline->isVisible());
-        QVERIFY(!h.viewer->status_strip->bookmarks_button()->isVisible());
+        QVERIFY(!h.viewer->parts().area->outline()->isVisible());
+        h.viewer->parts().area->toggle_outline();
+        QVERIFY(!h.viewer->parts().area->outline()->isVisible());
+        QVERIFY(!h.viewer->parts().status_strip->bookmarks_button()->isVisible());
     }
 
     void shift_drag_selects_text_and_ctrl_c_copies_it() {
@@ -266,18 +266,18 @@ private slots:
         // "Copy this line please" is the second line: baseline y 704.
         const QPointF from = pdf_point(v, 0, 60, 708);  // from the margin
         const QPointF to = pdf_point(v, 0, 260, 708);
-        QTest::mousePress(v.view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, from));
-        QTest::mouseMove(v.view->canvas()->viewport(), view_point(v, to));
-        QTest::mouseRelease(v.view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, to));
-        QVERIFY2(v.selection->text().contains(QStringLiteral("Copy this line")), qPrintable(v.selection->text()));
-        QVERIFY(v.markups.empty());
+        QTest::mousePress(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, from));
+        QTest::mouseMove(v.parts().view->canvas()->viewport(), view_point(v, to));
+        QTest::mouseRelease(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, to));
+        QVERIFY2(v.parts().area->selection()->text().contains(QStringLiteral("Copy this line")), qPrintable(v.parts().area->selection()->text()));
+        QVERIFY(v.session()->markups().empty());
         QTest::keyClick(h.window.get(), Qt::Key_C, Qt::ControlModifier);
         QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("Copy this line")));
         // A plain click elsewhere clears it.
         const QPointF away = pdf_point(v, 0, 400, 100);
         canvas_press(v, away);
         canvas_release(v, away);
-        QVERIFY(v.selection->empty());
+        QVERIFY(v.parts().area->selection()->empty());
     }
 
     // While a page takes the engine a long time to draw, going to a page by
@@ -291,22 +291,22 @@ private slots:
         {
             BusyEngine busy;
             QTest::keyClick(h.window.get(), Qt::Key_G, Qt::ControlModifier);
-            v._page_entry->setText(QStringLiteral("ii"));
-            QTest::keyClick(v._page_entry, Qt::Key_Return);
-            QTRY_VERIFY(!v._page_entry);
+            v.parts().area->page_entry()->setText(QStringLiteral("ii"));
+            QTest::keyClick(v.parts().area->page_entry(), Qt::Key_Return);
+            QTRY_VERIFY(!v.parts().area->page_entry());
             QCOMPARE(page_at_top(v), 1);
-            v.view->go_to_page(0);
-            QTest::mousePress(v.view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, from));
-            QTest::mouseMove(v.view->canvas()->viewport(), view_point(v, to));
-            QTest::mouseRelease(v.view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, to));
-            QVERIFY(v.selection->empty());  // nothing read yet, and nothing waited for
+            v.parts().view->go_to_page(0);
+            QTest::mousePress(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, from));
+            QTest::mouseMove(v.parts().view->canvas()->viewport(), view_point(v, to));
+            QTest::mouseRelease(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, to));
+            QVERIFY(v.parts().area->selection()->empty());  // nothing read yet, and nothing waited for
             QVERIFY(!busy.gave_up());
         }
         // With the engine free, the same drag selects.
-        QTest::mousePress(v.view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, from));
-        QTest::mouseMove(v.view->canvas()->viewport(), view_point(v, to));
-        QTest::mouseRelease(v.view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, to));
-        QVERIFY2(v.selection->text().contains(QStringLiteral("Copy this line")), qPrintable(v.selection->text()));
+        QTest::mousePress(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, from));
+        QTest::mouseMove(v.parts().view->canvas()->viewport(), view_point(v, to));
+        QTest::mouseRelease(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, to));
+        QVERIFY2(v.parts().area->selection()->text().contains(QStringLiteral("Copy this line")), qPrintable(v.parts().area->selection()->text()));
     }
 
     // The window closes with found words and selected text marked on its
@@ -316,15 +316,15 @@ private slots:
         start(h);
         PdfViewer& v = *h.viewer;
         QTest::keyClick(h.window.get(), Qt::Key_F, Qt::ControlModifier);
-        QTest::keyClicks(v.find_bar->field(), QStringLiteral("page"));
+        QTest::keyClicks(v.parts().area->find_bar()->field(), QStringLiteral("page"));
         QTRY_VERIFY(search_done(h));
         const QPointF from = pdf_point(v, 0, 60, 708);
         const QPointF to = pdf_point(v, 0, 260, 708);
-        QTest::mousePress(v.view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, from));
-        QTest::mouseMove(v.view->canvas()->viewport(), view_point(v, to));
-        QTest::mouseRelease(v.view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, to));
-        QVERIFY(!v.selection->empty());
-        QVERIFY(v.find_bar->count_text().endsWith(QStringLiteral(" of 5")));
+        QTest::mousePress(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, from));
+        QTest::mouseMove(v.parts().view->canvas()->viewport(), view_point(v, to));
+        QTest::mouseRelease(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, to));
+        QVERIFY(!v.parts().area->selection()->empty());
+        QVERIFY(v.parts().area->find_bar()->count_text().endsWith(QStringLiteral(" of 5")));
         QVERIFY(h.window->close());
         h.stop();
     }

@@ -109,25 +109,25 @@ private slots:
         QCOMPARE(request.default_suffix, QStringLiteral("pdf"));
         QCOMPARE(request.filters, QStringList{QStringLiteral("PDF files (*.pdf)")});
         QCOMPARE(read_all(QDir(out).filePath(QStringLiteral("report.pdf"))), read_all(pdf));
-        QCOMPARE(h.viewer->status->text(), QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(out)));
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(out)));
         QCOMPARE(QString::fromStdString(settings_file(h.env)["last_save_dir"].get<std::string>()),
                  QDir::toNativeSeparators(out));
         // The next Save As… starts where the last copy went.
-        h.viewer->save_as();
+        h.viewer->parts().output->save_as();
         QCOMPARE(h.env.dialogs.save_requests.at(1).start_dir, QDir::toNativeSeparators(out));
     }
 
     void save_as_burns_the_marks_in() {
         ViewerHarness h;
         h.start(h.env.put_file(QStringLiteral("report.pdf"), fixtures::make_pages(2)));
-        h.viewer->markups.reset({note(QStringLiteral("Paid in full")), box()});
+        h.viewer->session()->markups().reset({note(QStringLiteral("Paid in full")), box()});
         const QString out = QDir(h.env.home()).filePath(QStringLiteral("marked.pdf"));
         h.env.dialogs.save_answers.push_back(out);
-        h.viewer->save_as();
+        h.viewer->parts().output->save_as();
         QVERIFY(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), out}).contains(QStringLiteral("No syntax or stream encoding errors")));
         QVERIFY(run(QStringLiteral("pdftotext"), {out, QStringLiteral("-")}).contains(QStringLiteral("Paid in full")));
         // The viewer keeps the bytes as read and the marks as records.
-        QCOMPARE(h.viewer->markups.size(), size_t(2));
+        QCOMPARE(h.viewer->session()->markups().size(), size_t(2));
         QVERIFY(h.env.dialogs.messages.empty());
     }
 
@@ -135,35 +135,35 @@ private slots:
         ViewerHarness h;
         h.start();
         QTest::keyClick(h.window.get(), Qt::Key_S, Qt::ControlModifier);
-        h.viewer->file_it();
+        h.viewer->parts().output->file_it();
         QVERIFY(h.env.dialogs.save_requests.empty());
         QVERIFY(h.env.dialogs.folder_requests.empty());
         QVERIFY(open_and_wait(*h.viewer, h.env.put_file(QStringLiteral("a.pdf"), fixtures::make_pages(1))));
-        h.viewer->save_as();  // cancelled
+        h.viewer->parts().output->save_as();  // cancelled
         QCOMPARE(h.env.dialogs.save_requests.size(), size_t(1));
-        QCOMPARE(h.viewer->status->text(), QString());
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QString());
     }
 
     void a_failed_write_leaves_the_old_file_whole() {
         ViewerHarness h;
         const QString pdf = h.env.put_file(QStringLiteral("report.pdf"), fixtures::make_pages(1));
         h.start(pdf);
-        h.viewer->markups.reset({note(QStringLiteral("hello"))});
+        h.viewer->session()->markups().reset({note(QStringLiteral("hello"))});
         // A folder where the copy should go cannot be replaced by a file.
         const QString blocked = QDir(h.env.home()).filePath(QStringLiteral("blocked.pdf"));
         QDir().mkpath(blocked);
         h.env.dialogs.save_answers.push_back(blocked);
-        h.viewer->save_as();
+        h.viewer->parts().output->save_as();
         QCOMPARE(h.env.dialogs.messages.size(), size_t(1));
         QVERIFY(h.env.dialogs.messages[0].text.startsWith(QStringLiteral("Could not save.\n\n")));
-        QCOMPARE(h.viewer->status->text(), QString());
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QString());
         QVERIFY(!settings_file(h.env).contains("last_save_dir"));
         QVERIFY(QFileInfo(blocked).isDir());
         // Saving over the open document's own file replaces it whole.
         h.env.dialogs.save_answers.push_back(pdf);
-        h.viewer->save_as();
+        h.viewer->parts().output->save_as();
         QVERIFY(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains(QStringLiteral("hello")));
-        QCOMPARE(h.viewer->data, fixtures::make_pages(1));
+        QCOMPARE(h.viewer->session()->bytes(), fixtures::make_pages(1));
     }
 
     void moving_a_document_without_marks_moves_the_file_itself() {
@@ -176,19 +176,19 @@ private slots:
         fixtures::write_file(pdf, fixtures::make_pages(2));
         const QByteArray on_disk = read_all(pdf);
         h.env.dialogs.folder_answers.push_back(dest);
-        h.viewer->file_it();
+        h.viewer->parts().output->file_it();
         QCOMPARE(h.env.dialogs.folder_requests.at(0).title, QStringLiteral("File this PDF into\u2026"));
         QCOMPARE(h.env.dialogs.folder_requests.at(0).detail, QFileInfo(pdf).absolutePath());
         const QString moved = QDir(dest).filePath(QStringLiteral("report.pdf"));
         QVERIFY(!QFileInfo::exists(pdf));
         QCOMPARE(read_all(moved), on_disk);
-        QCOMPARE(*h.viewer->path, QFileInfo(moved).canonicalFilePath());
+        QCOMPARE(h.viewer->session()->path(), QFileInfo(moved).canonicalFilePath());
         QCOMPARE(h.window->windowTitle(), QStringLiteral("report.pdf \u2014 Corvantle Lumbrel"));
-        QCOMPARE(h.viewer->status->text(), QStringLiteral("Filed to %1").arg(dest));
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Filed to %1").arg(dest));
         QCOMPARE(QString::fromStdString(settings_file(h.env)["last_file_dir"].get<std::string>()),
                  QDir::toNativeSeparators(dest));
         // The next Move… starts where the file went.
-        h.viewer->file_it();
+        h.viewer->parts().output->file_it();
         QCOMPARE(h.env.dialogs.folder_requests.at(1).detail, QDir::toNativeSeparators(dest));
     }
 
@@ -198,8 +198,8 @@ private slots:
         const QString dest = QDir(h.env.home()).filePath(QStringLiteral("Filed"));
         QDir().mkpath(dest);
         h.start(pdf);
-        h.viewer->markups.reset({box()});  // no text at all
-        QVERIFY(h.viewer->file_into(dest));
+        h.viewer->session()->markups().reset({box()});  // no text at all
+        QVERIFY(h.viewer->parts().output->file_into(dest));
         const QString moved = QDir(dest).filePath(QStringLiteral("report.pdf"));
         QVERIFY(!QFileInfo::exists(pdf));
         QVERIFY(read_all(moved) != fixtures::make_pages(1));
@@ -223,7 +223,7 @@ private slots:
         h.env.put_file(QStringLiteral("Filed/report (2).pdf"), QByteArray("older too"));
         h.start(pdf);
         h.env.dialogs.yes_no_cancel_answers.push_back(Dialogs::Answer(answer));
-        const bool moved = h.viewer->file_into(dest);
+        const bool moved = h.viewer->parts().output->file_into(dest);
         QCOMPARE(h.env.dialogs.questions.at(0).detail,
                  QStringLiteral("report.pdf already exists in that folder.\n\n"
                                 "Yes  \u2014  replace it\nNo   \u2014  keep both (save as a numbered copy)"));
@@ -242,15 +242,15 @@ private slots:
         ViewerHarness h;
         const QString pdf = h.env.put_file(QStringLiteral("in/report.pdf"), fixtures::make_pages(1));
         h.start(pdf);
-        QVERIFY(!h.viewer->file_into(QFileInfo(pdf).absolutePath() + QStringLiteral("/./")));
-        QCOMPARE(h.viewer->status->text(), QStringLiteral("Already in that folder"));
+        QVERIFY(!h.viewer->parts().output->file_into(QFileInfo(pdf).absolutePath() + QStringLiteral("/./")));
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Already in that folder"));
         QVERIFY(QFileInfo::exists(pdf));
         QFile::remove(pdf);
-        h.viewer->file_it();
+        h.viewer->parts().output->file_it();
         QVERIFY(h.env.dialogs.folder_requests.empty());
         QCOMPARE(h.env.dialogs.messages.at(0).text,
                  QStringLiteral("This file is no longer at:\n%1\n\nUse Save As\u2026 instead.")
-                     .arg(QDir::toNativeSeparators(*h.viewer->path)));
+                     .arg(QDir::toNativeSeparators(h.viewer->session()->path())));
     }
 
     void a_failed_move_leaves_the_old_file_in_place() {
@@ -261,13 +261,13 @@ private slots:
         QDir().mkpath(QDir(dest).filePath(QStringLiteral("report.pdf")));
         h.start(pdf);
         for (const bool marked : {true, false}) {
-            h.viewer->markups.reset();
-            if (marked) h.viewer->markups.reset({note(QStringLiteral("x"))});
+            h.viewer->session()->markups().reset();
+            if (marked) h.viewer->session()->markups().reset({note(QStringLiteral("x"))});
             h.env.dialogs.yes_no_cancel_answers.push_back(Dialogs::Answer::Yes);
-            QVERIFY(!h.viewer->file_into(dest));
+            QVERIFY(!h.viewer->parts().output->file_into(dest));
             QVERIFY(h.env.dialogs.messages.back().text.startsWith(QStringLiteral("Could not file the PDF.\n\n")));
             QCOMPARE(read_all(pdf), fixtures::make_pages(1));
-            QCOMPARE(*h.viewer->path, QFileInfo(pdf).canonicalFilePath());
+            QCOMPARE(h.viewer->session()->path(), QFileInfo(pdf).canonicalFilePath());
         }
     }
 
@@ -302,15 +302,15 @@ private slots:
                      0);
         }
         h.start(pdf);
-        if (marked) h.viewer->markups.reset({note(QStringLiteral("Paid")), box()});
+        if (marked) h.viewer->session()->markups().reset({note(QStringLiteral("Paid")), box()});
         h.env.dialogs.folder_answers.push_back(dest);
-        h.viewer->file_it();
-        QCOMPARE(h.viewer->status->text(), QStringLiteral("Already in that folder"));
+        h.viewer->parts().output->file_it();
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Already in that folder"));
         QVERIFY(h.env.dialogs.questions.empty());
         QVERIFY(h.env.dialogs.messages.empty());
         QCOMPARE(read_all(pdf), original);
         QCOMPARE(read_all(QDir(dest).filePath(QStringLiteral("report.pdf"))), original);
-        QCOMPARE(*h.viewer->path, QFileInfo(pdf).canonicalFilePath());
+        QCOMPARE(h.viewer->session()->path(), QFileInfo(pdf).canonicalFilePath());
         QCOMPARE(entries(QFileInfo(pdf).absolutePath()), QStringList{QStringLiteral("report.pdf")});
         h.stop();
     }
@@ -348,8 +348,8 @@ private slots:
             QVERIFY(on_other_volumes(dest, pdf));
         }
         h.start(pdf);
-        if (marked) h.viewer->markups.reset({box()});
-        QVERIFY(h.viewer->file_into(dest));
+        if (marked) h.viewer->session()->markups().reset({box()});
+        QVERIFY(h.viewer->parts().output->file_into(dest));
         const QString moved = QDir(dest).filePath(QStringLiteral("report.pdf"));
         QVERIFY(!QFileInfo::exists(pdf));
         QCOMPARE(read_all(moved) == fixtures::make_pages(1), !marked);
@@ -393,20 +393,20 @@ private slots:
         }
         const QStringList before = entries(dest);
         h.start(pdf);
-        h.viewer->markups.reset({note(QStringLiteral("Paid in full")), box()});
+        h.viewer->session()->markups().reset({note(QStringLiteral("Paid in full")), box()});
         if (how == QStringLiteral("short write"))
             staged = std::make_unique<StagedFileCalls>(disk_filling_up_after(200));
         if (how == QStringLiteral("flush")) staged = std::make_unique<StagedFileCalls>(flush_failing());
 
         h.env.dialogs.save_answers.push_back(old_copy);
-        h.viewer->save_as();
+        h.viewer->parts().output->save_as();
         QCOMPARE(h.env.dialogs.messages.size(), size_t(1));
         QCOMPARE(h.env.dialogs.messages[0].text, QStringLiteral("Could not save.\n\n") + cause);
         if (how == QStringLiteral("short write")) {
             staged.reset();
             staged = std::make_unique<StagedFileCalls>(disk_filling_up_after(200));
         }
-        QVERIFY(!h.viewer->file_into(dest));
+        QVERIFY(!h.viewer->parts().output->file_into(dest));
         QCOMPARE(h.env.dialogs.messages.size(), size_t(2));
         QCOMPARE(h.env.dialogs.messages[1].text, QStringLiteral("Could not file the PDF.\n\n") + cause);
         staged.reset();
@@ -414,7 +414,7 @@ private slots:
         QCOMPARE(read_all(old_copy), QByteArray("old copy"));
         QCOMPARE(entries(dest), before);
         QCOMPARE(read_all(pdf), fixtures::make_pages(3));
-        QCOMPARE(*h.viewer->path, QFileInfo(pdf).canonicalFilePath());
+        QCOMPARE(h.viewer->session()->path(), QFileInfo(pdf).canonicalFilePath());
         h.stop();
     }
 
@@ -426,21 +426,21 @@ private slots:
         const QString dest = QDir(h.env.home()).filePath(QStringLiteral("Filed"));
         const QString old_copy = h.env.put_file(QStringLiteral("Filed/copy.pdf"), QByteArray("old copy"));
         h.start(pdf);
-        h.viewer->page_sizes.push_back(QSizeF(612, 792));
-        h.viewer->markups.reset({box()});
+        h.viewer->session()->page_sizes().push_back(QSizeF(612, 792));
+        h.viewer->session()->markups().reset({box()});
         const QString why = QStringLiteral(
             "The copy with your mark-ups came out with 2 pages where the document has 3 pages, "
             "so it was not used. The file may be damaged.");
         h.env.dialogs.save_answers.push_back(old_copy);
-        h.viewer->save_as();
-        QVERIFY(!h.viewer->file_into(dest));
+        h.viewer->parts().output->save_as();
+        QVERIFY(!h.viewer->parts().output->file_into(dest));
         QCOMPARE(h.env.dialogs.messages.size(), size_t(2));
         QCOMPARE(h.env.dialogs.messages[0].text, QStringLiteral("Could not save.\n\n") + why);
         QCOMPARE(h.env.dialogs.messages[1].text, QStringLiteral("Could not file the PDF.\n\n") + why);
         QCOMPARE(read_all(old_copy), QByteArray("old copy"));
         QCOMPARE(entries(dest), QStringList{QStringLiteral("copy.pdf")});
         QCOMPARE(read_all(pdf), fixtures::make_pages(2));
-        QCOMPARE(*h.viewer->path, QFileInfo(pdf).canonicalFilePath());
+        QCOMPARE(h.viewer->session()->path(), QFileInfo(pdf).canonicalFilePath());
         QVERIFY(!settings_file(h.env).contains("last_save_dir"));
     }
 
@@ -451,11 +451,11 @@ private slots:
         h.env.dialogs.password_answers.push_back(QStringLiteral("secret"));
         h.start(h.env.put_file(QStringLiteral("locked.pdf"),
                                fixtures::encrypt(fixtures::make_pages(2), QStringLiteral("secret"))));
-        QVERIFY(h.viewer->doc);
-        h.viewer->markups.reset({note(QStringLiteral("Paid in full"), 1)});
+        QVERIFY(h.viewer->session());
+        h.viewer->session()->markups().reset({note(QStringLiteral("Paid in full"), 1)});
         const QString out = QDir(h.env.home()).filePath(QStringLiteral("marked.pdf"));
         h.env.dialogs.save_answers.push_back(out);
-        QVERIFY(h.viewer->save_as());
+        QVERIFY(h.viewer->parts().output->save_as());
         QVERIFY(h.env.dialogs.messages.empty());
         QVERIFY(run(QStringLiteral("pdftotext"), {out, QStringLiteral("-")}).contains(QStringLiteral("Incorrect password")));
         QVERIFY(run(QStringLiteral("pdftotext"), {QStringLiteral("-upw"), QStringLiteral("secret"), out,
@@ -472,13 +472,13 @@ private slots:
         const QString pdf = h.env.put_file(QStringLiteral("files.pdf"),
                                            fixtures::attachments_only_encrypted(QStringLiteral("files-pw")));
         h.start(pdf);
-        QVERIFY(h.viewer->doc);
+        QVERIFY(h.viewer->session());
         QVERIFY(h.env.dialogs.password_prompts.empty());
-        h.viewer->markups.reset({box()});
+        h.viewer->session()->markups().reset({box()});
         h.env.dialogs.password_answers = {QStringLiteral("wrong"), QStringLiteral("files-pw")};
         const QString out = QDir(h.env.home()).filePath(QStringLiteral("marked.pdf"));
         h.env.dialogs.save_answers.push_back(out);
-        QVERIFY(h.viewer->save_as());
+        QVERIFY(h.viewer->parts().output->save_as());
         const QString prompt =
             QStringLiteral("Adding your mark-ups to files.pdf needs its password.\n\nPassword:");
         QCOMPARE(h.env.dialogs.password_prompts, (std::vector<QString>{prompt, prompt}));
@@ -489,16 +489,16 @@ private slots:
                     .contains(QStringLiteral("No syntax or stream encoding errors")));
         // The next copy needs no question.
         h.env.dialogs.save_answers.push_back(QDir(h.env.home()).filePath(QStringLiteral("again.pdf")));
-        QVERIFY(h.viewer->save_as());
+        QVERIFY(h.viewer->parts().output->save_as());
         QCOMPARE(h.env.dialogs.password_prompts.size(), size_t(2));
 
         // Cancelled: the copy goes out without the marks, and says why.
         ViewerHarness cancelled;
         cancelled.start(cancelled.env.put_file(QStringLiteral("files.pdf"), read_all(pdf)));
-        cancelled.viewer->markups.reset({box()});
+        cancelled.viewer->session()->markups().reset({box()});
         const QString plain = QDir(cancelled.env.home()).filePath(QStringLiteral("plain.pdf"));
         cancelled.env.dialogs.save_answers.push_back(plain);
-        QVERIFY(cancelled.viewer->save_as());
+        QVERIFY(cancelled.viewer->parts().output->save_as());
         QCOMPARE(cancelled.env.dialogs.password_prompts.size(), size_t(1));
         QCOMPARE(cancelled.env.dialogs.messages.size(), size_t(1));
         QCOMPARE(cancelled.env.dialogs.messages[0].text,
@@ -520,10 +520,10 @@ private slots:
         on_strip.page = 1;
         on_strip.x = 0;
         on_strip.w = 2;
-        h.viewer->markups.reset({box(), on_strip});
+        h.viewer->session()->markups().reset({box(), on_strip});
         const QString out = QDir(h.env.home()).filePath(QStringLiteral("marked.pdf"));
         h.env.dialogs.save_answers.push_back(out);
-        QVERIFY(h.viewer->save_as());
+        QVERIFY(h.viewer->parts().output->save_as());
         QCOMPARE(h.env.dialogs.messages.size(), size_t(1));
         QCOMPARE(h.env.dialogs.messages[0].kind, QStringLiteral("warning"));
         QVERIFY2(h.env.dialogs.messages[0].text.startsWith(
@@ -540,10 +540,10 @@ private slots:
         const QString dest = QDir(h.env.home()).filePath(QStringLiteral("Filed"));
         QDir().mkpath(dest);
         h.start(pdf);
-        h.viewer->markups.reset({bad_colour_box()});
+        h.viewer->session()->markups().reset({bad_colour_box()});
         h.env.dialogs.save_answers.push_back(QDir(h.env.home()).filePath(QStringLiteral("copy.pdf")));
-        h.viewer->save_as();
-        QVERIFY(h.viewer->file_into(dest));
+        h.viewer->parts().output->save_as();
+        QVERIFY(h.viewer->parts().output->file_into(dest));
         QCOMPARE(h.env.dialogs.messages.size(), size_t(2));
         QCOMPARE(h.env.dialogs.messages[0].kind, QStringLiteral("warning"));
         QVERIFY2(h.env.dialogs.messages[0].text.startsWith(QStringLiteral(

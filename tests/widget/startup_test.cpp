@@ -43,7 +43,7 @@ private slots:
         QVERIFY(request.filters.last().startsWith(QStringLiteral("All files")));
         // Cancelled with nothing open: the empty state stays.
         QCOMPARE(h.canvas_texts().first(), QStringLiteral("No PDF open"));
-        QVERIFY(!h.viewer->doc);
+        QVERIFY(!h.viewer->session());
     }
 
     void an_empty_path_counts_as_none() {
@@ -115,7 +115,7 @@ private slots:
         QVERIFY(save_settings(h.env.services.settings_paths, record));
         const QString pdf = h.env.put_file(QStringLiteral("docs/a.pdf"), fixtures::make_pages(1));
         h.start(pdf);
-        QVERIFY(h.viewer->doc);
+        QVERIFY(h.viewer->session());
         // "last_open_dir" is only in memory until something saves.
         QVERIFY(!read_record(h.env).contains("last_open_dir"));
         h.window->close();
@@ -186,13 +186,13 @@ private slots:
         QCoreApplication::processEvents();
         // The status line is not part of the toolbar: the message stays, and
         // goes at its own time.
-        QCOMPARE(h.viewer->status->text(), QStringLiteral("Opened"));
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Opened"));
         h.env.timers.advance(5999);
-        QCOMPARE(h.viewer->status->text(), QStringLiteral("Opened"));
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Opened"));
         h.env.timers.advance(1);
-        QCOMPARE(h.viewer->status->text(), QString());
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QString());
         // The rebuilt toolbar keeps its place at the top.
-        QCOMPARE(h.viewer->_column->indexOf(h.viewer->bar), 0);
+        QCOMPARE(h.viewer->parts().column->indexOf(h.viewer->parts().toolbar), 0);
     }
 
     void ctrl_o_opens_the_dialog_from_anywhere_in_the_window() {
@@ -200,8 +200,8 @@ private slots:
         h.start();
         h.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
-        h.viewer->view->canvas()->setFocus();
-        QTest::keyClick(h.viewer->view->canvas(), Qt::Key_O, Qt::ControlModifier);
+        h.viewer->parts().view->canvas()->setFocus();
+        QTest::keyClick(h.viewer->parts().view->canvas(), Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(h.env.dialogs.open_requests.size(), size_t(1));
     }
 };

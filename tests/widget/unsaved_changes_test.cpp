@@ -51,7 +51,7 @@ class UnsavedChangesTest : public QObject {
   private:
     void start_doc(ViewerHarness& h, int pages = 2) {
         h.start_letter_pages(pages);
-        QVERIFY(h.viewer->doc);
+        QVERIFY(h.viewer->session());
     }
 
     // A red box placed with the tool, as a user does.
@@ -87,7 +87,7 @@ class UnsavedChangesTest : public QObject {
         QCOMPARE(h.window->windowTitle(), CHANGED_TITLE);
         // A saved copy holds the changes.
         h.env.dialogs.save_answers.push_back(QDir(h.env.home()).filePath(QStringLiteral("copy.pdf")));
-        QVERIFY(v.save_as());
+        QVERIFY(v.parts().output->save_as());
         QCOMPARE(h.window->windowTitle(), TITLE);
         // A change after the save, undone again, is the saved state.
         place_box(v, 300, 300);
@@ -152,12 +152,12 @@ class UnsavedChangesTest : public QObject {
         if (how == QLatin1String("close")) {
             QCOMPARE(closed, goes);
         } else {
-            QCOMPARE(QFileInfo(*v.path).fileName(),
+            QCOMPARE(QFileInfo(v.session()->path()).fileName(),
                      goes ? QStringLiteral("other.pdf") : QStringLiteral("doc.pdf"));
         }
         if (!goes) {
             // Nothing changed: the marks are still there, still unsaved.
-            QCOMPARE(v.markups.size(), size_t(1));
+            QCOMPARE(v.session()->markups().size(), size_t(1));
             QCOMPARE(h.window->windowTitle(), CHANGED_TITLE);
         }
         if (saved) {
@@ -190,7 +190,7 @@ class UnsavedChangesTest : public QObject {
         v._editor->setText(QStringLiteral("Half a thought"));
         QVERIFY(!h.window->close());  // the scripted question is cancelled
         QCOMPARE(h.env.dialogs.questions.size(), size_t(1));
-        QCOMPARE(v.markups[0].text, QStringLiteral("Half a thought"));
+        QCOMPARE(v.session()->markups()[0].text, QStringLiteral("Half a thought"));
     }
 
     // --- undo and redo ---
@@ -211,10 +211,10 @@ class UnsavedChangesTest : public QObject {
         h.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
         // Two marks that were there before the change.
-        v.markups.reset({note_record(0, 40, 40, QStringLiteral("Keep me")),
+        v.session()->markups().reset({note_record(0, 40, 40, QStringLiteral("Keep me")),
                          shape_record("rect", 0, 200, 300, 150, 90)});
         v._draw_annotations();
-        const std::vector<MarkupRecord> before = v.markups.records();
+        const std::vector<MarkupRecord> before = v.session()->markups().records();
         auto press_at = [&](double x, double y) { return canvas_point(v, 0, x, y); };
 
         if (change == QLatin1String("place a box")) {
@@ -233,15 +233,15 @@ class UnsavedChangesTest : public QObject {
         } else if (change == QLatin1String("move")) {
             canvas_drag(v, press_at(200, 330), press_at(260, 400));
         } else if (change == QLatin1String("resize")) {
-            v.markups.select(1);
+            v.session()->markups().select(1);
             v._draw_annotations();
             const QPointF grip = box_handle(v);
             canvas_drag(v, grip, grip + QPointF(40, 30));
         } else if (change == QLatin1String("restyle")) {
-            v.markups.select(0);
+            v.session()->markups().select(0);
             v.toggle_bold();
         } else if (change == QLatin1String("recolour")) {
-            v.markups.select(1);
+            v.session()->markups().select(1);
             h.env.dialogs.colour_answers.push_back(QColor(QStringLiteral("#008000")));
             v.pick_colour();
         } else if (change == QLatin1String("edit text")) {
@@ -253,29 +253,29 @@ class UnsavedChangesTest : public QObject {
             QCOMPARE(v._editor->text(), QStringLiteral("Keep me"));
             QTest::keyClicks(v._editor, QStringLiteral(" please"));
             QTest::keyClick(v._editor, Qt::Key_Return);
-            QCOMPARE(v.markups[0].text, QStringLiteral("Keep me please"));
+            QCOMPARE(v.session()->markups()[0].text, QStringLiteral("Keep me please"));
         } else if (change == QLatin1String("delete by right-click")) {
             canvas_press(v, press_at(45, 44), Qt::RightButton);
         } else if (change == QLatin1String("delete by the Delete key")) {
-            v.markups.select(1);
+            v.session()->markups().select(1);
             QTest::keyClick(h.window.get(), Qt::Key_Delete);
         }
         v.choose_tool(std::nullopt);
-        const std::vector<MarkupRecord> after = v.markups.records();
+        const std::vector<MarkupRecord> after = v.session()->markups().records();
         QVERIFY2(after != before, "the change was made");
-        QVERIFY(v.markups.is_modified());
+        QVERIFY(v.session()->markups().is_modified());
 
         // One Ctrl+Z undoes the whole change; Ctrl+Y and Ctrl+Shift+Z redo it.
         QTest::keyClick(h.window.get(), Qt::Key_Z, Qt::ControlModifier);
-        QVERIFY(v.markups.records() == before);
-        QVERIFY(!v.markups.is_modified());
+        QVERIFY(v.session()->markups().records() == before);
+        QVERIFY(!v.session()->markups().is_modified());
         QCOMPARE(h.canvas_texts().contains(QStringLiteral("Keep me")), true);
         QTest::keyClick(h.window.get(), Qt::Key_Y, Qt::ControlModifier);
-        QVERIFY(v.markups.records() == after);
+        QVERIFY(v.session()->markups().records() == after);
         QTest::keyClick(h.window.get(), Qt::Key_Z, Qt::ControlModifier);
         QTest::keyClick(h.window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        QVERIFY(v.markups.records() == after);
-        QVERIFY(v.markups.is_modified());
+        QVERIFY(v.session()->markups().records() == after);
+        QVERIFY(v.session()->markups().is_modified());
     }
 
     void opening_a_document_clears_the_history() {
@@ -285,10 +285,10 @@ class UnsavedChangesTest : public QObject {
         place_box(v);
         h.env.dialogs.save_changes_answers.push_back(Choice::Discard);
         QVERIFY(open_and_wait(v, h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(1))));
-        QVERIFY(v.markups.empty());
-        QVERIFY(!v.markups.can_undo());
+        QVERIFY(v.session()->markups().empty());
+        QVERIFY(!v.session()->markups().can_undo());
         v.undo();
-        QVERIFY(v.markups.empty());
+        QVERIFY(v.session()->markups().empty());
     }
 
     // What the page view shows after a move or resize across a page's edge
@@ -319,25 +319,25 @@ class UnsavedChangesTest : public QObject {
         MarkupRecord box = shape_record("rect", page, from.x(), from.y(), 120, 60);
         box.colour = QStringLiteral("#FF0000");
         box.fill = QStringLiteral("#FF0000");
-        v.markups.reset({box});
-        v.markups.select(0);
+        v.session()->markups().reset({box});
+        v.session()->markups().select(0);
         v._draw_annotations();
         QPointF grip = canvas_point(v, page, from.x() + 60, from.y() + 30);
         if (resize) grip = box_handle(v);
-        v.view->vbar()->setValue(static_cast<int>(grip.y()) - 400);
-        canvas_drag(v, grip, grip + by * v.view->scale());
+        v.parts().view->vbar()->setValue(static_cast<int>(grip.y()) - 400);
+        canvas_drag(v, grip, grip + by * v.parts().view->scale());
 
         // Where the page view draws it: the box's middle, on its page.
-        const MarkupRecord& r = v.markups[0];
+        const MarkupRecord& r = v.session()->markups()[0];
         const QRectF shown = *v._note_box(r);
-        const PageRect& on = v.view->layout()[r.page];
+        const PageRect& on = v.parts().view->layout()[r.page];
         QVERIFY(shown.left() >= on.x && shown.right() <= on.x + on.width);
         QVERIFY(shown.top() >= on.y && shown.bottom() <= on.y + on.height);
-        const QPointF middle = (shown.center() - QPointF(on.x, on.y)) / v.view->scale();
+        const QPointF middle = (shown.center() - QPointF(on.x, on.y)) / v.parts().view->scale();
 
         const QString copy = QDir(h.env.home()).filePath(QStringLiteral("copy.pdf"));
         h.env.dialogs.save_answers.push_back(copy);
-        QVERIFY(v.save_as());
+        QVERIFY(v.parts().output->save_as());
         const QImage rendered = render_with_pdftoppm(copy, r.page + 1, 72);
         QVERIFY(!rendered.isNull());
         QVERIFY2(colour_near(rendered, qRound(middle.x()), qRound(middle.y()), Qt::red),
@@ -347,7 +347,7 @@ class UnsavedChangesTest : public QObject {
                                 .arg(middle.y())));
         // The box's four corners are on the page too: nothing was cut off.
         for (const QPointF& corner : {shown.topLeft(), shown.bottomRight()}) {
-            const QPointF p = (corner - QPointF(on.x, on.y)) / v.view->scale();
+            const QPointF p = (corner - QPointF(on.x, on.y)) / v.parts().view->scale();
             QVERIFY(colour_near(rendered, qRound(p.x()), qRound(p.y()), Qt::red, 4));
         }
     }

@@ -1,0 +1,84 @@
+// The pointer on the page canvas: the window's own uses of it come first
+// (the empty state's invitation, selecting text, links, panning), and the
+// mark-up editor gets what is left.
+#include <QScrollBar>
+
+#include "app/main_window.h"
+#include "app/pdfviewer.h"
+#include "find/text_selection.h"
+#include "markup/markup_editor.h"
+#include "session/document_session.h"
+#include "view/document_area.h"
+#include "view/page_canvas.h"
+#include "view/page_view.h"
+
+namespace lumbrel {
+
+void PdfViewer::wire_canvas() {
+    PageCanvas* canvas = view_->canvas();
+    TextSelection* selection = area_->selection();
+    const auto press = [this](QPointF at, QPoint view_pos) {
+        if (!session_) {
+            if (!opening_) prompt_open();
+            return;
+        }
+        if (area_->start_text_selection(at)) return;
+        if (editor_->press_on_mark(at, view_pos)) return;
+        // With no tool armed, a click on a link follows it.
+        if (!editor_->tool()) {
+            if (const std::optional<PageLink> link = area_->link_at(at)) {
+                area_->follow_link(*link);
+                return;
+            }
+        }
+        if (editor_->press_on_page(at)) return;
+        pan_last_ = view_pos;
+    };
+    // The canvas belongs to the window; what it calls belongs to the viewer,
+    // and the canvas's calls end with it (see the destructor).
+    canvas->on_press = press;
+    canvas->on_double_click = [this, press](QPointF at, QPoint view_pos) {
+        if (!session_ || !editor_->double_click(view_pos)) press(at, view_pos);
+    };
+    canvas->on_right_press = [this, selection](QPoint view_pos) {
+        if (selection->contains(view_->canvas()->mapToScene(view_pos))) {
+            area_->show_copy_menu(view_pos);
+            return;
+        }
+        editor_->right_press(view_pos);
+    };
+    canvas->on_drag = [this, selection](QPointF at, QPoint view_pos) {
+        if (selection->dragging()) {
+            if (const std::optional<PagePoint> on = view_->page_at(at)) selection->extend(*on);
+            return;
+        }
+        if (editor_->drag(at)) return;
+        if (editor_->text_mode() || editor_->note_editor() || !pan_last_) return;
+        const QPoint moved = *pan_last_ - view_pos;
+        pan_last_ = view_pos;
+        view_->pan_by(moved.x(), moved.y());
+    };
+    canvas->on_release = [this, selection](QPointF, QPoint) {
+        pan_last_.reset();
+        selection->end_drag();
+        editor_->release();
+    };
+    canvas->on_hover = [this](QPoint view_pos) {
+        if (editor_->hover(view_pos)) return;
+        // Over a link: the pointing hand, and a web or mail address shown.
+        const std::optional<PageLink> link =
+            area_->link_at(view_->canvas()->mapToScene(view_pos));
+        view_->canvas()->viewport()->setCursor(link ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        const QString address = link ? link->uri : QString();
+        if (address != hovered_address_) {
+            hovered_address_ = address;
+            set_status(address, 0);
+        }
+    };
+    // The pages move: the note being typed is finished first, keeping its
+    // text, and the mark-ups are drawn at the pages' new places.
+    connect(view_, &PageView::about_to_relayout, editor_.get(), &MarkupEditor::commit_note);
+    connect(view_, &PageView::laid_out, editor_.get(), &MarkupEditor::redraw);
+}
+
+}  // namespace lumbrel

@@ -1,0 +1,208 @@
+// Turning a path into the document on show: the open dialog, reading the
+// file, the password prompt, and the empty state. A bad file never touches
+// the document already on show.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QScrollBar>
+
+#include "app/constants.h"
+#include "app/main_window.h"
+#include "app/pdfviewer.h"
+#include "view/open_rules.h"
+#include "view/page_canvas.h"
+#include "session/document_session.h"
+#include "markup/markup_editor.h"
+#include "output/document_output.h"
+#include "view/document_area.h"
+#include "app/status_strip.h"
+#include "view/page_info.h"
+#include "view/page_view.h"
+
+namespace lumbrel {
+
+namespace {
+
+constexpr int FAILURE_BOX_DELAY_MS = 150;  // the empty state shows before the box
+
+}  // namespace
+
+void PdfViewer::prompt_open() {
+    QString start = setting_text(settings_.record(), "last_open_dir");
+    if (start.isEmpty()) start = QDir(services_.home).filePath(QStringLiteral("Desktop"));
+    const std::optional<QString> chosen = services_.dialogs->open_file(
+        window_, QStringLiteral("Open PDF"), start,
+        {QStringLiteral("PDF files (*.pdf)"), QStringLiteral("All files (*)")});
+    if (chosen) {
+        open_file(*chosen);
+    } else if (!session_) {
+        show_empty_state(QString::fromLatin1(EMPTY_HEADLINE), QString::fromLatin1(EMPTY_DETAIL));
+    }
+}
+
+void PdfViewer::open_file(const QString& given_path) {
+    if (!may_discard_changes(QStringLiteral("opening another file"))) return;
+    start_opening(DocumentOpening::start(expand_tilde(given_path, services_.home)), 0);
+}
+
+// The window keeps answering while the file is read and checked, and the
+// document on show stays, marks and all, until the new one is ready. A
+// later opening replaces an earlier one still under way.
+void PdfViewer::start_opening(std::shared_ptr<DocumentOpening> opening, int passwords_tried) {
+    opening_ = std::move(opening);
+    changed_while_opening_ = false;
+    const std::weak_ptr<DocumentOpening> current = opening_;
+    opening_->when_done(
+        this,  // nothing arrives once `opening_` is let go, as the viewer's end does
+        [this, current, passwords_tried](OpeningResult result) {
+            if (current.lock() != opening_) return;
+            opening_.reset();
+            opened(std::move(result), passwords_tried);
+        },
+        [this, current] {
+            if (current.lock() == opening_) hand_over(opening_->path());
+        });
+    set_status(QStringLiteral("Opening %1\u2026").arg(file_name_of(opening_->path())), 0);
+    // At start-up the window shows a blank view until the pages come, not
+    // the empty state's invitation to open a file.
+    if (!session_ && !window_->isVisible()) view_->show_message(QString(), QString());
+}
+
+// The engine is stuck drawing a page of the document on show (one that
+// takes it many seconds, and the engine cannot be stopped), and the file
+// being opened would wait for it. A fresh copy of the program opens the
+// file at once instead, and this one ends, its drawing cut off, as closing
+// the window would end it. A print job in progress is never cut off, nor a
+// dialog the user has open: then the file waits.
+void PdfViewer::hand_over(const QString& p) {
+    if (!services_.starter || output_->printing() || QApplication::activeModalWidget()) return;
+    // Marks made while the file was opening are asked about first.
+    if (changed_while_opening_ && !may_discard_changes(QStringLiteral("opening another file"))) {
+        opening_.reset();
+        set_status(QString());
+        return;
+    }
+    keep_window_state();
+    if (!services_.starter->start_with(p)) return;  // the file waits for the engine instead
+    opening_.reset();
+    handed_over_ = true;
+    window_->close();
+}
+
+// QPDF checked the bytes before the engine saw them (checked_open.h), and
+// answered for a password first: the engine is never handed bytes it could
+// spin on, whatever the password. A password is asked for here, on the
+// window's thread, and the file opened again with it in the background.
+void PdfViewer::opened(OpeningResult result, int passwords_tried) {
+    const QString& p = result.path;
+    if (!result.read_error.isEmpty()) {
+        failed_to_open(p, result.read_error);
+        return;
+    }
+    CheckedOpen& opened = result.opened;
+    if (opened.document) {
+        show_document(p, std::move(*opened.document), result.password);
+        return;
+    }
+    if (opened.unsupported_protection) {
+        failed_to_open(p, QString::fromLatin1(REASON_UNSUPPORTED_PROTECTION));
+        return;
+    }
+    if (!opened.needs_password) {
+        // After a password was taken the document is damaged: asking again
+        // would only blame the password.
+        QString reason = opened.size_problem;
+        if (reason.isEmpty())
+            reason = passwords_tried == 0 ? refused_reason(result.bytes)
+                                          : QString::fromLatin1(REASON_DAMAGED);
+        failed_to_open(p, reason);
+        return;
+    }
+    if (passwords_tried >= PASSWORD_TRIES) {
+        failed_to_open(p, QString::fromLatin1(REASON_PASSWORD_REFUSED));
+        return;
+    }
+    // The prompt opens over the main window, never alone.
+    show_window_for_prompt();
+    const std::optional<QString> password = services_.dialogs->ask_password(
+        window_, QString::fromLatin1(APP_NAME), password_prompt_text(p, passwords_tried > 0));
+    if (!password || password->isEmpty()) {
+        failed_to_open(p, QString::fromLatin1(REASON_PASSWORD_NEEDED));
+        return;
+    }
+    start_opening(DocumentOpening::start(p, result.bytes, *password), passwords_tried + 1);
+}
+
+// The engine shows its own copy of the document, with the form fields drawn
+// into the pages (they would stay blank otherwise), while `data` keeps the
+// document's own bytes. A damaged file is shown, composed, saved and
+// printed from QPDF's repaired rewrite, so that nothing downstream meets
+// the damage; the file itself stays as it is.
+void PdfViewer::show_document(const QString& p, CheckedDocument document,
+                              const QString& password) {
+    // Marks made on the old document while this one was opening are asked
+    // about as well.
+    if (changed_while_opening_ && !may_discard_changes(QStringLiteral("opening another file"))) {
+        set_status(QString());
+        return;
+    }
+    // The new session replaces the old one whole: the parts let go of the
+    // old document first, then it goes with everything it held.
+    auto session = std::make_unique<DocumentSession>(p, std::move(document), password);
+    DocumentSession* shown = session.get();
+    editor_->attach(&shown->markups());
+    output_->set_session(shown);
+    area_->set_session(nullptr);
+    pan_last_.reset();
+    session_ = std::move(session);
+    connect(&shown->markups(), &MarkupModel::history_changed, this, [this] {
+        update_title();
+        if (opening_) changed_while_opening_ = true;
+    });
+    settings_.record()["last_open_dir"] =
+        QDir::toNativeSeparators(shown->folder()).toStdString();
+    update_title();
+    set_status(shown->repaired() ? QString::fromLatin1(REPAIRED_NOTICE) : QString());
+    view_->canvas()->viewport()->setCursor(Qt::ArrowCursor);
+    if (shown->page_count() == 0) {
+        // The document is open (its title, saving and moving stay
+        // available), but there is no page to lay out.
+        view_->show_message(QStringLiteral("This PDF has no pages"),
+                            QStringLiteral("Open another with Ctrl+O"));
+    } else {
+        view_->set_document(shown->engine(), shown->shared_page_sizes());
+    }
+    area_->set_session(shown);
+    sync_buttons();
+}
+
+void PdfViewer::failed_to_open(const QString& p, const QString& reason) {
+    set_status(QString());  // the opening under way is over
+    if (!session_)
+        show_empty_state(QStringLiteral("Could not open %1").arg(file_name_of(p)), reason);
+    // The box waits a moment so the window can show the empty state first.
+    const QString message = open_failure_message(p, reason);
+    services_.timers->schedule(FAILURE_BOX_DELAY_MS, [this, message] {
+        services_.dialogs->warning(window_, QString::fromLatin1(APP_NAME), message);
+    });
+}
+
+void PdfViewer::show_empty_state(const QString& headline, const QString& detail) {
+    editor_->clear_marks();
+    view_->show_message(headline, detail);
+    empty_headline_ = headline;
+    empty_detail_ = detail;
+    view_->canvas()->viewport()->setCursor(Qt::PointingHandCursor);
+    window_->setWindowTitle(QString::fromLatin1(APP_NAME));
+    status_strip_->page_label()->clear();
+    sync_buttons();
+}
+
+void PdfViewer::show_window_for_prompt() {
+    if (window_->isVisible()) return;
+    if (!session_) show_empty_state(empty_headline_, empty_detail_);
+    window_->show();
+}
+
+}  // namespace lumbrel

@@ -1,0 +1,299 @@
+// Writing a marked-up copy (Save As…, the Save To buttons) and filing the
+// open document into another folder (Move…). A failed write never destroys
+// a good file: every write goes through a file beside the target that
+// replaces it in one step.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <string>
+
+#include "app/constants.h"
+#include "app/file_writing.h"
+#include "app/settings.h"
+#include "output/document_output.h"
+#include "session/document_session.h"
+#include "output/composer.h"
+#include "output/page_count_check.h"
+#include "output/unique_path.h"
+#include "printing/printing.h"
+#include "view/open_rules.h"
+#include "view/pdf_engine.h"
+
+namespace lumbrel {
+
+namespace {
+
+bool has_marks(const std::vector<MarkupRecord>& annotations) {
+    return std::any_of(annotations.begin(), annotations.end(), counts_as_mark);
+}
+
+// Two folders are the same when they resolve to the same place, letter
+// case ignored where the file system ignores it, or when they are one
+// folder reached by two paths (a bind mount, a mapped drive and its share).
+bool same_folder(const QString& a, const QString& b) {
+    const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
+    if (ca.isEmpty() || cb.isEmpty()) return false;
+#ifdef _WIN32
+    if (ca.compare(cb, Qt::CaseInsensitive) == 0) return true;
+#else
+    if (ca == cb) return true;
+#endif
+    return same_file(ca, cb);
+}
+
+// Whether the document's old file is another file than the one just
+// written at `target`, so that removing it loses nothing. Where the system
+// cannot tell, the old file is another one as long as it does not hold what
+// was just written.
+bool old_file_is_elsewhere(const QString& old_file, const QString& target,
+                           const QByteArray& written) {
+    if (const std::optional<bool> differ = different_files(old_file, target)) return *differ;
+    QFile file(old_file);
+    return file.open(QIODevice::ReadOnly) && file.readAll() != written;
+}
+
+}  // namespace
+
+DocumentOutput::DocumentOutput(QWidget* window, const ViewerServices& services,
+                               SettingsStore& settings, QObject* parent)
+    : QObject(parent), window_(window), services_(services), settings_(settings) {}
+
+DocumentOutput::~DocumentOutput() = default;
+
+void DocumentOutput::set_session(DocumentSession* session) { session_ = session; }
+
+std::optional<QByteArray> DocumentOutput::composed_pdf(OutputAction action, QString* failure) {
+    // A printout shows what the page view shows: the marks go onto the
+    // engine's copy of the document (form fields drawn into the pages),
+    // never under the fields. Copies and moves keep the document's own
+    // bytes, with its form still fillable.
+    if (!session_) return std::nullopt;
+    const QByteArray& source =
+        action == OutputAction::Print ? session_->engine_bytes() : session_->bytes();
+    ComposedPdf composed =
+        lumbrel::composed_pdf(source, session_->password(), session_->markups().records(), *services_.fonts);
+    // The pages may open without the password while the whole document
+    // needs it (a file whose attachments alone are encrypted): ask for it
+    // as opening does, and remember it once it works.
+    const QString name = session_->file_name();
+    for (int attempt = 0; composed.needs_password && attempt < PASSWORD_TRIES; ++attempt) {
+        const std::optional<QString> password = services_.dialogs->ask_password(
+            window_, QString::fromLatin1(APP_NAME),
+            QStringLiteral("Adding your mark-ups to %1 needs its password.\n\nPassword:").arg(name));
+        if (!password || password->isEmpty()) break;
+        ComposedPdf again =
+            lumbrel::composed_pdf(source, *password, session_->markups().records(), *services_.fonts);
+        if (again.needs_password) continue;
+        if (!again.failed()) session_->set_password(*password);
+        composed = std::move(again);
+    }
+    if (composed.failed()) {
+        services_.dialogs->warning(window_, QString::fromLatin1(APP_NAME),
+                                  compose_warning(action, composed.error));
+        return composed.bytes;
+    }
+    if (has_marks(session_->markups().records())) {
+        // The copy keeps the document's encryption: it is read back with the
+        // same password.
+        if (std::optional<QString> problem =
+                page_count_problem(composed.bytes, session_->page_sizes().size(), session_->password())) {
+            if (failure) *failure = *problem;
+            return std::nullopt;
+        }
+    }
+    if (!composed.unmarked_pages.empty()) {
+        services_.dialogs->warning(window_, QString::fromLatin1(APP_NAME),
+                                  unmarked_pages_warning(action, composed.unmarked_pages));
+    }
+    return composed.bytes;
+}
+
+bool DocumentOutput::write_copy(const QString& target) {
+    QString error;
+    const std::optional<QByteArray> bytes = composed_pdf(OutputAction::Save, &error);
+    if (!bytes || !write_file_atomically(target, *bytes, &error)) {
+        services_.dialogs->error(window_, QString::fromLatin1(APP_NAME),
+                                QStringLiteral("Could not save.\n\n%1").arg(error));
+        return false;
+    }
+    settings_.record()["last_save_dir"] =
+        QDir::toNativeSeparators(QFileInfo(target).absolutePath()).toStdString();
+    settings_.save();
+    session_->markups().mark_saved();
+    return true;
+}
+
+bool DocumentOutput::save_as() {
+    if (!session_) return false;
+    emit about_to_use_marks();
+    const QString name = session_->file_name();
+    QString start = setting_text(settings_.record(), "last_save_dir");
+    if (start.isEmpty()) start = session_->folder();
+    const std::optional<QString> target = services_.dialogs->save_file(
+        window_, QStringLiteral("Save a copy as\u2026"), start, name, QStringLiteral("pdf"),
+        {QStringLiteral("PDF files (*.pdf)")});
+    if (!target || !write_copy(*target)) return false;
+    emit status(QStringLiteral("Saved to %1")
+                   .arg(QDir::toNativeSeparators(QFileInfo(*target).absolutePath())));
+    return true;
+}
+
+bool DocumentOutput::ready_to_file() {
+    if (!session_) return false;
+    if (!QFileInfo::exists(session_->path())) {
+        services_.dialogs->warning(
+            window_, QString::fromLatin1(APP_NAME),
+            QStringLiteral("This file is no longer at:\n%1\n\nUse Save As\u2026 instead.")
+                .arg(QDir::toNativeSeparators(session_->path())));
+        return false;
+    }
+    return true;
+}
+
+void DocumentOutput::file_it() {
+    if (!ready_to_file()) return;
+    emit about_to_use_marks();
+    QString start = setting_text(settings_.record(), "last_file_dir");
+    if (start.isEmpty()) start = session_->folder();
+    const std::optional<QString> folder =
+        services_.dialogs->choose_folder(window_, QStringLiteral("File this PDF into\u2026"), start);
+    if (folder && file_into(*folder)) emit status(QStringLiteral("Filed to %1").arg(*folder));
+}
+
+bool DocumentOutput::file_into(const QString& dest_dir) {
+    if (!ready_to_file()) return false;
+    const QString path = session_->path();
+    const QString name = session_->file_name();
+    QString target = QDir(dest_dir).filePath(name);
+    // The same folder, or the same file, reached by another path: moving
+    // would copy the file onto itself and then remove it.
+    if (same_folder(dest_dir, session_->folder()) || same_file(target, path)) {
+        emit status(QStringLiteral("Already in that folder"));
+        return false;
+    }
+    if (QFileInfo::exists(target)) {
+        const Dialogs::Answer answer = services_.dialogs->ask_yes_no_cancel(
+            window_, QString::fromLatin1(APP_NAME),
+            QStringLiteral("%1 already exists in that folder.\n\n"
+                           "Yes  \u2014  replace it\nNo   \u2014  keep both (save as a numbered copy)")
+                .arg(name));
+        if (answer == Dialogs::Answer::Cancel) return false;
+        if (answer == Dialogs::Answer::No) target = unique_path(target);
+    }
+    // The target is replaced only once the new content is complete there,
+    // and the old file goes only after that: a failure leaves the old file
+    // or the new one, never neither.
+    QString error;
+    bool moved = false;
+    if (has_marks(session_->markups().records())) {
+        const std::optional<QByteArray> bytes = composed_pdf(OutputAction::Move, &error);
+        // The moved file is the user's file: it keeps its permissions.
+        moved = bytes && write_file_atomically(target, *bytes, &error, ReplaceOptions{to_fs_path(path), {}});
+        // Should the write have gone onto the old file after all (a path
+        // the checks above could not see through), that file is the moved
+        // one and stays.
+        std::string why;
+        if (moved && old_file_is_elsewhere(path, target, *bytes) &&
+            !remove_file(to_fs_path(path), &why)) {
+            error = QStringLiteral("The marked-up PDF was written to its new place, "
+                                   "but the old file could not be removed.\n\n%1")
+                        .arg(QString::fromUtf8(why));
+            moved = false;
+        }
+    } else {
+        switch (move_file(path, target, &error)) {
+            case MoveResult::Moved:
+                moved = true;
+                break;
+            case MoveResult::SameFile:
+                emit status(QStringLiteral("Already in that folder"));
+                return false;
+            case MoveResult::Failed:
+                break;
+        }
+    }
+    if (!moved) {
+        services_.dialogs->error(window_, QString::fromLatin1(APP_NAME),
+                                QStringLiteral("Could not file the PDF.\n\n%1").arg(error));
+        return false;
+    }
+    session_->moved_to(target);
+    settings_.record()["last_file_dir"] = QDir::toNativeSeparators(dest_dir).toStdString();
+    settings_.save();
+    session_->markups().mark_saved();  // the marks went with the file
+    emit file_moved();
+    return true;
+}
+
+QString DocumentOutput::start_dir() const {
+    return session_ ? session_->folder() : services_.home;
+}
+
+void DocumentOutput::print_it() {
+    if (!session_ || printing_ || !services_.printing) return;
+    Printing& printing = *services_.printing;
+    try {
+        printing.setup();
+    } catch (const PrintError& e) {
+        services_.dialogs->error(window_, QString::fromLatin1(APP_NAME),
+                                QStringLiteral("Printing is unavailable.\n\n%1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    emit about_to_use_marks();
+    std::optional<PrintJob> job;
+    try {
+        job = printing.choose_printer(window_, static_cast<int>(session_->page_sizes().size()));
+    } catch (const PrintError& e) {
+        // The dialog itself failed: no job starts and Print stays usable.
+        services_.dialogs->error(window_, QString::fromLatin1(APP_NAME),
+                                QStringLiteral("Could not print.\n\n%1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    if (!job) return;
+    QString failure;
+    std::optional<QByteArray> payload = composed_pdf(OutputAction::Print, &failure);
+    if (!payload) {
+        // Nothing is sent; dropping the job record releases the printer.
+        services_.dialogs->error(window_, QString::fromLatin1(APP_NAME),
+                                QStringLiteral("Could not print.\n\n%1").arg(failure));
+        return;
+    }
+    // The job gets the password too: the payload, marked or not, is
+    // encrypted as the document is, and must open on the print thread.
+    PrintRequest request{std::move(*payload), session_->password(), session_->file_name()};
+    printing_ = true;
+    emit printing_changed(true);
+    emit status(QStringLiteral("Printing\u2026"), 0);
+    // The outcome comes back through the application's event queue, then the
+    // window's timer queue; checked on the window's thread each time, so
+    // that nothing reaches this object once it has gone.
+    std::weak_ptr<int> alive = alive_;
+    start_print_job(printing, std::move(request), std::move(*job),
+                    [this, alive](PrintOutcome outcome) {
+                        QMetaObject::invokeMethod(
+                            qApp,
+                            [this, alive, outcome] {
+                                if (alive.expired()) return;
+                                services_.timers->schedule(0, [this, alive, outcome] {
+                                    if (!alive.expired()) print_done(outcome);
+                                });
+                            },
+                            Qt::QueuedConnection);
+                    });
+}
+
+void DocumentOutput::print_done(const std::optional<QString>& failure) {
+    printing_ = false;
+    emit printing_changed(false);
+    if (failure) {
+        emit status(QString());
+        services_.dialogs->error(window_, QString::fromLatin1(APP_NAME),
+                                QStringLiteral("Could not print.\n\n%1").arg(*failure));
+        return;
+    }
+    emit status(QStringLiteral("Sent to printer"));
+}
+
+}  // namespace lumbrel

@@ -1,0 +1,88 @@
+#pragma once
+// What leaves the window with the user's marks: a marked-up copy (Save As…,
+// the Save To buttons), the document filed into another folder (Move…) and
+// printing. It works on the open document's session, asks its questions
+// through the dialogs it was given, and tells the window what to show
+// through signals.
+//
+// All calls come from the window's thread.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "app/constants.h"
+#include "app/services.h"
+
+class QWidget;
+
+namespace lumbrel {
+
+class DocumentSession;
+class SettingsStore;
+enum class OutputAction;  // output/composer.h
+
+class DocumentOutput : public QObject {
+    Q_OBJECT
+public:
+    // `window` is the parent of the dialogs; `settings` keeps the folders
+    // last used. Both outlive this object.
+    DocumentOutput(QWidget* window, const ViewerServices& services, SettingsStore& settings,
+                   QObject* parent = nullptr);
+    ~DocumentOutput() override;
+
+    // The document the actions work on; none disables them.
+    void set_session(DocumentSession* session);
+    DocumentSession* session() const { return session_; }
+    // Before a dialog that leads to a copy: the note being typed is stored
+    // now, and stays stored even if the user cancels.
+    void take_marks_in_progress() { emit about_to_use_marks(); }
+
+    // Asks where to save a copy, then writes it. False when nothing was
+    // written (cancelled or failed: a failure has shown its message).
+    bool save_as();
+    // Writes a marked-up copy at `target`; a failure shows its message.
+    bool write_copy(const QString& target);
+    // Asks for a folder, then files the document into it.
+    void file_it();
+    // Moves the document's file into `dest_dir`, its marks burned in.
+    bool file_into(const QString& dest_dir);
+    // The system's print dialog, then the marked-up document printed in the
+    // background.
+    void print_it();
+    bool printing() const { return printing_; }
+
+    // The document's bytes for `action`, marks burned in (or, after a
+    // warning that names the action, without them). None when the copy would
+    // lose pages: `*failure` then says why, and the caller writes and prints
+    // nothing.
+    std::optional<QByteArray> composed_pdf(OutputAction action, QString* failure);
+
+    // The folder the document is in, or the home folder without one.
+    QString start_dir() const;
+
+signals:
+    // Before the marks are read: the note being typed belongs in the copy.
+    void about_to_use_marks();
+    void status(const QString& text, int hold_ms = DEFAULT_STATUS_HOLD_MS);
+    // The document's file has a new name or place.
+    void file_moved();
+    void printing_changed(bool printing);
+
+private:
+    bool ready_to_file();
+    void print_done(const std::optional<QString>& failure);
+
+    QWidget* window_;
+    ViewerServices services_;
+    SettingsStore& settings_;
+    QPointer<DocumentSession> session_;
+    bool printing_ = false;
+    // Lives as long as this object: a print job's outcome checks it on the
+    // window's thread before it is handed over.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace lumbrel

@@ -1,0 +1,96 @@
+#pragma once
+// One open document: the file it came from, the bytes read from it and the
+// password that opened them, the engine's copy with its page sizes, the
+// links, labels and outline read from it, the user's marks with their
+// history, and the place the user is at. Opening a file makes a new session
+// and lets the old one go whole, so nothing of one document can leak into
+// the next.
+//
+// All calls come from the window's thread.
+
+#include <QObject>
+#include <QSizeF>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "markup/markup_model.h"
+#include "view/checked_open.h"
+#include "view/navigation.h"
+
+namespace lumbrel {
+
+class DocumentLinks;
+class PageView;
+class PdfEngineDocument;
+
+class DocumentSession : public QObject {
+    Q_OBJECT
+public:
+    // `path` is the file as the user named it; the session keeps its
+    // canonical form (or the absolute one for a file that cannot be
+    // resolved).
+    DocumentSession(const QString& path, CheckedDocument document, const QString& password,
+                    QObject* parent = nullptr);
+    ~DocumentSession() override;
+    DocumentSession(const DocumentSession&) = delete;
+    DocumentSession& operator=(const DocumentSession&) = delete;
+
+    const QString& path() const { return path_; }
+    QString file_name() const;
+    QString folder() const;
+    // The file was moved (or written anew) at `path`: it is the document's
+    // file from now on.
+    void moved_to(const QString& path);
+
+    // The document's own bytes (QPDF's repair of them for a damaged file):
+    // copies and moves are composed from these.
+    const QByteArray& bytes() const { return bytes_; }
+    // The bytes the engine shows: form fields drawn into the pages. A
+    // printout is composed from these, so that it shows what the view shows.
+    const QByteArray& engine_bytes() const;
+    const QString& password() const { return password_; }
+    // A password found later to open more of the document (its
+    // attachments) than the one it was opened with.
+    void set_password(const QString& password) { password_ = password; }
+    bool repaired() const { return repaired_; }
+
+    // The engine's copy; shared with the page view's render worker and the
+    // text search, which may still hold it for a moment after the session
+    // is gone.
+    const std::shared_ptr<PdfEngineDocument>& engine() const { return engine_; }
+    // Every page's size in points as shown, one list shared with the view.
+    const std::shared_ptr<const std::vector<QSizeF>>& shared_page_sizes() const { return sizes_; }
+    const std::vector<QSizeF>& page_sizes() const { return *sizes_; }
+    int page_count() const { return static_cast<int>(sizes_->size()); }
+
+    MarkupModel& markups() { return markups_; }
+    const MarkupModel& markups() const { return markups_; }
+    // Whether the marks differ from what was last saved in a way the user
+    // would lose: a note placed and deleted again loses nothing.
+    bool has_unsaved_marks() const;
+
+    // Links, page labels and the outline, read off the window's thread once
+    // the view has drawn its first pages.
+    DocumentLinks& links() { return *links_; }
+    const DocumentLinks& links() const { return *links_; }
+    void read_links_once_drawn(const PageView* view);
+
+    // Where the user is in the document: the page at the top of the view
+    // and the point of it at the view's top edge.
+    const Destination& place() const { return place_; }
+    void set_place(const Destination& place) { place_ = place; }
+
+private:
+    QString path_;
+    QByteArray bytes_;
+    QString password_;
+    bool repaired_ = false;
+    std::shared_ptr<PdfEngineDocument> engine_;
+    std::shared_ptr<const std::vector<QSizeF>> sizes_;
+    MarkupModel markups_;
+    DocumentLinks* links_;  // a child of the session
+    Destination place_;
+};
+
+}  // namespace lumbrel

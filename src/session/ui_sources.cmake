@@ -1,0 +1,3 @@
+list(APPEND LUMBREL_UI_SOURCES
+  src/session/document_session.cpp
+)

@@ -1,0 +1,267 @@
+#include "view/document_area.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/settings.h"
+#include "app/status_strip.h"
+#include "find/find_bar.h"
+#include "find/text_selection.h"
+#include "platform/browser.h"
+#include "session/document_session.h"
+#include "view/document_links.h"
+#include "view/go_to_page.h"
+#include "view/outline_panel.h"
+#include "view/page_canvas.h"
+#include "view/page_view.h"
+#include "view/pdf_engine.h"
+
+namespace lumbrel {
+
+namespace {
+
+constexpr int OUTLINE_WIDTH = 240;  // px, until the user drags it wider or narrower
+
+// Return takes the page typed into the page counter; Escape and leaving
+// the field put the counter back. Owned by the field.
+class PageEntryKeys : public QObject {
+public:
+    PageEntryKeys(QLineEdit* entry, DocumentArea* area) : QObject(entry), area_(area) {
+        entry->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* entry = static_cast<QLineEdit*>(watched);
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                const QString typed = entry->text();
+                entry->deleteLater();
+                if (area_) area_->go_to_page_text(typed);
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                entry->deleteLater();
+                return true;
+            }
+        }
+        if (event->type() == QEvent::FocusOut) entry->deleteLater();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<DocumentArea> area_;
+};
+
+// A click on the page counter turns it into a field. Owned by the area.
+class CounterClicks : public QObject {
+public:
+    explicit CounterClicks(DocumentArea* area) : QObject(area), area_(area) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) area_->prompt_go_to_page();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    DocumentArea* area_;
+};
+
+}  // namespace
+
+DocumentArea::DocumentArea(PageView* view, StatusStrip* strip, SettingsStore& settings,
+                           Browser* browser, QWidget* parent)
+    : QWidget(parent), view_(view), strip_(strip), settings_(settings), browser_(browser) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    find_bar_ = new FindBar(view_, this);
+    column->addWidget(find_bar_);
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    outline_ = new OutlinePanel(splitter_);
+    outline_->hide();
+    view_->setParent(splitter_);
+    splitter_->addWidget(outline_);
+    splitter_->addWidget(view_);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setChildrenCollapsible(false);
+    column->addWidget(splitter_, 1);
+    selection_ = new TextSelection(view_);
+    counter_clicks_ = new CounterClicks(this);
+    strip_->page_label()->installEventFilter(counter_clicks_);
+    connect(outline_, &OutlinePanel::chosen, this,
+            [this](const Destination& place) { go_to(place); });
+    connect(strip_->bookmarks_button(), &QPushButton::clicked, this, [this] { toggle_outline(); });
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] { outline_changed_ = true; });
+    connect(view_, &PageView::page_changed, this, [this] { update_page_counter(); });
+    const int width = setting_int(settings_.record(), "outline_width", OUTLINE_WIDTH);
+    splitter_->setSizes({width, std::max(1, (parent ? parent->width() : 1100) - width)});
+}
+
+DocumentArea::~DocumentArea() {
+    // The strip outlives the area: its counter must not call into it.
+    strip_->page_label()->removeEventFilter(counter_clicks_);
+}
+
+// A new document: nothing found, selected or read for the old one stays.
+void DocumentArea::set_session(DocumentSession* session) {
+    if (session_) disconnect(&session_->links(), nullptr, this, nullptr);
+    session_ = session;
+    delete page_entry_;
+    std::shared_ptr<PdfEngineDocument> engine = session ? session->engine() : nullptr;
+    find_bar_->set_document(engine, session ? session->page_count() : 0);
+    selection_->set_document(engine);
+    outline_->set_outline({});
+    outline_->hide();
+    sync_bookmarks_button();
+    if (!session) {
+        strip_->page_label()->clear();
+        return;
+    }
+    connect(&session->links(), &DocumentLinks::arrived, this, [this] { take_outline(); });
+    session->read_links_once_drawn(view_);
+}
+
+void DocumentArea::take_outline() {
+    if (!session_) return;
+    outline_->set_outline(session_->links().outline());
+    const bool wanted = setting_bool(settings_.record(), "outline_shown", true);
+    outline_->setVisible(outline_->has_entries() && wanted);
+    sync_bookmarks_button();
+}
+
+void DocumentArea::sync_bookmarks_button() {
+    QPushButton* button = strip_->bookmarks_button();
+    button->setVisible(session_ && outline_->has_entries());
+    button->setChecked(outline_->isVisible());
+}
+
+void DocumentArea::update_page_counter() {
+    QLabel* counter = strip_->page_label();
+    const int count = static_cast<int>(view_->layout().size());
+    if (!session_ || count == 0) {
+        counter->clear();
+        return;
+    }
+    counter->setText(QStringLiteral("Page %1 of %2").arg(view_->current_page()).arg(count));
+    counter->setToolTip(QStringLiteral("Go to a page (Ctrl+G)"));
+    counter->setCursor(Qt::IBeamCursor);
+}
+
+void DocumentArea::open_find() {
+    if (session_) find_bar_->open();
+}
+
+void DocumentArea::find_next() {
+    if (session_) find_bar_->find_next();
+}
+
+void DocumentArea::find_previous() {
+    if (session_) find_bar_->find_previous();
+}
+
+void DocumentArea::prompt_go_to_page() {
+    QLabel* counter = strip_->page_label();
+    if (!session_ || session_->page_count() == 0 || page_entry_) return;
+    auto* entry = new QLineEdit(counter->parentWidget());
+    entry->setObjectName(QStringLiteral("page_entry"));
+    entry->setGeometry(counter->geometry().adjusted(0, -2, 0, 2));
+    entry->setMinimumWidth(60);
+    entry->setText(QString::number(view_->current_page()));
+    entry->setToolTip(QStringLiteral("Type a page number or the page's label, then Return"));
+    new PageEntryKeys(entry, this);
+    page_entry_ = entry;
+    entry->show();
+    entry->raise();
+    entry->setFocus();
+    entry->selectAll();
+}
+
+void DocumentArea::go_to_page_text(const QString& typed) {
+    if (!session_ || typed.trimmed().isEmpty()) return;  // nothing typed: the counter just closes
+    const DocumentLinks& links = session_->links();
+    const std::optional<int> page = page_named(typed, session_->page_count(),
+                                               [&links](int i) { return links.page_label(i); });
+    if (!page) {
+        emit status(QStringLiteral("No page %1 in this document").arg(typed.trimmed()));
+        return;
+    }
+    view_->go_to_page(*page);
+}
+
+void DocumentArea::go_to(const Destination& place) { view_->go_to_page(place.page, place.at); }
+
+void DocumentArea::toggle_outline() {
+    if (!session_ || !outline_->has_entries()) return;
+    outline_->setVisible(!outline_->isVisible());
+    outline_changed_ = true;
+    sync_bookmarks_button();
+}
+
+void DocumentArea::copy_selection() {
+    if (selection_->empty()) return;
+    QGuiApplication::clipboard()->setText(selection_->text());
+    emit status(QStringLiteral("Copied"));
+}
+
+// Files, programs and scripts never run.
+void DocumentArea::follow_link(const PageLink& link) {
+    if (link.go_to) {
+        go_to(*link.go_to);
+    } else if (is_followed_address(link.uri)) {
+        QString reason;
+        if (!browser_->open_url(link.uri.trimmed(), &reason))
+            emit status(QStringLiteral("Could not open %1: %2").arg(link.uri.trimmed(), reason));
+    } else {
+        emit status(QStringLiteral("This link is not followed: %1").arg(link.uri));
+    }
+}
+
+std::optional<PageLink> DocumentArea::link_at(QPointF canvas_pos) const {
+    if (!session_) return std::nullopt;
+    const std::optional<PagePoint> on = view_->page_at(canvas_pos);
+    return on ? session_->links().link_at(*on) : std::nullopt;
+}
+
+bool DocumentArea::start_text_selection(QPointF canvas_pos) {
+    if (!(view_->canvas()->press_modifiers() & Qt::ShiftModifier)) {
+        selection_->clear();
+        return false;
+    }
+    const std::optional<PagePoint> on = view_->page_at(canvas_pos);
+    if (!on) return false;
+    selection_->begin(*on);
+    return true;
+}
+
+void DocumentArea::show_copy_menu(QPoint view_pos) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("copy_menu"));
+    menu->addAction(QStringLiteral("Copy"), this, [this] { copy_selection(); });
+    menu->popup(view_->canvas()->viewport()->mapToGlobal(view_pos));
+}
+
+void DocumentArea::keep_state() {
+    if (!outline_changed_) return;
+    if (outline_->isVisible()) settings_.record()["outline_width"] = splitter_->sizes().value(0);
+    settings_.record()["outline_shown"] = outline_->isVisible();
+}
+
+}  // namespace lumbrel

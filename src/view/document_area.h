@@ -1,0 +1,96 @@
+#pragma once
+// The part of the window that shows the open document: the find bar above
+// the page view, the outline beside it, the text selection on the pages,
+// and the page counter and bookmarks button of the status strip. It reads
+// what it shows from the document's session and does what the reader asks
+// of it: find, go to a page or a place, follow a link, copy text.
+//
+// All calls come from the window's thread.
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include "app/constants.h"
+#include "view/navigation.h"
+#include "view/page_layout.h"
+
+class QLineEdit;
+class QSplitter;
+
+namespace lumbrel {
+
+class Browser;
+class DocumentSession;
+class FindBar;
+class OutlinePanel;
+class PageView;
+class SettingsStore;
+class StatusStrip;
+class TextSelection;
+
+class DocumentArea : public QWidget {
+    Q_OBJECT
+public:
+    // Takes `view` in; `strip`, `settings` and `browser` outlive the area.
+    DocumentArea(PageView* view, StatusStrip* strip, SettingsStore& settings, Browser* browser,
+                 QWidget* parent = nullptr);
+    ~DocumentArea() override;
+
+    PageView* view() const { return view_; }
+    FindBar* find_bar() const { return find_bar_; }
+    OutlinePanel* outline() const { return outline_; }
+    TextSelection* selection() const { return selection_; }
+    QSplitter* splitter() const { return splitter_; }
+
+    // The document shown; none forgets everything found, selected or read.
+    void set_session(DocumentSession* session);
+
+    void open_find();
+    void find_next();
+    void find_previous();
+    // The page counter turns into a field for a page number or label.
+    void prompt_go_to_page();
+    QLineEdit* page_entry() const { return page_entry_; }
+    void go_to_page_text(const QString& typed);
+    void go_to(const Destination& place);
+    void toggle_outline();
+    void copy_selection();
+
+    // Internal links go to their place; of the others only web and mail
+    // addresses open, in the browser.
+    void follow_link(const PageLink& link);
+    std::optional<PageLink> link_at(QPointF canvas_pos) const;
+    // A Shift+press starts selecting text: true when it did. Any other
+    // press clears the selection.
+    bool start_text_selection(QPointF canvas_pos);
+    void show_copy_menu(QPoint view_pos);
+
+    // "Page 3 of 17" in the status strip, from the view.
+    void update_page_counter();
+    // Stores the outline's width and whether it shows, once the user chose
+    // them.
+    void keep_state();
+
+signals:
+    void status(const QString& text, int hold_ms = DEFAULT_STATUS_HOLD_MS);
+
+private:
+    void take_outline();
+    void sync_bookmarks_button();
+
+    PageView* view_;
+    StatusStrip* strip_;
+    SettingsStore& settings_;
+    Browser* browser_;
+    FindBar* find_bar_;
+    QSplitter* splitter_;
+    OutlinePanel* outline_;
+    TextSelection* selection_;
+    QPointer<DocumentSession> session_;
+    QPointer<QLineEdit> page_entry_;  // the page counter while a page is typed
+    QObject* counter_clicks_;         // a click on the counter asks for a page
+    bool outline_changed_ = false;    // its width or visibility is the user's own now
+};
+
+}  // namespace lumbrel
