@@ -97,7 +97,9 @@ FindBar::FindBar(PageView* view, QWidget* parent)
 
 FindBar::~FindBar() { clear_marks(); }
 
-void FindBar::set_document(std::shared_ptr<const PageText> text, int pages) {
+void FindBar::set_document(std::shared_ptr<const PageText> text, int pages,
+                           FindResults* results) {
+    results_ = results ? results : &own_results_;
     text_ = std::move(text);
     pages_ = pages;
     restart();
@@ -107,14 +109,13 @@ void FindBar::open() {
     show();
     field_->setFocus();
     field_->selectAll();
-    if (hits_.empty() && !field_->text().isEmpty()) restart();
+    if (results_->empty() && !field_->text().isEmpty()) restart();
 }
 
 void FindBar::close_bar() {
     search_.stop();
     searching_ = false;
-    hits_.clear();
-    current_.reset();
+    results_->clear();
     clear_marks();
     hide();
     view_->canvas()->setFocus();
@@ -123,8 +124,7 @@ void FindBar::close_bar() {
 // Typing again starts a new search from the page in view.
 void FindBar::restart() {
     search_.stop();
-    hits_.clear();
-    current_.reset();
+    results_->clear();
     clear_marks();
     const QString needle = field_->text();
     searching_ = text_ && pages_ > 0 && !needle.isEmpty() && isVisible();
@@ -134,23 +134,9 @@ void FindBar::restart() {
 
 void FindBar::take_page(int page, const std::vector<SearchHit>& hits) {
     if (hits.empty()) return;
-    // Hits on an earlier page (found after the search wrapped round) come
-    // before the current one: it stays the same hit.
-    if (current_) {
-        const std::optional<SearchHit> shown = hit_at(*current_);
-        if (shown && shown->page > page) *current_ += static_cast<int>(hits.size());
-    }
-    hits_[page] = hits;
-    // The first hit found (at or after the page in view) becomes current.
-    if (!current_) {
-        int index = 0;
-        for (const auto& [p, list] : hits_) {
-            if (p == page) break;
-            index += static_cast<int>(list.size());
-        }
-        current_ = index;
-        show_current();
-    }
+    // The first hit found (at or after the page in view) is brought into
+    // view.
+    if (results_->take_page(page, hits)) show_current();
     update_count();
     draw_marks();
 }
@@ -160,39 +146,23 @@ void FindBar::find_previous() { step(-1); }
 
 void FindBar::step(int by) {
     if (!isVisible()) open();
-    const int total = hit_count();
-    if (total == 0) return;
-    current_ = ((current_.value_or(by > 0 ? -1 : 0) + by) % total + total) % total;
+    if (!results_->step(by)) return;
     show_current();
     update_count();
     draw_marks();
 }
 
 void FindBar::show_current() {
-    const std::optional<SearchHit> hit = current_ ? hit_at(*current_) : std::nullopt;
+    const std::optional<SearchHit> hit = results_->current_hit();
     if (!hit || hit->boxes.empty()) return;
     QRectF area = hit->boxes.front();
     for (const QRectF& box : hit->boxes) area |= box;
     view_->centre_on(hit->page, area);
 }
 
-int FindBar::hit_count() const {
-    int total = 0;
-    for (const auto& [page, list] : hits_) total += static_cast<int>(list.size());
-    return total;
-}
+int FindBar::hit_count() const { return results_->count(); }
 
-std::optional<SearchHit> FindBar::hit_at(int n) const {
-    for (const auto& [page, list] : hits_) {
-        if (n < static_cast<int>(list.size())) return list[n];
-        n -= static_cast<int>(list.size());
-    }
-    return std::nullopt;
-}
-
-std::optional<SearchHit> FindBar::current_hit() const {
-    return current_ ? hit_at(*current_) : std::nullopt;
-}
+std::optional<SearchHit> FindBar::current_hit() const { return results_->current_hit(); }
 
 QString FindBar::count_text() const { return count_->text(); }
 
@@ -200,7 +170,7 @@ void FindBar::update_count() {
     const int total = hit_count();
     if (field_->text().isEmpty()) count_->clear();
     else if (total == 0) count_->setText(searching_ ? QStringLiteral("Searching\u2026") : QStringLiteral("No matches"));
-    else count_->setText(QStringLiteral("%1 of %2").arg(current_.value_or(0) + 1).arg(total));
+    else count_->setText(QStringLiteral("%1 of %2").arg(results_->current().value_or(0) + 1).arg(total));
 }
 
 void FindBar::clear_marks() { marks_.clear(); }
@@ -209,18 +179,19 @@ void FindBar::clear_marks() { marks_.clear(); }
 // thousands of hits in a long document.
 void FindBar::draw_marks() {
     clear_marks();
-    if (hits_.empty() || view_->layout().empty()) return;
+    if (results_->empty() || view_->layout().empty()) return;
     const auto [first, last] =
         wanted_range(view_->visible_range(), static_cast<int>(view_->layout().size()));
     int n = 0;
-    for (const auto& [page, list] : hits_) {
+    const std::optional<int> current = results_->current();
+    for (const auto& [page, list] : results_->by_page()) {
         if (page < first || page > last || page >= static_cast<int>(view_->layout().size())) {
             n += static_cast<int>(list.size());
             continue;
         }
         const PageRect& r = view_->layout()[page];
         for (const SearchHit& hit : list) {
-            const bool is_current = current_ && n == *current_;
+            const bool is_current = current && n == *current;
             for (const QRectF& box : hit.boxes) {
                 const QRectF on_canvas(r.x + box.x() * view_->scale(), r.y + box.y() * view_->scale(),
                                        box.width() * view_->scale(), box.height() * view_->scale());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "find/scene_marks.h"
+#include "find/find_results.h"
 #include "find/text_search.h"
 
 class QLabel;
@@ -26,8 +27,11 @@ public:
     explicit FindBar(PageView* view, QWidget* parent = nullptr);
     ~FindBar() override;
 
-    // The document to search; none clears the bar.
-    void set_document(std::shared_ptr<const PageText> text, int pages);
+    // The document to search, and where what is found is kept (the
+    // document's session; none: the bar keeps it). No document clears the
+    // bar.
+    void set_document(std::shared_ptr<const PageText> text, int pages,
+                      FindResults* results = nullptr);
     // Shows the bar with the focus in its field, its text selected.
     void open();
     // Hides the bar and takes the marks off the pages.
@@ -50,8 +54,6 @@ private:
     void draw_marks();
     void clear_marks();
     void update_count();
-    // The n-th hit in document order.
-    std::optional<SearchHit> hit_at(int n) const;
 
     PageView* view_;
     QLineEdit* field_;
@@ -59,8 +61,8 @@ private:
     TextSearch search_;
     std::shared_ptr<const PageText> text_;
     int pages_ = 0;
-    std::map<int, std::vector<SearchHit>> hits_;  // by page
-    std::optional<int> current_;  // index in document order
+    FindResults own_results_;
+    FindResults* results_ = &own_results_;
     bool searching_ = false;
     SceneMarks marks_;
 };

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "find/find_results.h"
 #include "markup/markup_model.h"
 #include "view/checked_open.h"
 #include "view/navigation.h"
@@ -76,6 +77,9 @@ public:
     const DocumentLinks& links() const { return *links_; }
     void read_links_once_drawn(const PageView* view);
 
+    // What the find bar found in this document.
+    FindResults& find_results() { return find_; }
+
     // Where the user is in the document: the page at the top of the view
     // and the point of it at the view's top edge.
     const Destination& place() const { return place_; }
@@ -90,6 +94,7 @@ private:
     std::shared_ptr<const std::vector<QSizeF>> sizes_;
     MarkupModel markups_;
     DocumentLinks* links_;  // a child of the session
+    FindResults find_;
     Destination place_;
 };
 

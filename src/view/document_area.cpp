@@ -125,7 +125,8 @@ void DocumentArea::set_session(DocumentSession* session) {
     session_ = session;
     delete page_entry_;
     std::shared_ptr<PdfEngineDocument> engine = session ? session->engine() : nullptr;
-    find_bar_->set_document(engine, session ? session->page_count() : 0);
+    find_bar_->set_document(engine, session ? session->page_count() : 0,
+                            session ? &session->find_results() : nullptr);
     selection_->set_document(engine);
     outline_->set_outline({});
     outline_->hide();
@@ -159,6 +160,7 @@ void DocumentArea::update_page_counter() {
         counter->clear();
         return;
     }
+    session_->set_place(Destination{view_->current_page() - 1, std::nullopt});
     counter->setText(QStringLiteral("Page %1 of %2").arg(view_->current_page()).arg(count));
     counter->setToolTip(QStringLiteral("Go to a page (Ctrl+G)"));
     counter->setCursor(Qt::IBeamCursor);

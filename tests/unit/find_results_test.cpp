@@ -1,0 +1,86 @@
+// What a search has found, as the pages' hits arrive from a search that
+// starts at the page in view and wraps round.
+#include "find/find_results.h"
+
+#include <gtest/gtest.h>
+
+namespace lumbrel {
+namespace {
+
+std::vector<SearchHit> hits_on(int page, int count) {
+    std::vector<SearchHit> hits;
+    for (int i = 0; i < count; ++i) hits.push_back({page, {QRectF(10 * i, 0, 5, 5)}});
+    return hits;
+}
+
+struct ArrivalCase {
+    const char* name;
+    std::vector<std::pair<int, int>> arrivals;  // page, hits on it, in arrival order
+    int count;
+    int current;       // index in document order of the current hit
+    int current_page;  // its page
+};
+
+class FindResultsArrival : public ::testing::TestWithParam<ArrivalCase> {};
+
+TEST_P(FindResultsArrival, CurrentHitStaysTheFirstFound) {
+    const ArrivalCase& c = GetParam();
+    FindResults results;
+    bool made_current = false;
+    for (const auto& [page, count] : c.arrivals) {
+        const bool now = results.take_page(page, hits_on(page, count));
+        EXPECT_FALSE(now && made_current) << "a second hit was made current";
+        made_current = made_current || now;
+    }
+    EXPECT_EQ(results.count(), c.count);
+    ASSERT_TRUE(results.current());
+    EXPECT_EQ(*results.current(), c.current);
+    ASSERT_TRUE(results.current_hit());
+    EXPECT_EQ(results.current_hit()->page, c.current_page);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindResultsArrival,
+    ::testing::Values(
+        ArrivalCase{"in_order", {{0, 2}, {3, 1}}, 3, 0, 0},
+        ArrivalCase{"from_the_middle", {{4, 2}, {7, 1}}, 3, 0, 4},
+        // The search started at page 4 and wrapped round to pages 0 and 2:
+        // their hits come first in document order, the current hit stays.
+        ArrivalCase{"wrapped_round", {{4, 2}, {7, 1}, {0, 3}, {2, 1}}, 7, 4, 4},
+        ArrivalCase{"empty_pages_ignored", {{1, 0}, {5, 1}, {6, 0}, {0, 2}}, 3, 2, 5}),
+    [](const ::testing::TestParamInfo<ArrivalCase>& info) { return info.param.name; });
+
+TEST(FindResults, StepWrapsRoundBothWays) {
+    FindResults results;
+    EXPECT_FALSE(results.step(1));  // nothing found: nothing to step to
+    results.take_page(2, hits_on(2, 2));
+    results.take_page(5, hits_on(5, 1));
+    EXPECT_EQ(*results.current(), 0);
+    EXPECT_TRUE(results.step(1));
+    EXPECT_EQ(*results.current(), 1);
+    results.step(1);
+    EXPECT_EQ(*results.current(), 2);
+    results.step(1);
+    EXPECT_EQ(*results.current(), 0);
+    results.step(-1);
+    EXPECT_EQ(*results.current(), 2);
+    EXPECT_EQ(results.current_hit()->page, 5);
+}
+
+TEST(FindResults, ClearForgetsEverythingAndHitsAreReadInDocumentOrder) {
+    FindResults results;
+    results.take_page(1, hits_on(1, 3));
+    results.clear();
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(results.count(), 0);
+    EXPECT_FALSE(results.current());
+    // After a clear the next hits to arrive are current again.
+    EXPECT_TRUE(results.take_page(1, hits_on(1, 3)));
+    EXPECT_EQ(*results.current(), 0);
+    EXPECT_EQ(results.at(2)->boxes.front().x(), 20);
+    EXPECT_FALSE(results.at(3));
+    EXPECT_FALSE(results.at(-1));
+}
+
+}  // namespace
+}  // namespace lumbrel
