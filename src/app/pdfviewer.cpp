@@ -12,6 +12,7 @@
 #include "app/constants.h"
 #include "app/main_window.h"
 #include "app/status_strip.h"
+#include "notices/notice_bars.h"
 #include "view/open_rules.h"
 #include "view/outline_panel.h"
 
@@ -64,7 +65,7 @@ PdfViewer::PdfViewer(MainWindow* root_window, const ViewerServices& given,
     });
     QObject::connect(&markups, &MarkupModel::removed, root,
                      [this](int index) { _forget_removed(index); });
-    _schedule_notices();
+    _make_notices();
 
     if (path_to_open && !path_to_open->isEmpty()) {
         const QString wanted = expand_tilde(*path_to_open, services.home);

@@ -55,6 +55,7 @@ class StatusStrip;
 class TextSelection;
 class DocumentLinks;
 class Toolbar;
+class NoticeBars;
 enum class OutputAction;  // output/composer.h
 
 inline constexpr int DEFAULT_STATUS_HOLD_MS = 6000;
@@ -240,22 +241,8 @@ public:
     void edit_destinations();
 
     // --- notice bars and the update check (notices/) ---
-    void _schedule_notices();
-    void maybe_offer_default();
-    void _go_set_default();
-    void _watch_for_default(int tries = 40);
-    void _dismiss_default_bar();
-    void _never_ask_default();
-    void offer_folders_hint();
-    void _go_setup_folders();
-    void _dismiss_folders_bar();
-    void offer_tip_hint();
-    void _dismiss_tip_bar();
-    void check_for_update();
-    void show_update_banner(const QString& tag);
-    void _go_update();
-    void _dismiss_update_bar();
-    void _skip_update();
+    // For the tests; the window itself only builds them and hears from them.
+    NoticeBars& notices() { return *_notices; }
 
     // --- style and colour controls (markup/style_controls.cpp) ---
     void on_pen_change();
@@ -313,14 +300,8 @@ public:
     QPointer<QWidget> _fill_pop;
     QPointer<QObject> _fill_dismiss_id;
 
-    // Printing, the notice bars and the update check.
+    // Printing.
     bool _printing = false;
-    QPointer<QWidget> _default_bar;
-    QPointer<QWidget> _folders_bar;
-    QPointer<QWidget> _tip_bar;
-    QPointer<QWidget> _update_bar;
-    QString _update_version;
-    std::unique_ptr<QObject> _update_receiver;  // results arriving after the viewer are dropped
     // Lives as long as the viewer: background work checks it before it
     // hands a result back.
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
@@ -371,6 +352,11 @@ private:
     void _opened(OpeningResult result, int passwords_tried);
     void _show_document(const QString& p, CheckedDocument document, const QString& password);
     void _failed_to_open(const QString& p, const QString& reason);
+
+    // The notice bars and the update check (app/notices_wiring.cpp). Declared
+    // last, so gone first: nothing of theirs reaches a viewer on its way out.
+    void _make_notices();
+    std::unique_ptr<NoticeBars> _notices;
 };
 
 }  // namespace lumbrel

@@ -25,4 +25,5 @@ list(APPEND LUMBREL_UI_SOURCES
   src/app/window_placement.cpp
   src/app/toolbar.cpp
   src/app/toolbar_wiring.cpp
+  src/app/notices_wiring.cpp
 )

@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
 #include "fake_services.h"
+#include "notices/notice_bars.h"
 #include "pdf_fixtures.h"
 #include "view/page_canvas.h"
 #include "view/page_view.h"
