@@ -13,6 +13,7 @@
 #include "folders/folder_actions.h"
 #include "markup/markup_editor.h"
 #include "notices/notice_bars.h"
+#include "notices/notice_settings.h"
 #include "output/document_output.h"
 #include "session/document_session.h"
 #include "view/document_area.h"
@@ -145,11 +146,19 @@ void PdfViewer::build_parts() {
     wire_canvas();
     view_->show_message(empty_headline_, empty_detail_);
 
-    notices_ = std::make_unique<NoticeBars>(column_, area_, services_, settings_);
-    connect(notices_.get(), &NoticeBars::status, this, &PdfViewer::set_status);
-    connect(notices_.get(), &NoticeBars::folders_setup_requested, folders_.get(),
+    NoticeServices noticing;
+    noticing.timers = services_.timers;
+    noticing.default_app = services_.default_app;
+    noticing.browser = services_.browser;
+    noticing.update_page_url = services_.update_page_url;
+    notices_ = std::make_unique<NoticeBars>(
+        NoticePlace{window_, column_, area_}, std::move(noticing),
+        std::make_unique<RecordNoticeSettings>(settings_.record(), [this] { settings_.save(); }));
+    connect(notices_.get(), &NoticeBars::status_message, this,
+            [this](const QString& text) { set_status(text); });
+    connect(notices_.get(), &NoticeBars::held_status_message, this, &PdfViewer::set_status);
+    connect(notices_.get(), &NoticeBars::folder_editor_wanted, folders_.get(),
             &FolderActions::edit);
-    notices_->schedule();
 }
 
 void PdfViewer::apply_geometry() {

@@ -5,6 +5,7 @@
 list(APPEND LUMBREL_CORE_SOURCES
   src/notices/update_scan.cpp
   src/notices/desktop_entry.cpp
+  src/notices/notice_settings.cpp
 )
 list(APPEND LUMBREL_UI_SOURCES
   src/notices/update_fetch.cpp

@@ -25,6 +25,7 @@
 #include "view/document_links.h"
 #include "view/outline_panel.h"
 #include "fake_services.h"
+#include "notices/notice_bars.h"
 #include "pdf_fixtures.h"
 #include "view/page_canvas.h"
 #include "view/page_view.h"

@@ -681,7 +681,7 @@ private slots:
             QCOMPARE(QFile::exists(h.env.services.settings_paths.path), had_file);
             QCOMPARE(read_all(h.env.services.settings_paths.path), settings_before);
             QCOMPARE(v.parts().status_strip->status()->text(), QString());
-            QCOMPARE(v.parts().toolbar.data(), bar.data());  // not rebuilt
+            QCOMPARE(v.parts().toolbar, bar.data());  // not rebuilt
             QVERIFY(h.window->findChildren<FolderEditor*>().isEmpty());
         }
     }

@@ -37,10 +37,6 @@ const QString SET_DEFAULT_STATUS = QStringLiteral("In Settings: find .pdf, then 
 const QString NOW_DEFAULT_STATUS = QStringLiteral("Corvantle is now your default PDF app");
 const QString NEWER_TAG = QStringLiteral("v.Crv090920261");
 
-NoticeBar* as_bar(const QPointer<QWidget>& widget) {
-    return qobject_cast<NoticeBar*>(widget.data());
-}
-
 // The colour of a widget's pixel at `p` in window pixels, whatever the
 // screen's scale.
 QColor pixel(const QImage& shot, int x, int y) {
@@ -52,7 +48,7 @@ QColor pixel(const QImage& shot, int x, int y) {
 void settle(ViewerHarness& h) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    h.viewer->_column->activate();
+    h.viewer->parts().column->activate();
 }
 
 // The bar's buttons, left to right on screen.
@@ -88,12 +84,12 @@ QStringList column_of(ViewerHarness& h) {
     settle(h);
     PdfViewer& v = *h.viewer;
     QStringList names;
-    for (int i = 0; i < v._column->count(); ++i) {
-        QWidget* w = v._column->itemAt(i)->widget();
+    for (int i = 0; i < v.parts().column->count(); ++i) {
+        QWidget* w = v.parts().column->itemAt(i)->widget();
         if (!w) continue;
-        if (w == v.bar.data()) {
+        if (w == v.parts().toolbar) {
             names << QStringLiteral("toolbar");
-        } else if (w == v.document_area) {
+        } else if (w == v.parts().area) {
             names << QStringLiteral("page view");
         } else if (auto* bar = qobject_cast<NoticeBar*>(w)) {
             names << bar->headline()->text();
@@ -112,14 +108,14 @@ QStringList bars_on_screen(ViewerHarness& h) {
         if (bar->isVisible()) bars << bar;
     std::sort(bars.begin(), bars.end(), [](NoticeBar* a, NoticeBar* b) { return a->y() < b->y(); });
     QStringList names;
-    int bottom = h.viewer->bar->geometry().bottom();
+    int bottom = h.viewer->parts().toolbar->geometry().bottom();
     for (NoticeBar* bar : bars) {
         // Each bar stands directly below the one above it: no gaps.
         if (bar->y() != bottom + 1) names << QStringLiteral("(gap)");
         bottom = bar->geometry().bottom();
         names << bar->headline()->text();
     }
-    if (h.viewer->document_area->y() != bottom + 1) names << QStringLiteral("(gap)");
+    if (h.viewer->parts().area->y() != bottom + 1) names << QStringLiteral("(gap)");
     return names;
 }
 
@@ -145,14 +141,11 @@ void run_start_up(ViewerHarness& h) {
 }
 
 // Waits until the update check started at 1200 ms has its answer (the
-// fetch lets go of the viewer when it is done), then lets the window's
+// notices stop waiting once the fetch is done), then lets the window's
 // timer queue deliver what it handed over.
 bool update_check_done(ViewerHarness& h) {
-    const bool done = QTest::qWaitFor(
-        [&] {
-            return h.viewer->_update_receiver && h.viewer->_update_receiver->children().isEmpty();
-        },
-        WAIT_MS);
+    const bool done =
+        QTest::qWaitFor([&] { return !h.viewer->parts().notices->update_check_pending(); }, WAIT_MS);
     h.env.timers.advance(0);
     return done;
 }
@@ -203,13 +196,13 @@ class NoticesTest : public QObject {
         h.env.timers.advance(DEFAULT_OFFER_DELAY_MS - 1);
         QCOMPARE(column_of(h), (QStringList{"toolbar", "page view"}));
         h.env.timers.advance(1);
-        QVERIFY(h.viewer->_default_bar);
+        QVERIFY(h.viewer->parts().notices->default_bar());
         QCOMPARE(h.env.default_app.queries, 1);
         h.env.timers.advance(FOLDERS_HINT_DELAY_MS - DEFAULT_OFFER_DELAY_MS);
-        QVERIFY(h.viewer->_folders_bar);
-        QVERIFY(!h.viewer->_tip_bar);
+        QVERIFY(h.viewer->parts().notices->folders_bar());
+        QVERIFY(!h.viewer->parts().notices->tip_bar());
         h.env.timers.advance(TIP_HINT_DELAY_MS - FOLDERS_HINT_DELAY_MS);
-        QVERIFY(h.viewer->_tip_bar);
+        QVERIFY(h.viewer->parts().notices->tip_bar());
         QCOMPARE(column_of(h), (QStringList{"toolbar", OFFER_HEADLINE, FOLDERS_HEADLINE,
                                             TIP_HEADLINE, "page view"}));
         QCOMPARE(bars_on_screen(h), (QStringList{OFFER_HEADLINE, FOLDERS_HEADLINE, TIP_HEADLINE}));
@@ -225,23 +218,23 @@ class NoticesTest : public QObject {
         ViewerHarness h;
         h.start();
         PdfViewer& v = *h.viewer;
-        v.offer_tip_hint();
-        v.show_update_banner(NEWER_TAG);
-        v.maybe_offer_default();
+        v.parts().notices->offer_tip_hint();
+        v.parts().notices->show_update_banner(NEWER_TAG);
+        v.parts().notices->maybe_offer_default();
         const QString update =
             QStringLiteral("A newer version of the Corvantle Lumbrel is available (%1).")
                 .arg(NEWER_TAG);
         QCOMPARE(bars_on_screen(h), (QStringList{TIP_HEADLINE, update, OFFER_HEADLINE}));
 
         // The middle one goes: the one below moves up at once.
-        QPointer<QWidget> banner = v._update_bar;
-        click(as_bar(v._update_bar), QStringLiteral("Not now"));
-        QVERIFY(!v._update_bar);
+        QPointer<QWidget> banner = v.parts().notices->update_bar();
+        click(v.parts().notices->update_bar(), QStringLiteral("Not now"));
+        QVERIFY(!v.parts().notices->update_bar());
         QCOMPARE(bars_on_screen(h), (QStringList{TIP_HEADLINE, OFFER_HEADLINE}));
         QVERIFY(!banner);  // destroyed, not just hidden
 
         // A bar shown later goes to the bottom, just above the page view.
-        v.offer_folders_hint();
+        v.parts().notices->offer_folders_hint();
         QCOMPARE(column_of(h), (QStringList{"toolbar", TIP_HEADLINE, OFFER_HEADLINE,
                                             FOLDERS_HEADLINE, "page view"}));
 
@@ -252,11 +245,11 @@ class NoticesTest : public QObject {
         QCOMPARE(bars_on_screen(h), (QStringList{TIP_HEADLINE, OFFER_HEADLINE, FOLDERS_HEADLINE}));
 
         // The top one goes.
-        click(as_bar(v._tip_bar), QStringLiteral("Got it"));
+        click(v.parts().notices->tip_bar(), QStringLiteral("Got it"));
         QCOMPARE(bars_on_screen(h), (QStringList{OFFER_HEADLINE, FOLDERS_HEADLINE}));
         // An offer already on show is not doubled.
-        v.maybe_offer_default();
-        v.offer_folders_hint();
+        v.parts().notices->maybe_offer_default();
+        v.parts().notices->offer_folders_hint();
         QCOMPARE(column_of(h),
                  (QStringList{"toolbar", OFFER_HEADLINE, FOLDERS_HEADLINE, "page view"}));
     }
@@ -312,10 +305,10 @@ class NoticesTest : public QObject {
         ViewerHarness h;
         h.start();
         PdfViewer& v = *h.viewer;
-        if (which == "default") v.maybe_offer_default();
-        if (which == "folders") v.offer_folders_hint();
-        if (which == "tip") v.offer_tip_hint();
-        if (which == "update") v.show_update_banner(NEWER_TAG);
+        if (which == "default") v.parts().notices->maybe_offer_default();
+        if (which == "folders") v.parts().notices->offer_folders_hint();
+        if (which == "tip") v.parts().notices->offer_tip_hint();
+        if (which == "update") v.parts().notices->show_update_banner(NEWER_TAG);
         settle(h);
         const QList<NoticeBar*> bars = h.window->findChildren<NoticeBar*>();
         QCOMPARE(int(bars.size()), 1);
@@ -393,16 +386,16 @@ class NoticesTest : public QObject {
         ViewerHarness h;
         h.start();
         const QString tag = QStringLiteral("<img src=\"x.png\"><b>v9</b>");
-        h.viewer->show_update_banner(tag);
-        NoticeBar* banner = as_bar(h.viewer->_update_bar);
+        h.viewer->parts().notices->show_update_banner(tag);
+        NoticeBar* banner = h.viewer->parts().notices->update_bar();
         QVERIFY(banner);
         QCOMPARE(banner->headline()->textFormat(), Qt::PlainText);
         QVERIFY(banner->headline()->text().contains(tag));
-        QCOMPARE(h.viewer->_update_version, tag);
+        QCOMPARE(h.viewer->parts().notices->update_version(), tag);
         // One banner at a time: a second tag changes nothing.
-        h.viewer->show_update_banner(NEWER_TAG);
+        h.viewer->parts().notices->show_update_banner(NEWER_TAG);
         QCOMPARE(int(h.window->findChildren<NoticeBar*>().size()), 1);
-        QCOMPARE(h.viewer->_update_version, tag);
+        QCOMPARE(h.viewer->parts().notices->update_version(), tag);
     }
 
     // --- the default-app offer ---
@@ -439,24 +432,24 @@ class NoticesTest : public QObject {
         h.env.default_app.is_default = is_default;
         h.start();
         run_start_up(h);
-        QCOMPARE(bool(h.viewer->_default_bar), offered);
+        QCOMPARE(bool(h.viewer->parts().notices->default_bar()), offered);
         QCOMPARE(h.env.default_app.queries, queries);
-        h.viewer->maybe_offer_default();
+        h.viewer->parts().notices->maybe_offer_default();
         QCOMPARE(h.env.default_app.queries, queries + asked_again);
         // The hints do not depend on it.
-        QVERIFY(h.viewer->_folders_bar && h.viewer->_tip_bar);
+        QVERIFY(h.viewer->parts().notices->folders_bar() && h.viewer->parts().notices->tip_bar());
     }
 
     void set_as_default_watches_41_times_over_two_minutes() {
         ViewerHarness h;
         h.start();
         run_start_up(h);
-        NoticeBar* offer = as_bar(h.viewer->_default_bar);
+        NoticeBar* offer = h.viewer->parts().notices->default_bar();
         QVERIFY(offer);
         const int before = h.env.default_app.queries;
         click(offer, QStringLiteral("Set As Default"));
         QCOMPARE(h.env.default_app.settings_opened, 1);
-        QCOMPARE(h.viewer->status->text(), SET_DEFAULT_STATUS);
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), SET_DEFAULT_STATUS);
         QCOMPARE(h.env.default_app.queries, before + 1);  // tested at once
         // Then every 3 s.
         for (int test = 2; test <= 41; ++test) {
@@ -465,22 +458,22 @@ class NoticesTest : public QObject {
             h.env.timers.advance(1);
             QCOMPARE(h.env.default_app.queries, before + test);
             // The hint stays 15 s.
-            if (test == 5) QCOMPARE(h.viewer->status->text(), SET_DEFAULT_STATUS);
-            if (test == 6) QCOMPARE(h.viewer->status->text(), QString());
+            if (test == 5) QCOMPARE(h.viewer->parts().status_strip->status()->text(), SET_DEFAULT_STATUS);
+            if (test == 6) QCOMPARE(h.viewer->parts().status_strip->status()->text(), QString());
         }
         QCOMPARE(h.env.timers.now() - UPDATE_CHECK_DELAY_MS, 120000);
         // After 120 s the watch has stopped and the bar stays.
         h.env.timers.advance(600000);
         QCOMPARE(h.env.default_app.queries, before + 41);
         QCOMPARE(h.env.timers.pending(), size_t(0));
-        QVERIFY(h.viewer->_default_bar);
+        QVERIFY(h.viewer->parts().notices->default_bar());
 
         // The program becomes the default later: the next focus-in finds it.
         h.env.default_app.is_default = true;
-        h.viewer->_watch_for_default(0);
+        h.viewer->parts().notices->watch_for_default(0);
         QCOMPARE(h.env.default_app.queries, before + 42);
-        QVERIFY(!h.viewer->_default_bar);
-        QCOMPARE(h.viewer->status->text(), NOW_DEFAULT_STATUS);
+        QVERIFY(!h.viewer->parts().notices->default_bar());
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), NOW_DEFAULT_STATUS);
         // Nothing is stored: it is the system that remembers.
         QVERIFY(!stored_settings(h).contains("never_ask_default"));
     }
@@ -489,7 +482,7 @@ class NoticesTest : public QObject {
         ViewerHarness h;
         h.start();
         run_start_up(h);
-        NoticeBar* offer = as_bar(h.viewer->_default_bar);
+        NoticeBar* offer = h.viewer->parts().notices->default_bar();
         QVERIFY(offer);
         const int before = h.env.default_app.queries;
         click(offer, QStringLiteral("Set As Default"));
@@ -502,8 +495,8 @@ class NoticesTest : public QObject {
         h.env.default_app.is_default = true;
         h.env.timers.advance(1500);
         QCOMPARE(h.env.default_app.queries, before + 3);
-        QVERIFY(!h.viewer->_default_bar);
-        QCOMPARE(h.viewer->status->text(), NOW_DEFAULT_STATUS);
+        QVERIFY(!h.viewer->parts().notices->default_bar());
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), NOW_DEFAULT_STATUS);
         // The second chain ends at its next test without asking, and the
         // success status was set once: one hold check of 6 s, besides the
         // two 15 s checks of the clicks.
@@ -512,7 +505,7 @@ class NoticesTest : public QObject {
         QCOMPARE(h.env.timers.pending_delays(), (std::vector<int>{5000, 11000, 12000}));
         h.env.timers.advance(12000);
         QCOMPARE(h.env.timers.pending(), size_t(0));
-        QCOMPARE(h.viewer->status->text(), QString());
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QString());
         QCOMPARE(bars_on_screen(h), (QStringList{FOLDERS_HEADLINE, TIP_HEADLINE}));
     }
 
@@ -523,9 +516,9 @@ class NoticesTest : public QObject {
         h.env.default_app.settings_open = false;
         const int before = h.env.default_app.queries;
         const std::vector<int> pending = h.env.timers.pending_delays();
-        click(as_bar(h.viewer->_default_bar), QStringLiteral("Set As Default"));
-        QVERIFY(h.viewer->_default_bar);
-        QCOMPARE(h.viewer->status->text(), QString());
+        click(h.viewer->parts().notices->default_bar(), QStringLiteral("Set As Default"));
+        QVERIFY(h.viewer->parts().notices->default_bar());
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QString());
         QCOMPARE(h.env.timers.pending_delays(), pending);  // no watch, no status hold
         QCOMPARE(h.env.default_app.queries, before);
         QVERIFY(h.env.dialogs.messages.empty());
@@ -562,17 +555,17 @@ class NoticesTest : public QObject {
                 failure.isEmpty() ? DefaultApp::Outcome() : DefaultApp::Outcome(failure.toStdString()));
         h.start();
         run_start_up(h);
-        NoticeBar* offer = as_bar(h.viewer->_default_bar);
+        NoticeBar* offer = h.viewer->parts().notices->default_bar();
         QVERIFY(offer);
         QCOMPARE(offer->detail()->text(),
                  QStringLiteral("One click makes Corvantle the app that opens your PDF files."));
         for (int i = 0; i < statuses.size(); ++i) {
-            QVERIFY(h.viewer->_default_bar);
-            click(as_bar(h.viewer->_default_bar), QStringLiteral("Set As Default"));
+            QVERIFY(h.viewer->parts().notices->default_bar());
+            click(h.viewer->parts().notices->default_bar(), QStringLiteral("Set As Default"));
             QCOMPARE(h.env.default_app.made, i + 1);
-            QCOMPARE(h.viewer->status->text(), statuses[i]);
+            QCOMPARE(h.viewer->parts().status_strip->status()->text(), statuses[i]);
         }
-        QCOMPARE(bool(h.viewer->_default_bar), bar_stays);
+        QCOMPARE(bool(h.viewer->parts().notices->default_bar()), bar_stays);
         // No settings screen and no watch: the program did it itself.
         QCOMPARE(h.env.default_app.settings_opened, 0);
         const int queries = h.env.default_app.queries;
@@ -588,22 +581,22 @@ class NoticesTest : public QObject {
         h.env.default_app.defer = true;
         h.start();
         run_start_up(h);
-        QVERIFY(!h.viewer->_default_bar);
+        QVERIFY(!h.viewer->parts().notices->default_bar());
         QCOMPARE(h.env.default_app.deferred.size(), size_t(1));
         h.env.default_app.answer_deferred(false);
-        QVERIFY(h.viewer->_default_bar);
+        QVERIFY(h.viewer->parts().notices->default_bar());
         // The hints came while the answer was on its way: the offer still
         // stands where it would have stood, first.
         QCOMPARE(bars_on_screen(h), (QStringList{OFFER_HEADLINE, FOLDERS_HEADLINE, TIP_HEADLINE}));
         // Declined while the next answer is on its way: it finds no bar.
-        h.viewer->_watch_for_default(0);
+        h.viewer->parts().notices->watch_for_default(0);
         QVERIFY(!h.env.default_app.deferred.empty());
-        click(as_bar(h.viewer->_default_bar), QStringLiteral("Not Now"));
+        click(h.viewer->parts().notices->default_bar(), QStringLiteral("Not Now"));
         h.env.default_app.answer_deferred(true);
-        QVERIFY(!h.viewer->_default_bar);
-        QCOMPARE(h.viewer->status->text(), QString());
+        QVERIFY(!h.viewer->parts().notices->default_bar());
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QString());
         // An answer arriving after the viewer is gone is dropped.
-        h.viewer->maybe_offer_default();
+        h.viewer->parts().notices->maybe_offer_default();
         h.stop();
         h.env.default_app.answer_deferred(false);
     }
@@ -612,16 +605,16 @@ class NoticesTest : public QObject {
         ViewerHarness h;
         h.start();
         run_start_up(h);
-        QVERIFY(h.viewer->_default_bar);
+        QVERIFY(h.viewer->parts().notices->default_bar());
         h.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
-        h.viewer->bar->cbo_font->setFocus();
+        h.viewer->parts().toolbar->cbo_font->setFocus();
         QCoreApplication::processEvents();
         const int before = h.env.default_app.queries;
         const std::vector<int> pending = h.env.timers.pending_delays();
 
         // The focus moves to another control of the main window.
-        h.viewer->view->canvas()->setFocus();
+        h.viewer->parts().view->canvas()->setFocus();
         QCoreApplication::processEvents();
         QCOMPARE(h.env.default_app.queries, before + 1);
         QCOMPARE(h.env.timers.pending_delays(), pending);  // no polling follows
@@ -640,13 +633,13 @@ class NoticesTest : public QObject {
         h.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
         QCoreApplication::processEvents();
-        QVERIFY(!h.viewer->_default_bar);
-        QCOMPARE(h.viewer->status->text(), NOW_DEFAULT_STATUS);
+        QVERIFY(!h.viewer->parts().notices->default_bar());
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), NOW_DEFAULT_STATUS);
         const int after = h.env.default_app.queries;
         QVERIFY(after > before + 1);
 
         // With no bar on show, a focus-in asks nothing.
-        h.viewer->bar->cbo_font->setFocus();
+        h.viewer->parts().toolbar->cbo_font->setFocus();
         QCoreApplication::processEvents();
         QCOMPARE(h.env.default_app.queries, after);
     }
@@ -655,25 +648,25 @@ class NoticesTest : public QObject {
         ViewerHarness first;
         first.start();
         run_start_up(first);
-        click(as_bar(first.viewer->_default_bar), QStringLiteral("Not Now"));
-        QVERIFY(!first.viewer->_default_bar);
+        click(first.viewer->parts().notices->default_bar(), QStringLiteral("Not Now"));
+        QVERIFY(!first.viewer->parts().notices->default_bar());
         QVERIFY(!stored_settings(first).contains("never_ask_default"));
         first.viewer->on_close();  // the window closes, storing its geometry
 
         ViewerHarness second;
         restart(first, second);
         run_start_up(second);
-        QVERIFY(second.viewer->_default_bar);
-        click(as_bar(second.viewer->_default_bar), QStringLiteral("Don't Ask Again"));
-        QVERIFY(!second.viewer->_default_bar);
-        QVERIFY(second.viewer->settings["never_ask_default"] == true);
+        QVERIFY(second.viewer->parts().notices->default_bar());
+        click(second.viewer->parts().notices->default_bar(), QStringLiteral("Don't Ask Again"));
+        QVERIFY(!second.viewer->parts().notices->default_bar());
+        QVERIFY(second.viewer->parts().settings->record()["never_ask_default"] == true);
         // Written at once, before the window closes.
         QVERIFY(stored_settings(second)["never_ask_default"] == true);
 
         ViewerHarness third;
         restart(second, third);
         run_start_up(third);
-        QVERIFY(!third.viewer->_default_bar);
+        QVERIFY(!third.viewer->parts().notices->default_bar());
         QCOMPARE(third.env.default_app.queries, 0);
     }
 
@@ -697,21 +690,23 @@ class NoticesTest : public QObject {
         ViewerHarness first;
         first.start();
         run_start_up(first);
-        QPointer<QWidget>& field =
-            hint == "folders" ? first.viewer->_folders_bar : first.viewer->_tip_bar;
-        click(as_bar(field), caption);
-        QVERIFY(!field);
+        auto hint_bar = [&](ViewerHarness& h) {
+            return hint == "folders" ? h.viewer->parts().notices->folders_bar()
+                                     : h.viewer->parts().notices->tip_bar();
+        };
+        click(hint_bar(first), caption);
+        QVERIFY(!hint_bar(first));
         QVERIFY(stored_settings(first)[key.toStdString()] == true);
         QCOMPARE(int(bars_on_screen(first).size()), 2);
 
         ViewerHarness second;
         restart(first, second);
         run_start_up(second);
-        QVERIFY(!(hint == "folders" ? second.viewer->_folders_bar : second.viewer->_tip_bar));
+        QVERIFY(!hint_bar(second));
         // The other offers still come.
-        QVERIFY(second.viewer->_default_bar);
-        QVERIFY(hint == "folders" ? bool(second.viewer->_tip_bar)
-                                  : bool(second.viewer->_folders_bar));
+        QVERIFY(second.viewer->parts().notices->default_bar());
+        QVERIFY(hint == "folders" ? bool(second.viewer->parts().notices->tip_bar())
+                                  : bool(second.viewer->parts().notices->folders_bar()));
     }
 
     void set_up_folders_is_done_for_good_before_the_editor_opens() {
@@ -723,21 +718,21 @@ class NoticesTest : public QObject {
         bool stored_while_open = false;
         close_next_dialog([&] {
             looked = true;
-            gone_while_open = !first.viewer->_folders_bar;
+            gone_while_open = !first.viewer->parts().notices->folders_bar();
             stored_while_open = setting_is_set(stored_settings(first), "folders_hint_done");
         });
-        click(as_bar(first.viewer->_folders_bar), QStringLiteral("Set Up Folders"));
+        click(first.viewer->parts().notices->folders_bar(), QStringLiteral("Set Up Folders"));
         QVERIFY(looked);  // the folder editor opened, and was cancelled
         QVERIFY(gone_while_open);
         QVERIFY(stored_while_open);
-        QVERIFY(!first.viewer->_folders_bar);
-        QVERIFY(first.viewer->_default_bar && first.viewer->_tip_bar);
+        QVERIFY(!first.viewer->parts().notices->folders_bar());
+        QVERIFY(first.viewer->parts().notices->default_bar() && first.viewer->parts().notices->tip_bar());
 
         ViewerHarness second;
         restart(first, second);
         run_start_up(second);
-        QVERIFY(!second.viewer->_folders_bar);
-        QVERIFY(second.viewer->_tip_bar);
+        QVERIFY(!second.viewer->parts().notices->folders_bar());
+        QVERIFY(second.viewer->parts().notices->tip_bar());
     }
 
     void a_settings_file_that_cannot_be_written_keeps_the_flag_for_this_run() {
@@ -749,11 +744,11 @@ class NoticesTest : public QObject {
         blocker.close();
         h.start();
         run_start_up(h);
-        click(as_bar(h.viewer->_tip_bar), QStringLiteral("Got it"));
-        QVERIFY(!h.viewer->_tip_bar);
-        QVERIFY(setting_is_set(h.viewer->settings, "tip_hint_done"));
-        h.viewer->offer_tip_hint();
-        QVERIFY(!h.viewer->_tip_bar);
+        click(h.viewer->parts().notices->tip_bar(), QStringLiteral("Got it"));
+        QVERIFY(!h.viewer->parts().notices->tip_bar());
+        QVERIFY(setting_is_set(h.viewer->parts().settings->record(), "tip_hint_done"));
+        h.viewer->parts().notices->offer_tip_hint();
+        QVERIFY(!h.viewer->parts().notices->tip_bar());
         QVERIFY(h.env.dialogs.messages.empty());
     }
 
@@ -769,14 +764,14 @@ class NoticesTest : public QObject {
         QCOMPARE(server.connections, 0);
         h.env.timers.advance(1);
         // The window goes on while the page is fetched.
-        QVERIFY(!h.viewer->_update_bar);
+        QVERIFY(!h.viewer->parts().notices->update_bar());
         QVERIFY(update_check_done(h));
-        NoticeBar* banner = as_bar(h.viewer->_update_bar);
+        NoticeBar* banner = h.viewer->parts().notices->update_bar();
         QVERIFY(banner);
         QCOMPARE(banner->headline()->text(),
                  QStringLiteral("A newer version of the Corvantle Lumbrel is available (%1).")
                      .arg(NEWER_TAG));
-        QCOMPARE(h.viewer->_update_version, NEWER_TAG);
+        QCOMPARE(h.viewer->parts().notices->update_version(), NEWER_TAG);
         QCOMPARE(server.request_heads.size(), size_t(1));
         QCOMPARE(header_value(server.request_heads[0], "User-Agent"),
                  QByteArray("CorvantleLumbrel/v.Crv080820263"));
@@ -813,14 +808,14 @@ class NoticesTest : public QObject {
         ViewerHarness h;
         h.env.browser.accept = browser_accepts;
         QVERIFY(start_against(h, server));
-        QVERIFY(h.viewer->_update_bar);
-        click(as_bar(h.viewer->_update_bar), caption);
-        QVERIFY(!h.viewer->_update_bar);
+        QVERIFY(h.viewer->parts().notices->update_bar());
+        click(h.viewer->parts().notices->update_bar(), caption);
+        QVERIFY(!h.viewer->parts().notices->update_bar());
         QStringList expected_urls;
         for (const QString& url : opened) expected_urls << (url == "<page>" ? server.url() : url);
         QCOMPARE(QStringList(h.env.browser.opened.begin(), h.env.browser.opened.end()),
                  expected_urls);
-        QCOMPARE(h.viewer->status->text(), status);
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), status);
         QCOMPARE(setting_text(stored_settings(h), "skip_update"), skipped);
         QVERIFY(h.env.dialogs.messages.empty());
         QCOMPARE(int(bars_on_screen(h).size()), 3);  // the other bars stay
@@ -831,7 +826,7 @@ class NoticesTest : public QObject {
         server.answer = http_answer("200 OK", page_naming(NEWER_TAG.toLatin1()));
         ViewerHarness first;
         QVERIFY(start_against(first, server));
-        click(as_bar(first.viewer->_update_bar), QStringLiteral("Skip this version"));
+        click(first.viewer->parts().notices->update_bar(), QStringLiteral("Skip this version"));
         QCOMPARE(setting_text(stored_settings(first), "skip_update"), NEWER_TAG);
 
         // The next start: the page still names the skipped release.
@@ -841,10 +836,10 @@ class NoticesTest : public QObject {
         run_start_up(second);
         QVERIFY(update_check_done(second));
         QCOMPARE(server.connections, 2);  // asked, and answered
-        QVERIFY(!second.viewer->_update_bar);
+        QVERIFY(!second.viewer->parts().notices->update_bar());
         // The same tag handed over again is still refused.
-        second.viewer->show_update_banner(NEWER_TAG);
-        QVERIFY(!second.viewer->_update_bar);
+        second.viewer->parts().notices->show_update_banner(NEWER_TAG);
+        QVERIFY(!second.viewer->parts().notices->update_bar());
 
         // The page moves on to another release: the banner is back, and a
         // skip replaces the remembered tag.
@@ -854,9 +849,9 @@ class NoticesTest : public QObject {
         restart(second, third);
         run_start_up(third);
         QVERIFY(update_check_done(third));
-        QVERIFY(third.viewer->_update_bar);
-        QCOMPARE(third.viewer->_update_version, QStringLiteral("v.Crv101020264"));
-        click(as_bar(third.viewer->_update_bar), QStringLiteral("Skip this version"));
+        QVERIFY(third.viewer->parts().notices->update_bar());
+        QCOMPARE(third.viewer->parts().notices->update_version(), QStringLiteral("v.Crv101020264"));
+        click(third.viewer->parts().notices->update_bar(), QStringLiteral("Skip this version"));
         QCOMPARE(setting_text(stored_settings(third), "skip_update"),
                  QStringLiteral("v.Crv101020264"));
     }
@@ -877,10 +872,10 @@ class NoticesTest : public QObject {
         ViewerHarness h;
         QVERIFY(start_against(h, server));
         QVERIFY(server.connections >= 1);
-        QVERIFY(!h.viewer->_update_bar);
+        QVERIFY(!h.viewer->parts().notices->update_bar());
         // Nothing shown, nothing written.
         QVERIFY(h.env.dialogs.messages.empty());
-        QCOMPARE(h.viewer->status->text(), QString());
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QString());
         QVERIFY(!QFile::exists(h.env.services.settings_paths.path));
     }
 
@@ -895,7 +890,7 @@ class NoticesTest : public QObject {
         QVERIFY(start_against(h, server, QStringLiteral("https")));
         QVERIFY(server.connections >= 1);       // the handshake was tried...
         QVERIFY(server.request_heads.empty());  // ...and the page never asked for
-        QVERIFY(!h.viewer->_update_bar);
+        QVERIFY(!h.viewer->parts().notices->update_bar());
         QVERIFY(h.env.dialogs.messages.empty());
         QVERIFY(!QFile::exists(h.env.services.settings_paths.path));
     }
@@ -916,7 +911,7 @@ class NoticesTest : public QObject {
         server.hold = false;
         ViewerHarness other;
         QVERIFY(start_against(other, server));
-        QVERIFY(other.viewer->_update_bar);
+        QVERIFY(other.viewer->parts().notices->update_bar());
         // The first viewer's queue never received a hand-over.
         QCOMPARE(h.env.timers.pending(), size_t(0));
     }

@@ -631,7 +631,7 @@ private slots:
         h.start(h.env.put_file(QStringLiteral("doc.pdf"), fixtures::make_pages(2)));
         PdfViewer& v = *h.viewer;
         h.env.timers.advance(700);  // the first-run bars
-        v.show_update_banner(QStringLiteral("v.Crv090920261"));
+        v.notices().show_update_banner(QStringLiteral("v.Crv090920261"));
         v.open_fill_picker();
         v.show_shape_menu();
         h.window->resize(MIN_WINDOW_WIDTH, 850);
