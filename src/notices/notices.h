@@ -1,9 +1,9 @@
 #pragma once
 // When the notice bars and the update check come, counted from the
-// construction of the viewer, and how the watch for a new default PDF app
-// runs. The default-app offer comes first so that the bars stand in the
-// order offer, folders hint, tip, and the update banner (which waits for
-// the network) last.
+// construction of NoticeBars (with the window's), and how the watch for a
+// new default PDF app runs. The default-app offer comes first so that the
+// bars stand in the order offer, folders hint, tip, and the update banner
+// (which waits for the network) last.
 
 namespace lumbrel {
 
