@@ -76,6 +76,14 @@ PdfViewer::~PdfViewer() {
     opening_.reset();  // nothing is handed back to this viewer now
     services_.timers->cancel_all();
     disconnect(window_, nullptr, this, nullptr);
+    // The canvas is the window's; its pointer handlers call into the viewer.
+    PageCanvas* canvas = view_->canvas();
+    canvas->on_press = nullptr;
+    canvas->on_double_click = nullptr;
+    canvas->on_right_press = nullptr;
+    canvas->on_drag = nullptr;
+    canvas->on_release = nullptr;
+    canvas->on_hover = nullptr;
     editor_->attach(nullptr);
     editor_.reset();
     notices_.reset();
