@@ -3,6 +3,9 @@
 
 namespace lumbrel {
 
+// How long a status message stays, unless it says otherwise.
+inline constexpr int DEFAULT_STATUS_HOLD_MS = 6000;
+
 inline constexpr const char* APP_NAME = "Corvantle Lumbrel";
 inline constexpr const char* APP_VERSION = "1.4 (Crv-20260808-3)";
 inline constexpr const char* RELEASE_TAG = "v.Crv080820263";

@@ -12,8 +12,11 @@
 #include "app/constants.h"
 #include "app/main_window.h"
 #include "app/status_strip.h"
+#include "markup/markup_editor.h"
 #include "view/open_rules.h"
 #include "view/outline_panel.h"
+#include "view/page_canvas.h"
+#include "view/page_view.h"
 
 namespace lumbrel {
 
@@ -55,6 +58,10 @@ PdfViewer::PdfViewer(MainWindow* root_window, const ViewerServices& given,
     outer->addWidget(status_strip);
     _build_toolbar();
     _build_canvas();
+    _markup_editor = std::make_unique<MarkupEditor>(
+        view, MarkupEditor::Services{services.dialogs, services.fonts, services.clock,
+                                     services.timers, root});
+    _connect_markup_editor();
     _bind_keys();
     root->on_close_request = [this] { return on_close(); };
     root->on_file_dropped = [this](const QString& file) { open_file(file); };
@@ -62,8 +69,6 @@ PdfViewer::PdfViewer(MainWindow* root_window, const ViewerServices& given,
         _set_title();
         if (_opening) _changed_while_opening = true;
     });
-    QObject::connect(&markups, &MarkupModel::removed, root,
-                     [this](int index) { _forget_removed(index); });
     _schedule_notices();
 
     if (path_to_open && !path_to_open->isEmpty()) {
@@ -80,6 +85,14 @@ PdfViewer::~PdfViewer() {
     services.timers->cancel_all();
     root->on_close_request = nullptr;
     root->on_file_dropped = nullptr;
+    // The page canvas lives on with the window: its events reach nothing now.
+    PageCanvas* canvas = view->canvas();
+    canvas->on_press = nullptr;
+    canvas->on_double_click = nullptr;
+    canvas->on_right_press = nullptr;
+    canvas->on_drag = nullptr;
+    canvas->on_release = nullptr;
+    canvas->on_hover = nullptr;
 }
 
 void PdfViewer::_apply_geometry() {

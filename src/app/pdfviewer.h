@@ -16,15 +16,13 @@
 #include <optional>
 #include <vector>
 
+#include "app/constants.h"
 #include "app/services.h"
 #include "app/settings.h"
 #include "app/toolbar.h"
 #include "app/window_placement.h"
 #include "folders/folder_lists.h"
-#include "markup/constants.h"
 #include "markup/markup_model.h"
-#include "markup/markup_record.h"
-#include "markup/note_editor_widget.h"
 #include "view/checked_open.h"
 #include "view/document_opening.h"
 #include "view/navigation.h"
@@ -33,11 +31,6 @@
 
 class QComboBox;
 class QFrame;
-class QGraphicsItem;
-class QGraphicsProxyWidget;
-
-class QGraphicsPixmapItem;
-class QGraphicsRectItem;
 class QLabel;
 class QPushButton;
 class QScrollBar;
@@ -55,9 +48,9 @@ class StatusStrip;
 class TextSelection;
 class DocumentLinks;
 class Toolbar;
+class MarkupEditor;
 enum class OutputAction;  // output/composer.h
 
-inline constexpr int DEFAULT_STATUS_HOLD_MS = 6000;
 inline constexpr int OPEN_PROMPT_DELAY_MS = 120;
 inline constexpr int FAILURE_BOX_DELAY_MS = 150;
 inline constexpr const char* DEFAULT_GEOMETRY = "1100x850";
@@ -65,29 +58,6 @@ inline constexpr int MIN_WINDOW_WIDTH = 560;
 inline constexpr int MIN_WINDOW_HEIGHT = 400;
 inline constexpr const char* EMPTY_HEADLINE = "No PDF open";
 inline constexpr const char* EMPTY_DETAIL = "Click here to open one, or press Ctrl+O";
-
-// A move in progress: the record and the last pointer position, canvas px.
-struct DragState {
-    int index;
-    double x;
-    double y;
-};
-
-// A handle drag in progress: the record, the handle, the press position in
-// canvas pixels, and the record's measures at the press.
-struct HandleState {
-    int index;
-    QString kind;  // "width", "size", "wide" or "box"
-    double x, y;
-    double width, size, w, h;
-};
-
-// What a mark-up item on the page canvas stands for.
-struct ItemMeta {
-    QString role;  // "anno" or "handle"
-    int index;
-    QString handle;  // the handle kind; empty for "anno"
-};
 
 class PdfViewer {
 public:
@@ -99,6 +69,10 @@ public:
     ~PdfViewer();
     PdfViewer(const PdfViewer&) = delete;
     PdfViewer& operator=(const PdfViewer&) = delete;
+
+    // Everything the user does to the mark-ups on the page view.
+    MarkupEditor& markup_editor() { return *_markup_editor; }
+    const MarkupEditor& markup_editor() const { return *_markup_editor; }
 
     // --- start-up, settings, status, title (app/) ---
     void set_status(const QString& text, int hold_ms = DEFAULT_STATUS_HOLD_MS);
@@ -127,12 +101,6 @@ public:
     std::optional<QPixmap> _load_wordmark() const;
     void open_website();
 
-    // --- display of the style and tool state on the toolbar (markup/) ---
-    void _paint_swatches();
-    void _refresh_style_buttons();
-    void _sync_text_button();
-    QStringList _font_choices() const;
-
     // --- opening documents (view/opening.cpp) ---
     void prompt_open();
     // Opens the file in the background (after asking about unsaved
@@ -149,6 +117,14 @@ public:
     // Lays the pages out again, or shows the empty state without a document.
     void relayout();
     void _update_page_label();
+    // The pointer on the page canvas: the window's own uses of it (text
+    // selection, links, panning) around what the mark-up editor takes.
+    void _on_canvas_click(QPointF canvas_pos, QPoint view_pos);
+    void _on_canvas_double_click(QPointF canvas_pos, QPoint view_pos);
+    void _on_canvas_right_click(QPoint view_pos);
+    void _on_canvas_drag(QPointF canvas_pos, QPoint view_pos);
+    void _on_canvas_release();
+    void _on_hover(QPoint view_pos);
 
     // --- finding, going to a page, links, the outline, copying (view/viewer_navigation.cpp) ---
     void _build_document_area();
@@ -166,56 +142,6 @@ public:
     void _show_copy_menu(QPoint view_pos);
     void _take_outline();
     void _sync_bookmarks_button();
-
-    // --- tools (markup/tools.cpp) ---
-    void choose_tool(const std::optional<QString>& key);
-    void toggle_text_mode();
-    void show_shape_menu();
-    void _escape();
-
-    // --- drawing mark-ups (markup/drawing.cpp) ---
-    std::optional<PagePoint> _page_at(double cx, double cy) const;
-    std::optional<QPointF> _canvas_xy(const MarkupRecord& record) const;
-    std::optional<QRectF> _note_box(const MarkupRecord& record) const;
-    QFont _font_of(const MarkupRecord& record, int smallest = 1) const;
-    void _draw_annotations();
-    void _draw_ink(int index, const MarkupRecord& record);
-    std::vector<QPointF> _ink_canvas_points(const MarkupRecord& record) const;
-    void _draw_handle(int index, double cx, double cy, const QString& kind, Qt::CursorShape cursor);
-    void _clear_annotation_items();
-    void _on_hover(QPoint view_pos);
-    std::optional<ItemMeta> _meta_under(QPoint view_pos) const;
-
-    // --- placing, moving, resizing, editing (markup/manipulation.cpp, note_editor.cpp) ---
-    void _on_canvas_click(QPointF canvas_pos, QPoint view_pos);
-    void _on_canvas_double_click(QPointF canvas_pos, QPoint view_pos);
-    void _on_canvas_right_click(QPoint view_pos);
-    void _on_canvas_drag(QPointF canvas_pos, QPoint view_pos);
-    void _on_canvas_release();
-    std::optional<int> _annotation_at(double cx, double cy) const;
-    void _start_drag(QPointF canvas_pos, int index);
-    void _do_drag(QPointF canvas_pos);
-    void _end_drag();
-    void _start_handle(QPointF canvas_pos, int index, const QString& kind);
-    void _do_handle(QPointF canvas_pos);
-    void _end_handle();
-    void place_annotation(double cx, double cy);
-    void edit_annotation(int index);
-    void commit_editor(bool cancel = false);
-    void delete_annotation(int index);
-    void delete_selected();
-    void nudge_selected(double dx, double dy);
-    void duplicate_selected();
-    // Whether the arrow keys and Ctrl+D go to the selected mark: one is
-    // selected, no note is being typed, the pages have the keyboard.
-    bool _keys_move_selection() const;
-    void undo();
-    void redo();
-    void _forget_removed(int index);
-    std::optional<int> _index_after_commit(int index);
-    void _style_editor();
-    bool _focus_stays_with_note(Qt::FocusReason reason) const;
-    void _refocus_editor();
 
     // --- saving copies, moving the file, printing (output/) ---
     // The document's bytes for `action`, marks burned in (or, after a
@@ -257,28 +183,6 @@ public:
     void _dismiss_update_bar();
     void _skip_update();
 
-    // --- style and colour controls (markup/style_controls.cpp) ---
-    void on_pen_change();
-    void on_font_change();
-    void on_size_change();
-    void toggle_bold();
-    void toggle_italic();
-    void toggle_underline();
-    // Which field of the selected note (and the note being typed) a style
-    // control sets; only that one changes.
-    enum class StyleField { Font, Size, Bold, Italic, Underline };
-    void _apply_text_style(StyleField field);
-    void pick_colour();
-    void open_fill_picker();
-    void _arm_fill_dismiss();
-    void _maybe_close_fill();
-    void _choose_fill(const QString& colour);
-    void _more_fill();
-    void _close_fill_pop();
-    void pick_fill();
-    void _apply_fill(const QString& colour);
-    void _restyle_marked(const std::function<void(MarkupRecord&)>& change, const QString& what);
-
     // --- state: plain fields, in the order the constructor sets them ---
     MainWindow* root;
     ViewerServices services;
@@ -298,21 +202,8 @@ public:
     bool _handed_over = false;  // a fresh copy of the program took the file over
     std::optional<QPoint> _pan_last;  // pointer position of a pan in progress
 
-    // The mark-ups of the open document and what is being done to them.
+    // The mark-ups of the open document.
     MarkupModel markups;
-    QPointer<NoteEditor> _editor;
-    std::optional<int> _editor_index;
-    QGraphicsProxyWidget* _editor_window = nullptr;
-    std::optional<DragState> _drag;
-    std::optional<HandleState> _handle;
-    std::optional<int> _ink;
-    std::optional<int> _ink_page;
-    std::optional<QPointF> _ink_last;
-    std::map<QGraphicsItem*, ItemMeta> _item_meta;
-    std::vector<QGraphicsItem*> _anno_items;  // every item a redraw replaces
-    QPointer<QWidget> _fill_pop;
-    QPointer<QObject> _fill_dismiss_id;
-
     // Printing, the notice bars and the update check.
     bool _printing = false;
     QPointer<QWidget> _default_bar;
@@ -325,18 +216,6 @@ public:
     // hands a result back.
     std::shared_ptr<int> _alive = std::make_shared<int>(0);
 
-    // The armed tool and the style of new mark-ups.
-    std::optional<QString> tool;
-    bool text_mode = false;
-    QString text_colour = QString::fromLatin1(TEXT_COLOUR);
-    int text_size = static_cast<int>(TEXT_SIZE);
-    QString fill_colour = QString::fromLatin1(FILL_COLOUR);  // empty: no background
-    QString font_family = QString::fromLatin1(DEFAULT_FONT);
-    bool text_bold = false;
-    bool text_italic = false;
-    bool text_underline = false;
-    int pen_size = PEN_DEFAULT;
-
     QString _empty_headline = QString::fromLatin1(EMPTY_HEADLINE);
     QString _empty_detail = QString::fromLatin1(EMPTY_DETAIL);
 
@@ -346,8 +225,6 @@ public:
     // set_status and by the page view.
     QVBoxLayout* _column = nullptr;  // toolbar, notice bars, page view
     QPointer<Toolbar> bar;
-    QImage _checker;
-    QPixmap _fill_img;
     StatusStrip* status_strip = nullptr;
     QPointer<QLabel> status;
     QPointer<QLabel> page_label;
@@ -365,6 +242,11 @@ public:
     bool _outline_changed = false;    // its width or visibility is the user's own now
 
 private:
+    std::unique_ptr<MarkupEditor> _markup_editor;  // made with the page view
+    // Joins the editor to the window: its messages, and the toolbar's style
+    // controls (again after every rebuild of the toolbar).
+    void _connect_markup_editor();
+    void _wire_markup_toolbar();
     WindowPlacement _placement;  // the stored geometry, in the window system's pixels
     void _start_opening(std::shared_ptr<DocumentOpening> opening, int passwords_tried);
     void _hand_over(const QString& p);

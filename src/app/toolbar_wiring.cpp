@@ -9,7 +9,8 @@
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
 #include "app/toolbar.h"
-#include "markup/style_display.h"
+#include "markup/fonts.h"
+#include "markup/markup_editor.h"
 
 namespace lumbrel {
 
@@ -36,10 +37,8 @@ void PdfViewer::_build_toolbar() {
     ToolbarSetup setup;
     setup.destinations = destinations;
     setup.sources = sources;
-    setup.font_choices = _font_choices();
-    setup.pen_size = pen_size;
-    setup.font_family = font_family;
-    setup.text_size = text_size;
+    setup.font_choices = available_fonts(*services.fonts);
+    if (_markup_editor) setup.style = _markup_editor->style();
     setup.logo = _load_wordmark();
     setup.website_label = address_without_scheme(services.website_url);
     setup.timers = services.timers;
@@ -57,30 +56,49 @@ void PdfViewer::_build_toolbar() {
     QObject::connect(toolbar, &Toolbar::save_as_requested, toolbar, [this] { save_as(); });
     QObject::connect(toolbar, &Toolbar::move_requested, toolbar, [this] { file_it(); });
     QObject::connect(toolbar, &Toolbar::print_requested, toolbar, [this] { print_it(); });
-    QObject::connect(toolbar, &Toolbar::tool_requested, toolbar,
-                     [this](const QString& key) { choose_tool(key); });
-    QObject::connect(toolbar, &Toolbar::shape_menu_requested, toolbar,
-                     [this] { show_shape_menu(); });
-    QObject::connect(toolbar, &Toolbar::pen_chosen, toolbar, [this] { on_pen_change(); });
-    QObject::connect(toolbar, &Toolbar::font_chosen, toolbar, [this] { on_font_change(); });
-    QObject::connect(toolbar, &Toolbar::size_entered, toolbar, [this] { on_size_change(); });
-    QObject::connect(toolbar, &Toolbar::bold_requested, toolbar, [this] { toggle_bold(); });
-    QObject::connect(toolbar, &Toolbar::italic_requested, toolbar, [this] { toggle_italic(); });
-    QObject::connect(toolbar, &Toolbar::underline_requested, toolbar,
-                     [this] { toggle_underline(); });
-    QObject::connect(toolbar, &Toolbar::text_colour_requested, toolbar, [this] { pick_colour(); });
-    QObject::connect(toolbar, &Toolbar::fill_picker_requested, toolbar,
-                     [this] { open_fill_picker(); });
 
     bar = toolbar;
     _column->insertWidget(position, toolbar);
-
-    _checker = make_checker();
-    _paint_swatches();
-    _refresh_style_buttons();
-    _sync_text_button();
+    if (_markup_editor) _wire_markup_toolbar();
     _update_page_label();
     _sync_buttons();
+}
+
+void PdfViewer::_connect_markup_editor() {
+    MarkupEditor* editor = _markup_editor.get();
+    QObject::connect(editor, &MarkupEditor::status_message, root,
+                     [this](const QString& text, int hold_ms) { set_status(text, hold_ms); });
+    QObject::connect(editor, &MarkupEditor::colour_kept, root,
+                     [this](const QString& setting, const QString& colour) {
+                         settings[setting.toStdString()] = colour.toStdString();
+                         save_settings_now();
+                     });
+    if (bar) _wire_markup_toolbar();
+}
+
+// The editor's controls on the toolbar: each connection ends with the
+// toolbar or the editor, whichever goes first.
+void PdfViewer::_wire_markup_toolbar() {
+    MarkupEditor* editor = _markup_editor.get();
+    Toolbar* toolbar = bar;
+    QObject::connect(toolbar, &Toolbar::tool_requested, editor,
+                     [editor](Tool tool) { editor->choose_tool(tool); });
+    QObject::connect(toolbar, &Toolbar::shape_menu_requested, editor,
+                     [editor, toolbar] { editor->show_shape_menu(toolbar->shape_anchor()); });
+    QObject::connect(toolbar, &Toolbar::pen_chosen, editor, &MarkupEditor::set_pen);
+    QObject::connect(toolbar, &Toolbar::font_chosen, editor, &MarkupEditor::set_font);
+    QObject::connect(toolbar, &Toolbar::size_entered, editor, &MarkupEditor::enter_text_size);
+    QObject::connect(toolbar, &Toolbar::bold_requested, editor, &MarkupEditor::toggle_bold);
+    QObject::connect(toolbar, &Toolbar::italic_requested, editor, &MarkupEditor::toggle_italic);
+    QObject::connect(toolbar, &Toolbar::underline_requested, editor,
+                     &MarkupEditor::toggle_underline);
+    QObject::connect(toolbar, &Toolbar::text_colour_requested, editor, &MarkupEditor::pick_colour);
+    QObject::connect(toolbar, &Toolbar::fill_picker_requested, editor,
+                     [editor, toolbar] { editor->open_fill_picker(toolbar->fill_anchor()); });
+    QObject::connect(editor, &MarkupEditor::style_changed, toolbar, &Toolbar::show_style);
+    QObject::connect(editor, &MarkupEditor::tool_changed, toolbar, &Toolbar::show_tool);
+    toolbar->show_style(editor->style());
+    toolbar->show_tool(editor->tool());
 }
 
 void PdfViewer::_sync_buttons() {

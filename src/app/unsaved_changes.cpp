@@ -5,6 +5,7 @@
 #include "app/constants.h"
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
+#include "markup/markup_editor.h"
 #include "view/open_rules.h"
 
 namespace lumbrel {
@@ -18,7 +19,7 @@ bool PdfViewer::_document_changed() const {
 }
 
 bool PdfViewer::_may_discard_changes(const QString& doing) {
-    commit_editor();  // the note being typed is part of the changes
+    _markup_editor->commit_note();  // the note being typed is part of the changes
     if (!_document_changed()) return true;
     const QString name = path ? file_name_of(*path) : QStringLiteral("this document");
     const Dialogs::SaveChoice choice = services.dialogs->ask_save_changes(

@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
+#include "markup/markup_editor.h"
 #include "folders/folder_rules.h"
 
 namespace lumbrel {
@@ -56,7 +57,7 @@ void PdfViewer::file_to(int index) {
     if (data.isEmpty() || !doc) return;
     // Before any dialog: the note being typed belongs in the copy, and stays
     // stored even if the user cancels below.
-    commit_editor();
+    _markup_editor->commit_note();
     const QString label = title_label(destinations[index].label);
 
     if (!is_existing_folder(destinations[index].path)) {

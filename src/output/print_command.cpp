@@ -7,6 +7,7 @@
 #include "app/constants.h"
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
+#include "markup/markup_editor.h"
 #include "output/composer.h"
 #include "printing/printing.h"
 
@@ -22,7 +23,7 @@ void PdfViewer::print_it() {
                                 QStringLiteral("Printing is unavailable.\n\n%1").arg(QString::fromUtf8(e.what())));
         return;
     }
-    commit_editor();
+    _markup_editor->commit_note();
     std::optional<PrintJob> job;
     try {
         job = printing.choose_printer(root, static_cast<int>(page_sizes.size()));

@@ -12,6 +12,7 @@
 #include "app/file_writing.h"
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
+#include "markup/markup_editor.h"
 #include "output/composer.h"
 #include "output/page_count_check.h"
 #include "output/unique_path.h"
@@ -114,7 +115,7 @@ bool PdfViewer::_write_copy(const QString& target) {
 
 bool PdfViewer::save_as() {
     if (data.isEmpty()) return false;
-    commit_editor();
+    _markup_editor->commit_note();
     const QString name = path ? file_name_of(*path) : QStringLiteral("document.pdf");
     QString start = setting_text(settings, "last_save_dir");
     if (start.isEmpty() && path) start = QFileInfo(*path).absolutePath();
@@ -141,7 +142,7 @@ bool PdfViewer::_ready_to_file() {
 
 void PdfViewer::file_it() {
     if (!_ready_to_file()) return;
-    commit_editor();
+    _markup_editor->commit_note();
     QString start = setting_text(settings, "last_file_dir");
     if (start.isEmpty()) start = QFileInfo(*path).absolutePath();
     const std::optional<QString> folder =

@@ -10,6 +10,7 @@
 #include "app/constants.h"
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
+#include "markup/markup_editor.h"
 #include "view/open_rules.h"
 #include "view/page_canvas.h"
 #include "view/page_info.h"
@@ -147,21 +148,12 @@ void PdfViewer::_show_document(const QString& p, CheckedDocument document,
     path = canonical.isEmpty() ? opened.absoluteFilePath() : canonical;
     settings["last_open_dir"] =
         QDir::toNativeSeparators(QFileInfo(*path).absolutePath()).toStdString();
-    commit_editor(true);
-    _drag.reset();
-    _handle.reset();
-    _ink.reset();
-    _ink_page.reset();
-    _ink_last.reset();
+    _markup_editor->attach(&markups);
     _pan_last.reset();
     markups.reset();
-    tool.reset();
-    text_mode = false;
-    _sync_text_button();
     _set_title();
     set_status(repaired ? QString::fromLatin1(REPAIRED_NOTICE) : QString());
     view->canvas()->viewport()->setCursor(Qt::ArrowCursor);
-    _clear_annotation_items();
     if (page_sizes.empty()) relayout();
     else view->set_document(doc, page_sizes);
     _document_opened();
@@ -180,7 +172,7 @@ void PdfViewer::_failed_to_open(const QString& p, const QString& reason) {
 }
 
 void PdfViewer::show_empty_state(const QString& headline, const QString& detail) {
-    _clear_annotation_items();
+    _markup_editor->clear_marks();
     view->show_message(headline, detail);
     _empty_headline = headline;
     _empty_detail = detail;

@@ -248,7 +248,7 @@ private slots:
         QTest::mouseClick(v.bar->btn_bold, Qt::LeftButton);
         QTest::mouseClick(v.bar->btn_underline, Qt::LeftButton);
         QCoreApplication::processEvents();
-        QVERIFY(v.tool && v.text_bold && v.text_underline);
+        QVERIFY(v.markup_editor().tool() && v.markup_editor().style().bold && v.markup_editor().style().underline);
         QVERIFY(!v.status->text().isEmpty());
         QCOMPARE(places_of(v), before);
     }
@@ -297,18 +297,18 @@ private slots:
         QAction* times = action_named(font->menu(), QStringLiteral("Times"));
         QVERIFY(times);
         times->trigger();
-        QCOMPARE(v.font_family, QStringLiteral("Times"));
+        QCOMPARE(v.markup_editor().style().font_family, QStringLiteral("Times"));
         QCOMPARE(v.bar->cbo_font->currentText(), QStringLiteral("Times"));
         action_named(v.bar->bottom_row->overflow_menu(), QStringLiteral("Bold"))->trigger();
-        QVERIFY(v.text_bold);
+        QVERIFY(v.markup_editor().style().bold);
         QVERIFY(action_named(v.bar->bottom_row->overflow_menu(), QStringLiteral("Bold"))->isChecked());
         // The background pop-up opens at the "»" button it was chosen from.
         action_named(v.bar->bottom_row->overflow_menu(), QStringLiteral("Background Colour\u2026"))->trigger();
-        QVERIFY(v._fill_pop);
+        QVERIFY(v.markup_editor().fill_picker());
         QWidget* more = v.bar->bottom_row->overflow_button();
-        QVERIFY(std::abs(v._fill_pop->y() - (more->mapToGlobal(QPoint()).y() + more->height() + 2)) <= 1 ||
-                v._fill_pop->y() + v._fill_pop->height() <= more->mapToGlobal(QPoint()).y());
-        v._close_fill_pop();
+        QVERIFY(std::abs(v.markup_editor().fill_picker()->y() - (more->mapToGlobal(QPoint()).y() + more->height() + 2)) <= 1 ||
+                v.markup_editor().fill_picker()->y() + v.markup_editor().fill_picker()->height() <= more->mapToGlobal(QPoint()).y());
+        v.markup_editor().close_fill_picker();
         // And the folders of a hidden group from the top row's menu.
         h.window->resize(MIN_WINDOW_WIDTH, 850);
         QCoreApplication::processEvents();
@@ -340,7 +340,7 @@ private slots:
         v.bar->cbo_pen->setFocus();
         QTest::keyClick(v.bar->cbo_pen, Qt::Key_Down);
         QCOMPARE(v.bar->cbo_pen->currentText(), QStringLiteral("2"));
-        QCOMPARE(v.pen_size, 2);
+        QCOMPARE(v.markup_editor().style().pen_size, 2);
         QCOMPARE(v.view->vbar()->value(), 0);
         // Elsewhere the same keys scroll the pages.
         v.view->canvas()->setFocus();
@@ -491,13 +491,13 @@ private slots:
         ViewerHarness h;
         h.start(h.env.put_file(QStringLiteral("doc.pdf"), fixtures::make_pages(3)));
         PdfViewer& v = *h.viewer;
-        v.pen_size = 3;
-        v.text_size = 14;
-        v.font_family = QStringLiteral("Times");
-        v.text_bold = true;
-        v.text_colour = QStringLiteral("#C00000");
-        v.fill_colour = QStringLiteral("#FFFF00");
-        v.tool = QStringLiteral("ellipse");
+        restyle(v, [](MarkupStyle& s) { s.pen_size = 3; });
+        restyle(v, [](MarkupStyle& s) { s.text_size = 14; });
+        restyle(v, [](MarkupStyle& s) { s.font_family = QStringLiteral("Times"); });
+        restyle(v, [](MarkupStyle& s) { s.bold = true; });
+        restyle(v, [](MarkupStyle& s) { s.text_colour = QStringLiteral("#C00000"); });
+        restyle(v, [](MarkupStyle& s) { s.fill_colour = QStringLiteral("#FFFF00"); });
+        v.markup_editor().choose_tool(Tool::Ellipse);
         v.set_status(QStringLiteral("Saved"));
         // The rebuild runs inside the click of a button it destroys.
         QObject::connect(v.bar->btn_save, &QPushButton::clicked, [&] { v._build_toolbar(); });
@@ -511,7 +511,7 @@ private slots:
         QVERIFY(v.bar->btn_bold->styleSheet().contains(QStringLiteral("#F0DFC2")));
         QVERIFY(!v.bar->btn_italic->styleSheet().contains(QStringLiteral("#F0DFC2")));
         QVERIFY(v.bar->btn_colour->styleSheet().contains(QStringLiteral("#C00000")));
-        QCOMPARE(v._fill_img.toImage().pixelColor(10, 10), QColor(QStringLiteral("#FFFF00")));
+        QCOMPARE(v.bar->fill_image.toImage().pixelColor(10, 10), QColor(QStringLiteral("#FFFF00")));
         QVERIFY(v.bar->btn_shape->styleSheet().contains(QStringLiteral("#F0DFC2")));
         QVERIFY(!v.bar->btn_text->styleSheet().contains(QStringLiteral("#F0DFC2")));
         QCOMPARE(v.page_label->text(), QStringLiteral("Page 1 of 3"));
@@ -520,10 +520,9 @@ private slots:
         QVERIFY(v.bar->btn_save->isEnabled());
         QCOMPARE(v._column->indexOf(v.bar), 0);
         // No background: the swatch shows the checkerboard, top-left cell grey.
-        v.fill_colour.clear();
-        v._paint_swatches();
-        QCOMPARE(v._fill_img.toImage().pixelColor(0, 0), QColor(198, 203, 210));
-        QCOMPARE(v._fill_img.toImage().pixelColor(5, 0), QColor(Qt::white));
+        restyle(v, [](MarkupStyle& s) { s.fill_colour.clear(); });
+        QCOMPARE(v.bar->fill_image.toImage().pixelColor(0, 0), QColor(198, 203, 210));
+        QCOMPARE(v.bar->fill_image.toImage().pixelColor(5, 0), QColor(Qt::white));
     }
 
     void tooltips_wait_show_and_hide() {
@@ -632,8 +631,8 @@ private slots:
         PdfViewer& v = *h.viewer;
         h.env.timers.advance(700);  // the first-run bars
         v.show_update_banner(QStringLiteral("v.Crv090920261"));
-        v.open_fill_picker();
-        v.show_shape_menu();
+        v.markup_editor().open_fill_picker(v.bar->fill_anchor());
+        v.markup_editor().show_shape_menu(v.bar->shape_anchor());
         h.window->resize(MIN_WINDOW_WIDTH, 850);
         QCoreApplication::processEvents();
         v.bar->top_row->overflow_menu();
@@ -645,7 +644,7 @@ private slots:
             QCOMPARE(missing_glyphs(text, font), QString());
         };
         QList<QWidget*> widgets = h.window->findChildren<QWidget*>();
-        widgets += v._fill_pop->findChildren<QWidget*>();
+        widgets += v.markup_editor().fill_picker()->findChildren<QWidget*>();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* menu = qobject_cast<QMenu*>(w)) widgets << menu;
         for (QWidget* w : widgets) {
@@ -678,15 +677,15 @@ private slots:
         h.window->move(screen.topLeft());
         QCoreApplication::processEvents();
         QVERIFY(v.bar->btn_fill->mapToGlobal(QPoint()).x() + 150 > screen.right());
-        v.open_fill_picker();
-        QVERIFY(v._fill_pop);
-        QVERIFY(screen.contains(v._fill_pop->frameGeometry()));
-        v._close_fill_pop();
+        v.markup_editor().open_fill_picker(v.bar->fill_anchor());
+        QVERIFY(v.markup_editor().fill_picker());
+        QVERIFY(screen.contains(v.markup_editor().fill_picker()->frameGeometry()));
+        v.markup_editor().close_fill_picker();
         // The window's foot at the screen's foot: the shape menu opens above.
         h.window->resize(1100, 850);
         h.window->move(screen.right() - 600, screen.bottom() - 40 - v.bar->btn_shape->mapTo(h.window.get(), QPoint()).y());
         QCoreApplication::processEvents();
-        v.show_shape_menu();
+        v.markup_editor().show_shape_menu(v.bar->shape_anchor());
         QMenu* menu = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QStringLiteral("shape_menu") && w->isVisible()) menu = qobject_cast<QMenu*>(w);
