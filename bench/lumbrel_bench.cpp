@@ -136,18 +136,18 @@ int bench_compose(const QString& file, const QString& out, const QString& passwo
     std::vector<MarkupRecord> marks;
     for (int page = 0; page < pages; ++page) {
         MarkupRecord note;
-        note.kind = QStringLiteral("text");
+        note.kind = MarkKind::Text;
         note.page = page;
         note.x = 72;
         note.y = 72;
         note.text = QStringLiteral("Reviewed and approved for filing");
         MarkupRecord box;
-        box.kind = QStringLiteral("rect");
+        box.kind = MarkKind::Rect;
         box.page = page;
         box.x = 100;
         box.y = 200;
         MarkupRecord ink;
-        ink.kind = QStringLiteral("ink");
+        ink.kind = MarkKind::Ink;
         ink.page = page;
         ink.points = {{300, 500}, {320, 510}, {340, 495}, {360, 520}};
         marks.insert(marks.end(), {note, box, ink});

@@ -52,8 +52,7 @@ void PdfViewer::wire_canvas() {
             if (const std::optional<PagePoint> on = view_->page_at(at)) selection->extend(*on);
             return;
         }
-        if (editor_->drag(at)) return;
-        if (editor_->text_mode() || editor_->note_editor() || !pan_last_) return;
+        if (editor_->drag(at) || !pan_last_) return;
         const QPoint moved = *pan_last_ - view_pos;
         pan_last_ = view_pos;
         view_->pan_by(moved.x(), moved.y());
@@ -63,12 +62,14 @@ void PdfViewer::wire_canvas() {
         selection->end_drag();
         editor_->release();
     };
+    // Over a mark, or with a tool armed, the editor has the pointer;
+    // elsewhere a link shows the pointing hand and its web or mail address.
     canvas->on_hover = [this](QPoint view_pos) {
+        if (!session_) return;  // the empty state keeps its pointing hand
         if (editor_->hover(view_pos)) return;
-        // Over a link: the pointing hand, and a web or mail address shown.
         const std::optional<PageLink> link =
             area_->link_at(view_->canvas()->mapToScene(view_pos));
-        view_->canvas()->viewport()->setCursor(link ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        if (link) view_->canvas()->viewport()->setCursor(Qt::PointingHandCursor);
         const QString address = link ? link->uri : QString();
         if (address != hovered_address_) {
             hovered_address_ = address;

@@ -137,6 +137,12 @@ void PdfViewer::build_parts() {
     editing.window = window_;
     editor_ = std::make_unique<MarkupEditor>(view_, editing);
     connect(editor_.get(), &MarkupEditor::status_message, this, &PdfViewer::set_status);
+    // The colours the user chose are the next start's too.
+    connect(editor_.get(), &MarkupEditor::colour_kept, this,
+            [this](const QString& setting, const QString& colour) {
+                settings_.record()[setting.toStdString()] = colour.toStdString();
+                settings_.save();
+            });
 
     output_ = std::make_unique<DocumentOutput>(window_, services_, settings_);
     connect(output_.get(), &DocumentOutput::status, this, &PdfViewer::set_status);

@@ -1,6 +1,7 @@
 #include "app/toolbar.h"
 
 #include <QComboBox>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include "app/toolbar_parts.h"
 #include "app/tooltip.h"
 #include "markup/constants.h"
+#include "markup/markup_record.h"
 #include "markup/style_display.h"
 
 namespace lumbrel {
@@ -34,6 +36,23 @@ QStringList texts(const std::array<const char*, N>& items) {
     QStringList out;
     for (const char* item : items) out << QString::fromLatin1(item);
     return out;
+}
+
+QString swatch_style(const QString& background, int pad_vertical) {
+    return QStringLiteral("QPushButton { background: %1; border: 1px solid #9AA5B4;"
+                          " padding: %2px 2px; }")
+        .arg(background)
+        .arg(pad_vertical);
+}
+
+// B, I and U: lit when on, plain toolbar colour when off. The border is
+// there either way, so lighting one never moves its neighbours.
+QString style_button_look(bool on, const QString& font_style) {
+    const QString background = on ? QString::fromLatin1(LIT_BACKGROUND) : QString::fromLatin1(TOOLBAR_BG);
+    const QString border = QStringLiteral("1px solid %1").arg(QString::fromLatin1(on ? LIT_BORDER : TOOLBAR_BG));
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: %3; padding: 3px 3px;"
+                          " font-family: 'Segoe UI'; font-size: 10pt; min-width: 1.2em; %4 }")
+        .arg(background, QString::fromLatin1(NAVY), border, font_style);
 }
 
 QString small_font_style(const char* colour) {
@@ -116,6 +135,60 @@ Toolbar::Toolbar(QWidget* parent, const ToolbarSetup& setup)
 
     build_top_row(setup);
     build_bottom_row(setup);
+    show_style(setup.style);
+}
+
+void Toolbar::show_style(const MarkupStyle& style) {
+    shown_ = style;
+    if (btn_colour) btn_colour->setStyleSheet(swatch_style(style.text_colour, 5));
+    if (btn_fill) {
+        // No background shows the checkerboard; a colour that cannot be read
+        // shows white.
+        if (checker.isNull()) checker = make_checker();
+        fill_image = QPixmap::fromImage(
+            style.fill_colour.isEmpty()
+                ? checker
+                : solid_swatch(parse_colour_text(style.fill_colour).value_or(QColor(Qt::white))));
+        btn_fill->setIcon(QIcon(fill_image));
+        btn_fill->setIconSize(fill_image.size());
+        btn_fill->setStyleSheet(swatch_style(QString::fromLatin1(TOOLBAR_BG), 2));
+    }
+    const std::pair<QPushButton*, bool> buttons[] = {
+        {btn_bold, style.bold}, {btn_italic, style.italic}, {btn_underline, style.underline}};
+    for (const auto& [b, on] : buttons) {
+        if (!b) continue;
+        b->setStyleSheet(style_button_look(on, b->property("font_style").toString()));
+        b->setProperty("lit", on);  // ticked in the overflow menu
+    }
+    if (cbo_pen) cbo_pen->setCurrentText(QString::number(style.pen_size));
+    if (cbo_font) cbo_font->setCurrentText(style.font_family);
+    // A size being typed stays as typed until it is entered.
+    if (cbo_size && !cbo_size->hasFocus() && !cbo_size->lineEdit()->hasFocus())
+        cbo_size->setCurrentText(QString::number(style.text_size));
+}
+
+void Toolbar::show_tool(std::optional<Tool> tool) {
+    const std::pair<QPushButton*, bool> buttons[] = {
+        {btn_text, tool == Tool::Text},
+        {btn_date, tool == Tool::Date},
+        {btn_sign, tool == Tool::Ink},
+        {btn_shape, tool && shape_of(*tool).has_value()}};
+    for (const auto& [b, lit] : buttons) {
+        if (!b) continue;
+        b->setStyleSheet(
+            factory_button_style(QString::fromLatin1(BUTTON_TINT), TOOLBAR_BUTTON_PAD, lit));
+        b->setProperty("lit", lit);  // ticked in the overflow menu
+    }
+}
+
+// The keyboard focus of an editable size box sits on the box or on its text
+// field, whichever the window system chose: leaving either counts as
+// leaving the box.
+void Toolbar::enter_size() {
+    if (!cbo_size) return;
+    const bool left_the_box = !cbo_size->hasFocus() && !cbo_size->lineEdit()->hasFocus();
+    emit size_entered(cbo_size->currentText(), left_the_box);
+    if (cbo_size) cbo_size->setCurrentText(QString::number(shown_.text_size));
 }
 
 void Toolbar::sync_buttons(bool document_open) {
@@ -133,6 +206,10 @@ QWidget* Toolbar::anchor_for(QWidget* control) const {
         if (row->isAncestorOf(control)) return row->overflow_button();
     return control;
 }
+
+QWidget* Toolbar::shape_anchor() const { return anchor_for(btn_shape); }
+
+QWidget* Toolbar::fill_anchor() const { return anchor_for(btn_fill); }
 
 void Toolbar::build_top_row(const ToolbarSetup& setup) {
     _logo = setup.logo;
@@ -224,12 +301,11 @@ void Toolbar::build_bottom_row(const ToolbarSetup& setup) {
         if (!always) action_buttons.emplace_back(b);
         return b;
     };
-    auto tool_button = [&](const QString& text, const QString& key, const QString& tooltip,
-                           int gap) {
+    auto tool_button = [&](const QString& text, Tool tool, const QString& tooltip, int gap) {
         auto* b = new QPushButton(text, row);
         b->setCursor(Qt::PointingHandCursor);
         b->setFocusPolicy(Qt::NoFocus);
-        connect(b, &QPushButton::clicked, this, [this, key] { emit tool_requested(key); });
+        connect(b, &QPushButton::clicked, this, [this, tool] { emit tool_requested(tool); });
         new Tooltip(b, tooltip, timers_);
         row->add_item(b, gap, button_entries(b));
         action_buttons.emplace_back(b);
@@ -253,17 +329,17 @@ void Toolbar::build_bottom_row(const ToolbarSetup& setup) {
     separator(TOOLBAR_SEPARATOR_LEFT);
 
     btn_text =
-        tool_button(QStringLiteral("Text"), QStringLiteral("text"),
+        tool_button(QStringLiteral("Text"), Tool::Text,
                     QStringLiteral("Type on the page: click Text, then click where you want it.\n"
                                    "Drag to move, double-click to edit, right-click to delete."),
                     6);
     btn_date = tool_button(
-        QStringLiteral("Date"), QStringLiteral("date"),
+        QStringLiteral("Date"), Tool::Date,
         QStringLiteral("Stamp today's date on the page - double-click it to change the wording"),
         6);
     with_symbol(btn_date, Symbol::Date);
     btn_sign = tool_button(
-        QStringLiteral("Sign"), QStringLiteral("ink"),
+        QStringLiteral("Sign"), Tool::Ink,
         QStringLiteral(
             "Sign the page: click Sign, then draw your signature with the mouse.\n"
             "Uses the Text Colour and the Pen thickness. Right-click a stroke to delete it."),
@@ -273,10 +349,10 @@ void Toolbar::build_bottom_row(const ToolbarSetup& setup) {
     cbo_pen = new QComboBox(row);
     cbo_pen->setObjectName(QStringLiteral("pen"));
     cbo_pen->addItems(texts(PEN_SIZES));
-    cbo_pen->setCurrentText(QString::number(setup.pen_size));
     cbo_pen->setStyleSheet(QStringLiteral("font-family: 'Segoe UI'; font-size: 9pt;"));
     cbo_pen->setMinimumContentsLength(2);
-    connect(cbo_pen, &QComboBox::activated, this, &Toolbar::pen_chosen);
+    connect(cbo_pen, &QComboBox::activated, this,
+            [this] { emit pen_chosen(cbo_pen->currentText()); });
     new Tooltip(cbo_pen, QStringLiteral("Signature pen thickness (1\u20134)"), timers_);
     row->add_item(cbo_pen, 2, combo_entries(cbo_pen, QStringLiteral("Pen Thickness")));
 
@@ -292,22 +368,18 @@ void Toolbar::build_bottom_row(const ToolbarSetup& setup) {
                 timers_);
     row->add_item(btn_shape, 6, button_entries(btn_shape, QStringLiteral("Shape\u2026")));
     action_buttons.emplace_back(btn_shape);
-    tool_buttons = {{QStringLiteral("text"), btn_text},
-                    {QStringLiteral("date"), btn_date},
-                    {QStringLiteral("ink"), btn_sign},
-                    {QStringLiteral("shape"), btn_shape}};
     separator(TOOLBAR_SEPARATOR_LEFT);
 
     cbo_font = new QComboBox(row);
     cbo_font->setObjectName(QStringLiteral("font"));
     cbo_font->addItems(setup.font_choices);
-    cbo_font->setCurrentText(setup.font_family);
     cbo_font->setStyleSheet(QStringLiteral("font-family: 'Segoe UI'; font-size: 9pt;"));
     cbo_font->setMinimumContentsLength(8);  // the longest family, Helvetica, fits
     // As wide as its minimum content, whatever the fonts are called.
     cbo_font->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbo_font->setIconSize(QSize(0, 0));
-    connect(cbo_font, &QComboBox::activated, this, &Toolbar::font_chosen);
+    connect(cbo_font, &QComboBox::activated, this,
+            [this] { emit font_chosen(cbo_font->currentText()); });
     new Tooltip(cbo_font, QStringLiteral("Font"), timers_);
     row->add_item(cbo_font, 4, combo_entries(cbo_font, QStringLiteral("Font")));
 
@@ -318,15 +390,15 @@ void Toolbar::build_bottom_row(const ToolbarSetup& setup) {
     cbo_size->setCompleter(nullptr);
     cbo_size->setInsertPolicy(QComboBox::NoInsert);
     cbo_size->addItems(texts(SIZE_CHOICES));
-    cbo_size->setCurrentText(QString::number(setup.text_size));
     cbo_size->setStyleSheet(QStringLiteral("font-family: 'Segoe UI'; font-size: 9pt;"));
     cbo_size->setMinimumContentsLength(3);
     cbo_size->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbo_size->setIconSize(QSize(0, 0));
     // A choice, Return, and leaving the box each apply the size once.
-    connect(cbo_size, &QComboBox::activated, this, &Toolbar::size_entered);
-    connect(cbo_size->lineEdit(), &QLineEdit::returnPressed, this, &Toolbar::size_entered);
-    new FocusOutHook(cbo_size->lineEdit(), [this] { emit size_entered(); });
+    connect(cbo_size, &QComboBox::activated, this, &Toolbar::enter_size);
+    connect(cbo_size->lineEdit(), &QLineEdit::returnPressed, this, &Toolbar::enter_size);
+    new FocusOutHook(cbo_size->lineEdit(), [this] { enter_size(); });
+    new FocusOutHook(cbo_size, [this] { enter_size(); });
     new Tooltip(cbo_size, QStringLiteral("Text size"), timers_);
     for (QWidget* box :
          std::initializer_list<QWidget*>{cbo_pen, cbo_font, cbo_size, cbo_size->lineEdit()})
@@ -350,6 +422,10 @@ void Toolbar::build_bottom_row(const ToolbarSetup& setup) {
                               &Toolbar::italic_requested, 2);
     btn_underline = style_button(QStringLiteral("U"), QStringLiteral("Underline"),
                                  "text-decoration: underline;", &Toolbar::underline_requested, 2);
+    // While a note is typed, the keyboard may visit these without ending it.
+    for (QWidget* control : std::initializer_list<QWidget*>{cbo_font, cbo_size, btn_bold,
+                                                            btn_italic, btn_underline})
+        control->setProperty(TEXT_STYLE_CONTROL, true);
     separator(TOOLBAR_SEPARATOR_LEFT);
 
     auto caption = [&](const QString& text, auto signal) {
@@ -361,6 +437,7 @@ void Toolbar::build_bottom_row(const ToolbarSetup& setup) {
     };
     btn_colour = new QPushButton(QStringLiteral("   "), row);
     btn_colour->setObjectName(QStringLiteral("text_colour"));
+    btn_colour->setProperty(TEXT_STYLE_CONTROL, true);
     btn_colour->setCursor(Qt::PointingHandCursor);
     btn_colour->setFocusPolicy(Qt::NoFocus);
     connect(btn_colour, &QPushButton::clicked, this, &Toolbar::text_colour_requested);
@@ -375,7 +452,8 @@ void Toolbar::build_bottom_row(const ToolbarSetup& setup) {
         caption(QStringLiteral("Background Colour"), &Toolbar::fill_picker_requested);
     fill_label->setObjectName(QString::fromLatin1(FILL_LABEL_NAME));
     btn_fill = new QPushButton(row);
-    btn_fill->setObjectName(QStringLiteral("background_colour"));
+    btn_fill->setObjectName(QString::fromLatin1(FILL_SWATCH_NAME));
+    btn_fill->setProperty(TEXT_STYLE_CONTROL, true);
     btn_fill->setCursor(Qt::PointingHandCursor);
     btn_fill->setFocusPolicy(Qt::NoFocus);
     connect(btn_fill, &QPushButton::clicked, this, &Toolbar::fill_picker_requested);

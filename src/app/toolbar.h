@@ -14,6 +14,7 @@
 // controls past a rebuild (QPointer fields go null with it).
 
 #include <QFrame>
+#include <QImage>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -23,6 +24,8 @@
 #include <vector>
 
 #include "folders/folder_lists.h"
+#include "markup/kinds.h"
+#include "markup/markup_style.h"
 #include "platform/timer_queue.h"
 
 class QComboBox;
@@ -38,9 +41,7 @@ struct ToolbarSetup {
     FolderList destinations;
     FolderList sources;
     QStringList font_choices;
-    int pen_size = 1;
-    QString font_family;
-    int text_size = 8;
+    MarkupStyle style;  // shown at once; show_style shows later changes
     std::optional<QPixmap> logo;   // the wordmark; none shows the text "Corvantle"
     QString website_label;         // the maker's address without its scheme
     TimerQueue* timers = nullptr;  // for the tooltips
@@ -58,6 +59,17 @@ class Toolbar : public QFrame {
     // Where a pop-up that belongs to `control` opens: the control itself
     // while it shows, else the "»" button of the row whose menu offers it.
     QWidget* anchor_for(QWidget* control) const;
+    QWidget* shape_anchor() const;
+    QWidget* fill_anchor() const;
+
+    // The style in force: both swatches, B, I and U lit when on, the pen,
+    // font and size boxes (the size box only while it is not being typed
+    // in).
+    void show_style(const MarkupStyle& style);
+    // The armed tool's button lit (the Shape button for every shape).
+    void show_tool(std::optional<Tool> tool);
+    // Enters what the size box holds, as Return there does.
+    void enter_size();
 
     // The rows, for the viewer's tests of what shows and what overflows.
     OverflowRow* top_row = nullptr;
@@ -70,11 +82,11 @@ class Toolbar : public QFrame {
     std::vector<QPointer<QPushButton>> action_buttons;
     QPointer<QPushButton> btn_open, btn_save, btn_file, btn_print;
     QPointer<QPushButton> btn_text, btn_date, btn_sign, btn_shape;
-    // "text", "date", "ink" and "shape" to their tool buttons.
-    std::map<QString, QPointer<QPushButton>> tool_buttons;
     QPointer<QComboBox> cbo_pen, cbo_font, cbo_size;
     QPointer<QPushButton> btn_bold, btn_italic, btn_underline;
     QPointer<QPushButton> btn_colour, btn_fill;
+    QImage checker;          // the background swatch's "no background"
+    QPixmap fill_image;      // what the background swatch shows
 
   signals:
     void website_requested();
@@ -85,11 +97,13 @@ class Toolbar : public QFrame {
     void save_as_requested();
     void move_requested();
     void print_requested();
-    void tool_requested(const QString& key);
+    void tool_requested(Tool tool);
     void shape_menu_requested();
-    void pen_chosen();
-    void font_chosen();
-    void size_entered();  // a size chosen, Return in the box, or the box left
+    void pen_chosen(const QString& choice);
+    void font_chosen(const QString& family);
+    // A size chosen, Return in the box, or the box left (`left_the_box`):
+    // what the box holds. The box then shows the size the style settles on.
+    void size_entered(const QString& typed, bool left_the_box);
     void bold_requested();
     void italic_requested();
     void underline_requested();
@@ -100,6 +114,7 @@ class Toolbar : public QFrame {
     void build_top_row(const ToolbarSetup& setup);
     void build_bottom_row(const ToolbarSetup& setup);
     TimerQueue* timers_;
+    MarkupStyle shown_;
 };
 
 }  // namespace lumbrel

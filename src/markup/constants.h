@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "markup/kinds.h"
+
 namespace lumbrel {
 
 inline constexpr const char* TEXT_COLOUR = "#000000";  // text colour at start
@@ -37,22 +39,23 @@ inline constexpr int HANDLE = 7;  // side of a resize handle on the page view, p
 
 struct ShapeTool {
     const char* label;  // as the shape menu shows it
-    const char* kind;   // the record's kind
+    MarkKind kind;      // the record's kind
 };
 
 // The shapes in the order of the shape menu.
-inline constexpr std::array<ShapeTool, 8> SHAPE_TOOLS = {{{"Box", "rect"},
-                                                          {"Circle", "ellipse"},
-                                                          {"Line", "line"},
-                                                          {"Arrow", "arrow"},
-                                                          {"Tick", "check"},
-                                                          {"Cross", "cross"},
-                                                          {"Star", "star"},
-                                                          {"Highlighter", "highlight"}}};
+inline constexpr std::array<ShapeTool, 8> SHAPE_TOOLS = {{{"Box", MarkKind::Rect},
+                                                          {"Circle", MarkKind::Ellipse},
+                                                          {"Line", MarkKind::Line},
+                                                          {"Arrow", MarkKind::Arrow},
+                                                          {"Tick", MarkKind::Check},
+                                                          {"Cross", MarkKind::Cross},
+                                                          {"Star", MarkKind::Star},
+                                                          {"Highlighter", MarkKind::Highlight}}};
 
 // The kinds of SHAPE_TOOLS: they tell shapes from notes and ink.
-inline constexpr std::array<const char*, 8> SHAPE_KINDS = {"rect",  "ellipse", "line", "arrow",
-                                                           "check", "cross",   "star", "highlight"};
+inline constexpr std::array<MarkKind, 8> SHAPE_KINDS = {
+    MarkKind::Rect,  MarkKind::Ellipse, MarkKind::Line, MarkKind::Arrow,
+    MarkKind::Check, MarkKind::Cross,   MarkKind::Star, MarkKind::Highlight};
 
 struct WindowsFontFamily {
     const char* family;

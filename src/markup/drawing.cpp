@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "app/constants.h"
-#include "app/pdfviewer.h"
+#include "markup/markup_editor.h"
 #include "markup/mark_geometry.h"
 #include "markup/mark_items.h"
 #include "markup/screen_faces.h"
@@ -48,59 +48,60 @@ Item* add_mark(QGraphicsScene* scene, const Geometry& geometry, const QPen& pen,
 
 }  // namespace
 
-std::optional<PagePoint> PdfViewer::_page_at(double cx, double cy) const {
-    return view->page_at(QPointF(cx, cy));
+std::optional<PagePoint> MarkupEditor::page_at(double cx, double cy) const {
+    return view_->page_at(QPointF(cx, cy));
 }
 
-std::optional<QPointF> PdfViewer::_canvas_xy(const MarkupRecord& record) const {
-    if (record.page < 0 || record.page >= static_cast<int>(view->layout().size())) return std::nullopt;
-    const PageRect& r = view->layout()[record.page];
-    return QPointF(r.x + record.x * view->scale(), r.y + record.y * view->scale());
+std::optional<QPointF> MarkupEditor::canvas_xy(const MarkupRecord& record) const {
+    if (record.page < 0 || record.page >= static_cast<int>(view_->layout().size())) return std::nullopt;
+    const PageRect& r = view_->layout()[record.page];
+    return QPointF(r.x + record.x * view_->scale(), r.y + record.y * view_->scale());
 }
 
-std::optional<QRectF> PdfViewer::_note_box(const MarkupRecord& record) const {
-    if (record.kind == QLatin1String("ink")) return std::nullopt;
-    const std::optional<QPointF> corner = _canvas_xy(record);
+std::optional<QRectF> MarkupEditor::note_box(const MarkupRecord& record) const {
+    if (record.kind == MarkKind::Ink) return std::nullopt;
+    const std::optional<QPointF> corner = canvas_xy(record);
     if (!corner) return std::nullopt;
-    if (record.kind == QLatin1String("text")) {
-        const int lines = std::max<int>(1, note_lines(record, *services.fonts).size());
-        return QRectF(corner->x(), corner->y(), record.width * view->scale(),
-                      lines * std::max(1.0, record.size * view->scale()) * 1.2);
+    if (record.kind == MarkKind::Text) {
+        const int lines = std::max<int>(1, note_lines(record, *services_.fonts).size());
+        return QRectF(corner->x(), corner->y(), record.width * view_->scale(),
+                      lines * std::max(1.0, record.size * view_->scale()) * 1.2);
     }
-    return QRectF(corner->x(), corner->y(), record.w * view->scale(), record.h * view->scale());
+    return QRectF(corner->x(), corner->y(), record.w * view_->scale(), record.h * view_->scale());
 }
 
-QFont PdfViewer::_font_of(const MarkupRecord& record, int smallest) const {
+QFont MarkupEditor::font_of(const MarkupRecord& record, int smallest) const {
     // The face the PDF sets the note in: a note without a family is
     // Helvetica there, and so it is here.
-    return screen_font(*services.fonts, record,
-                       std::max(smallest, round_half_even(record.size * view->scale())));
+    return screen_font(*services_.fonts, record,
+                       std::max(smallest, round_half_even(record.size * view_->scale())));
 }
 
-void PdfViewer::_clear_annotation_items() {
-    for (QGraphicsItem* item : _anno_items) delete item;
-    _anno_items.clear();
-    _item_meta.clear();
+void MarkupEditor::clear_marks() {
+    for (QGraphicsItem* item : items_) delete item;
+    items_.clear();
+    item_meta_.clear();
 }
 
-void PdfViewer::_draw_annotations() {
-    _clear_annotation_items();
-    if (!view) return;
-    QGraphicsScene* scene = view->canvas()->scene();
+void MarkupEditor::redraw() {
+    clear_marks();
+    if (!model_) return;
+    const MarkupModel& markups = *model_;
+    QGraphicsScene* scene = view_->canvas()->scene();
     const std::optional<int> selected = markups.selected();
     for (int i = 0; i < static_cast<int>(markups.size()); ++i) {
         const MarkupRecord& r = markups[i];
         const bool is_selected = selected && *selected == i;
-        if (_editor_index && *_editor_index == i) continue;  // its editor stands there
-        if (r.kind == QLatin1String("ink")) {
-            _draw_ink(i, r);
+        if (editor_index_ && *editor_index_ == i) continue;  // its editor stands there
+        if (r.kind == MarkKind::Ink) {
+            draw_ink(i, r);
             continue;
         }
-        if (r.kind == QLatin1String("text") && r.text.isEmpty()) continue;
-        const std::optional<QRectF> box = _note_box(r);
+        if (r.kind == MarkKind::Text && r.text.isEmpty()) continue;
+        const std::optional<QRectF> box = note_box(r);
         if (!box) continue;
         const double x = box->x(), y = box->y(), w = box->width(), h = box->height();
-        const double scale = view->scale();
+        const double scale = view_->scale();
         const int stroke = std::max(1, round_half_even(r.line * scale));
         const QColor colour = colour_or(r.colour, Qt::black);
         const std::optional<QColor> fill = parse_colour_text(r.fill);
@@ -110,7 +111,7 @@ void PdfViewer::_draw_annotations() {
         const QBrush brush = fill ? QBrush(*fill) : QBrush(Qt::NoBrush);
         std::vector<QGraphicsItem*> drawn;
 
-        if (r.kind == QLatin1String("text")) {
+        if (r.kind == MarkKind::Text) {
             const double m = 3;
             const QRectF framed(x - m, y - m, w + 2 * m, h + 2 * m);
             if (fill) drawn.push_back(add_mark<MarkRectItem>(scene, framed, Qt::NoPen, brush));
@@ -123,20 +124,20 @@ void PdfViewer::_draw_annotations() {
             }
             drawn.push_back(add_mark<MarkRectItem>(scene, framed, frame, Qt::NoBrush));
             // The lines the PDF gets, each as long as the PDF makes it.
-            const QString pdf_font = pdf_font_name(*services.fonts, r.font, r.bold, r.italic);
+            const QString pdf_font = pdf_font_name(*services_.fonts, r.font, r.bold, r.italic);
             const int face = face_index(r.bold, r.italic);
             std::vector<NoteTextItem::Line> lines;
-            for (const QString& line : note_lines(r, *services.fonts)) {
+            for (const QString& line : note_lines(r, *services_.fonts)) {
                 const double advance =
-                    services.fonts->measure().width(line, pdf_font, face, r.size).value_or(0);
+                    services_.fonts->measure().width(line, pdf_font, face, r.size).value_or(0);
                 lines.push_back({line, advance * scale});
             }
-            auto* text = new NoteTextItem(std::move(lines), _font_of(r, 1), r.size * scale, scale, w);
+            auto* text = new NoteTextItem(std::move(lines), font_of(r, 1), r.size * scale, scale, w);
             text->setBrush(colour);
             text->setPos(x, y);
             scene->addItem(text);
             drawn.push_back(text);
-        } else if (r.kind == QLatin1String("highlight")) {
+        } else if (r.kind == MarkKind::Highlight) {
             const QRectF bar = QRectF(x, y, w, h).normalized();
             drawn.push_back(add_mark<HighlightItem>(scene, bar, Qt::NoPen, brush));
             if (!fill) {
@@ -149,14 +150,14 @@ void PdfViewer::_draw_annotations() {
                 outline->setVisible(is_selected);
                 drawn.push_back(outline);
             }
-        } else if (r.kind == QLatin1String("rect")) {
+        } else if (r.kind == MarkKind::Rect) {
             drawn.push_back(add_mark<MarkRectItem>(scene, QRectF(x, y, w, h).normalized(), pen, brush));
-        } else if (r.kind == QLatin1String("ellipse")) {
+        } else if (r.kind == MarkKind::Ellipse) {
             drawn.push_back(
                 add_mark<MarkEllipseItem>(scene, QRectF(x, y, w, h).normalized(), pen, brush));
-        } else if (r.kind == QLatin1String("line") || r.kind == QLatin1String("arrow")) {
+        } else if (is_line_kind(r.kind)) {
             QPointF end(x + w, y + h);
-            if (r.kind == QLatin1String("arrow")) {
+            if (r.kind == MarkKind::Arrow) {
                 QPointF neck;
                 const QPolygonF head = arrow_head(QPointF(x, y), end, stroke, &neck);
                 drawn.push_back(scene->addLine(QLineF(QPointF(x, y), neck), pen));
@@ -169,37 +170,37 @@ void PdfViewer::_draw_annotations() {
                 add_mark<MarkPathItem>(scene, unit_outline(r.kind, QRectF(x, y, w, h)), pen, Qt::NoBrush));
         }
         for (QGraphicsItem* item : drawn) {
-            _anno_items.push_back(item);
-            _item_meta[item] = {QStringLiteral("anno"), i, QString()};
+            items_.push_back(item);
+            item_meta_[item] = {ItemRole::Mark, i, std::nullopt};
         }
         if (is_selected) {
-            if (r.kind == QLatin1String("text")) {
-                _draw_handle(i, x + w + 3, y + h / 2, QStringLiteral("width"), Qt::SizeHorCursor);
-                _draw_handle(i, x + w + 3, y + h + 3, QStringLiteral("size"), Qt::SizeFDiagCursor);
+            if (r.kind == MarkKind::Text) {
+                draw_handle(i, x + w + 3, y + h / 2, HandleKind::Width, Qt::SizeHorCursor);
+                draw_handle(i, x + w + 3, y + h + 3, HandleKind::Size, Qt::SizeFDiagCursor);
             } else {
-                _draw_handle(i, x + w, y + h, QStringLiteral("box"), Qt::SizeFDiagCursor);
-                if (r.kind != QLatin1String("line") && r.kind != QLatin1String("arrow"))
-                    _draw_handle(i, x + w, y, QStringLiteral("wide"), Qt::SizeHorCursor);
+                draw_handle(i, x + w, y + h, HandleKind::Box, Qt::SizeFDiagCursor);
+                if (!is_line_kind(r.kind))
+                    draw_handle(i, x + w, y, HandleKind::Wide, Qt::SizeHorCursor);
             }
         }
     }
 }
 
-std::vector<QPointF> PdfViewer::_ink_canvas_points(const MarkupRecord& record) const {
+std::vector<QPointF> MarkupEditor::ink_canvas_points(const MarkupRecord& record) const {
     std::vector<QPointF> points;
-    if (record.page < 0 || record.page >= static_cast<int>(view->layout().size())) return points;
-    const PageRect& r = view->layout()[record.page];
+    if (record.page < 0 || record.page >= static_cast<int>(view_->layout().size())) return points;
+    const PageRect& r = view_->layout()[record.page];
     for (const QPointF& p : record.points)
-        points.emplace_back(r.x + p.x() * view->scale(), r.y + p.y() * view->scale());
+        points.emplace_back(r.x + p.x() * view_->scale(), r.y + p.y() * view_->scale());
     return points;
 }
 
-void PdfViewer::_draw_ink(int index, const MarkupRecord& record) {
-    const std::vector<QPointF> points = _ink_canvas_points(record);
+void MarkupEditor::draw_ink(int index, const MarkupRecord& record) {
+    const std::vector<QPointF> points = ink_canvas_points(record);
     if (points.empty()) return;
     const QColor colour = colour_or(record.colour, Qt::black);
-    const int width = std::max(1, round_half_even(record.line * view->scale()));
-    QGraphicsScene* scene = view->canvas()->scene();
+    const int width = std::max(1, round_half_even(record.line * view_->scale()));
+    QGraphicsScene* scene = view_->canvas()->scene();
     std::vector<QGraphicsItem*> drawn;
     if (points.size() == 1) {
         const double radius = std::max(1.0, width / 2.0);
@@ -212,7 +213,7 @@ void PdfViewer::_draw_ink(int index, const MarkupRecord& record) {
         pen.setJoinStyle(Qt::RoundJoin);
         drawn.push_back(add_mark<MarkPathItem>(scene, smooth_stroke(points), pen, Qt::NoBrush));
     }
-    if (markups.selected() && *markups.selected() == index) {
+    if (model_->selected() && *model_->selected() == index) {
         // A selected stroke shows the frame around it, as a selected note does.
         const double m = 3 + width / 2.0;
         QRectF bounds = QPolygonF(QVector<QPointF>(points.begin(), points.end())).boundingRect();
@@ -220,32 +221,32 @@ void PdfViewer::_draw_ink(int index, const MarkupRecord& record) {
                                                QPen(QColor(QString::fromLatin1(TAN)), 2), Qt::NoBrush));
     }
     for (QGraphicsItem* item : drawn) {
-        _anno_items.push_back(item);
-        _item_meta[item] = {QStringLiteral("anno"), index, QString()};
+        items_.push_back(item);
+        item_meta_[item] = {ItemRole::Mark, index, std::nullopt};
     }
 }
 
-void PdfViewer::_draw_handle(int index, double cx, double cy, const QString& kind,
-                             Qt::CursorShape cursor) {
+void MarkupEditor::draw_handle(int index, double cx, double cy, HandleKind kind,
+                               Qt::CursorShape cursor) {
     const double half = HANDLE / 2.0;
-    auto* item = view->canvas()->scene()->addRect(QRectF(cx - half, cy - half, HANDLE, HANDLE),
+    auto* item = view_->canvas()->scene()->addRect(QRectF(cx - half, cy - half, HANDLE, HANDLE),
                                           QPen(Qt::white, 1), QBrush(QColor(QString::fromLatin1(TAN))));
     item->setData(0, static_cast<int>(cursor));
-    _anno_items.push_back(item);
-    _item_meta[item] = {QStringLiteral("handle"), index, kind};
+    items_.push_back(item);
+    item_meta_[item] = {ItemRole::Handle, index, kind};
 }
 
-std::optional<ItemMeta> PdfViewer::_meta_under(QPoint view_pos) const {
+std::optional<ItemMeta> MarkupEditor::meta_under(QPoint view_pos) const {
     // The topmost item under the pointer decides, as on any drawing surface;
     // then what lies within a few pixels of where a mark-up paints.
-    const QList<QGraphicsItem*> under = view->canvas()->items(view_pos);
+    const QList<QGraphicsItem*> under = view_->canvas()->items(view_pos);
     if (!under.isEmpty()) {
-        auto it = _item_meta.find(under.front());
-        if (it != _item_meta.end()) return it->second;
+        auto it = item_meta_.find(under.front());
+        if (it != item_meta_.end()) return it->second;
     }
-    const QPointF at = view->canvas()->mapToScene(view_pos);
-    if (const std::optional<int> hit = _annotation_at(at.x(), at.y()))
-        return ItemMeta{QStringLiteral("anno"), *hit, QString()};
+    const QPointF at = view_->canvas()->mapToScene(view_pos);
+    if (const std::optional<int> hit = mark_at(at.x(), at.y()))
+        return ItemMeta{ItemRole::Mark, *hit, std::nullopt};
     return std::nullopt;
 }
 
@@ -253,40 +254,31 @@ std::optional<ItemMeta> PdfViewer::_meta_under(QPoint view_pos) const {
 // signature stroke, the handle's own cursor over a handle, and otherwise a
 // crosshair while a tool is armed. A highlighter without colour shows its
 // outline while the pointer is over it.
-void PdfViewer::_on_hover(QPoint view_pos) {
-    if (!doc) return;  // the empty state keeps its pointing hand
-    Qt::CursorShape shape = text_mode ? Qt::CrossCursor : Qt::ArrowCursor;
-    const std::optional<ItemMeta> meta = _meta_under(view_pos);
+bool MarkupEditor::hover(QPoint view_pos) {
+    if (!model_) return false;
+    Qt::CursorShape shape = text_mode_ ? Qt::CrossCursor : Qt::ArrowCursor;
+    const std::optional<ItemMeta> meta = meta_under(view_pos);
     if (meta) {
-        if (meta->role == QLatin1String("handle")) {
-            for (QGraphicsItem* item : view->canvas()->items(view_pos))
-                if (_item_meta.count(item)) {
+        if (meta->role == ItemRole::Handle) {
+            for (QGraphicsItem* item : view_->canvas()->items(view_pos))
+                if (item_meta_.count(item)) {
                     shape = static_cast<Qt::CursorShape>(item->data(0).toInt());
                     break;
                 }
-        } else if (markups.contains(meta->index) &&
-                   markups[meta->index].kind == QLatin1String("ink")) {
+        } else if (model_->contains(meta->index) && (*model_)[meta->index].kind == MarkKind::Ink) {
             shape = Qt::PointingHandCursor;
         } else {
             shape = Qt::SizeAllCursor;
         }
-    } else if (!tool) {
-        // Over a link: the pointing hand, and a web or mail address shown.
-        const std::optional<PageLink> link = _link_at(view->canvas()->mapToScene(view_pos));
-        if (link) shape = Qt::PointingHandCursor;
-        const QString address = link ? link->uri : QString();
-        if (address != _hovered_address) {
-            _hovered_address = address;
-            set_status(address, 0);
-        }
     }
-    const std::optional<int> selected = markups.selected();
-    for (QGraphicsItem* item : _anno_items) {
+    const std::optional<int> selected = model_->selected();
+    for (QGraphicsItem* item : items_) {
         if (!item->data(HOVER_OUTLINE).toBool()) continue;
-        const int index = _item_meta.at(item).index;
+        const int index = item_meta_.at(item).index;
         item->setVisible((meta && meta->index == index) || (selected && *selected == index));
     }
-    view->canvas()->viewport()->setCursor(shape);
+    view_->canvas()->viewport()->setCursor(shape);
+    return meta || tool_;
 }
 
 }  // namespace lumbrel

@@ -10,9 +10,7 @@ namespace lumbrel {
 
 namespace {
 
-bool is_kind(const MarkupRecord& r, const char* kind) {
-    return r.kind == QLatin1String(kind);
-}
+bool is_kind(const MarkupRecord& r, MarkKind kind) { return r.kind == kind; }
 
 // A box widened by the hit margin, never thinner than the smallest hit
 // height: a thin bar is found 7 px above and below its middle.
@@ -53,7 +51,7 @@ bool near_segment(QPointF start, QPointF end, double stroke, QPointF at) {
 
 }  // namespace
 
-QPainterPath unit_outline(const QString& kind, const QRectF& box) {
+QPainterPath unit_outline(MarkKind kind, const QRectF& box) {
     QPainterPath path;
     std::vector<QPointF> run;
     auto flush = [&] {
@@ -98,14 +96,14 @@ QPolygonF arrow_head(QPointF start, QPointF tip, double width, QPointF* neck) {
 }
 
 bool hits_box_mark(const MarkupRecord& r, const QRectF& box, double stroke, QPointF at) {
-    if (is_kind(r, "text") || is_kind(r, "highlight")) return in_widened_box(box, at);
-    if (is_kind(r, "line") || is_kind(r, "arrow")) {
+    if (is_kind(r, MarkKind::Text) || is_kind(r, MarkKind::Highlight)) return in_widened_box(box, at);
+    if (is_line_kind(r.kind)) {
         return near_segment(box.topLeft(), box.topLeft() + QPointF(box.width(), box.height()),
                             stroke, at);
     }
     const QRectF shown = box.normalized();
     const bool filled = parse_colour_text(r.fill).has_value();
-    if (is_kind(r, "rect")) {
+    if (is_kind(r, MarkKind::Rect)) {
         const double reach = stroke / 2 + HIT_MARGIN;
         const QRectF outer = shown.adjusted(-reach, -reach, reach, reach);
         if (!outer.contains(at)) return false;
@@ -113,7 +111,7 @@ bool hits_box_mark(const MarkupRecord& r, const QRectF& box, double stroke, QPoi
         const QRectF inner = shown.adjusted(reach, reach, -reach, -reach);
         return !inner.isValid() || !inner.contains(at);
     }
-    if (is_kind(r, "ellipse")) {
+    if (is_kind(r, MarkKind::Ellipse)) {
         QPainterPath outline;
         outline.addEllipse(shown);
         return (filled && outline.contains(at)) || near_line(outline, stroke, at);

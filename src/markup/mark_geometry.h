@@ -26,7 +26,7 @@ inline constexpr double MIN_HIT_HEIGHT = 14;
 // The outline of a tick, cross or star (any kind unit_path knows) scaled to
 // `box`: one subpath per run of unit_path, runs of fewer than two points left
 // out.
-QPainterPath unit_outline(const QString& kind, const QRectF& box);
+QPainterPath unit_outline(MarkKind kind, const QRectF& box);
 
 // An ink stroke through canvas points as one smooth curve: every inner point
 // steers one quadratic piece, and neighbouring pieces meet halfway between

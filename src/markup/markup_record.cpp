@@ -2,18 +2,11 @@
 
 namespace lumbrel {
 
-bool is_shape_kind(const QString& kind) {
-    for (const char* shape : SHAPE_KINDS) {
-        if (kind == QLatin1String(shape)) return true;
-    }
-    return false;
-}
-
-QString kind_label(const QString& kind) {
-    if (kind == QLatin1String("text")) return QStringLiteral("Note");
-    if (kind == QLatin1String("ink")) return QStringLiteral("Signature");
+QString kind_label(MarkKind kind) {
+    if (kind == MarkKind::Text) return QStringLiteral("Note");
+    if (kind == MarkKind::Ink) return QStringLiteral("Signature");
     for (const ShapeTool& tool : SHAPE_TOOLS) {
-        if (kind == QLatin1String(tool.kind)) return QString::fromLatin1(tool.label);
+        if (kind == tool.kind) return QString::fromLatin1(tool.label);
     }
     return QStringLiteral("Mark");
 }
@@ -26,7 +19,7 @@ bool MarkupRecord::operator==(const MarkupRecord& o) const {
 }
 
 bool counts_as_mark(const MarkupRecord& record) {
-    return record.kind != QLatin1String("text") || !record.text.isEmpty();
+    return record.kind != MarkKind::Text || !record.text.isEmpty();
 }
 
 std::optional<QColor> parse_colour_text(const QString& text) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "markup/constants.h"
+#include "markup/kinds.h"
 
 namespace lumbrel {
 
@@ -21,8 +22,8 @@ namespace lumbrel {
 // position, colour, size and text of notes) are always set by whoever makes
 // the record. Fields a kind does not use are carried without effect.
 struct MarkupRecord {
-    // "text", "ink" or one of SHAPE_KINDS. Any other kind is drawn as a star.
-    QString kind = QStringLiteral("text");
+    // A note, ink or one of SHAPE_KINDS. Other is drawn as a star.
+    MarkKind kind = MarkKind::Text;
     // The page the record belongs to, counted from 0; never changes.
     int page = 0;
     // Notes and box-like shapes: top-left corner of the box. "line" and
@@ -58,13 +59,10 @@ struct MarkupRecord {
     bool operator==(const MarkupRecord& other) const;
 };
 
-// True for the eight kinds of SHAPE_KINDS.
-bool is_shape_kind(const QString& kind);
-
 // What the user calls a record of `kind` in messages: "Note", "Signature",
 // or the shape's label in the shape menu ("Box", "Highlighter"); "Mark" for
 // a kind nobody knows.
-QString kind_label(const QString& kind);
+QString kind_label(MarkKind kind);
 
 // Whether a record is drawn at all: anything but a note, or a note whose
 // text is not empty. A note without text never makes a document count as

@@ -10,9 +10,7 @@ namespace {
 
 constexpr double MIN_SHAPE_SIDE = 8;  // points, as the resize handles allow
 
-bool is_line(const MarkupRecord& r) {
-    return r.kind == QLatin1String("line") || r.kind == QLatin1String("arrow");
-}
+bool is_line(const MarkupRecord& r) { return is_line_kind(r.kind); }
 
 // The shift along one axis that brings [low, high] inside [0, extent].
 double shift_along(double low, double high, double extent, double margin) {
@@ -24,7 +22,7 @@ double shift_along(double low, double high, double extent, double margin) {
 }  // namespace
 
 QRectF record_box(const MarkupRecord& r, const FontRegistry& fonts) {
-    if (r.kind == QLatin1String("ink")) {
+    if (r.kind == MarkKind::Ink) {
         if (r.points.empty()) return QRectF();
         double left = r.points.front().x(), right = left;
         double top = r.points.front().y(), bottom = top;
@@ -36,7 +34,7 @@ QRectF record_box(const MarkupRecord& r, const FontRegistry& fonts) {
         }
         return QRectF(QPointF(left, top), QPointF(right, bottom));
     }
-    if (r.kind == QLatin1String("text")) {
+    if (r.kind == MarkKind::Text) {
         const int lines = std::max<int>(1, note_lines(r, fonts).size());
         return QRectF(r.x, r.y, r.width, lines * r.size * 1.2);
     }
@@ -58,7 +56,7 @@ bool fit_size_into_page(MarkupRecord& r, const QSizeF& page, double margin) {
     const MarkupRecord before = r;
     const double room_x = page.width() - margin - r.x;
     const double room_y = page.height() - margin - r.y;
-    if (r.kind == QLatin1String("text")) {
+    if (r.kind == MarkKind::Text) {
         if (r.x + r.width > page.width()) r.width = std::max(MIN_TEXT_WIDTH, room_x);
     } else if (is_line(r)) {
         // A line or arrow may point any way: its end is brought back along
@@ -77,7 +75,7 @@ bool fit_size_into_page(MarkupRecord& r, const QSizeF& page, double margin) {
             r.w *= t;
             r.h *= t;
         }
-    } else if (r.kind != QLatin1String("ink")) {
+    } else if (r.kind != MarkKind::Ink) {
         if (r.x + r.w > page.width()) r.w = std::max(MIN_SHAPE_SIDE, room_x);
         if (r.y + r.h > page.height()) r.h = std::max(MIN_SHAPE_SIDE, room_y);
     }

@@ -1,5 +1,8 @@
 list(APPEND LUMBREL_CORE_SOURCES
   src/markup/constants.h
+  src/markup/kinds.h
+  src/markup/kinds.cpp
+  src/markup/markup_style.h
   src/markup/markup_record.h
   src/markup/markup_record.cpp
   src/markup/markup_model.h

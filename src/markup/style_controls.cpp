@@ -6,16 +6,17 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
+#include <QFrame>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "app/constants.h"
-#include "app/main_window.h"
-#include "app/pdfviewer.h"
 #include "app/popups.h"
+#include "markup/markup_editor.h"
 #include "markup/style_display.h"
+#include "platform/dialogs.h"
 
 namespace lumbrel {
 
@@ -29,42 +30,42 @@ constexpr const char* MORE_FILL_START = "#BBD5F0";
 // Closes the background pop-up on a press of the first button anywhere in
 // the main window, leaving the press to do what it does there. The
 // background swatch and its label are left to their own click, which closes
-// the pop-up that is open rather than opening it again.
+// the pop-up that is open rather than opening it again. Owned by the editor.
 class FillDismiss : public QObject {
 public:
-    FillDismiss(QWidget* window, PdfViewer* viewer)
-        : QObject(window), window_(window), viewer_(viewer), alive_(viewer->_alive) {
+    FillDismiss(QWidget* window, MarkupEditor* editor)
+        : QObject(editor), window_(window), editor_(editor) {
         qApp->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress && !alive_.expired() &&
+        if (event->type() == QEvent::MouseButtonPress &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             auto* widget = qobject_cast<QWidget*>(watched);
             if (widget && widget->window() == window_ && !opens_the_pop_up(widget))
-                viewer_->_maybe_close_fill();
+                editor_->close_fill_picker();
         }
         return false;
     }
 
 private:
-    bool opens_the_pop_up(QWidget* widget) const {
-        return (viewer_->bar && widget == viewer_->bar->btn_fill.data()) ||
+    static bool opens_the_pop_up(const QWidget* widget) {
+        return widget->objectName() == QLatin1String(FILL_SWATCH_NAME) ||
                widget->objectName() == QLatin1String(FILL_LABEL_NAME);
     }
 
     QWidget* window_;
-    PdfViewer* viewer_;
-    std::weak_ptr<int> alive_;
+    MarkupEditor* editor_;
 };
 
 // Escape inside the pop-up closes it. The pop-up is a tool window of the
 // main window, whose window-wide keys stay live while it has the focus: its
 // Escape is claimed here first, so it never reaches the main window's.
+// Owned by the editor, it watches the pop-up as long as both last.
 class FillPopupKeys : public QObject {
 public:
-    FillPopupKeys(QWidget* popup, PdfViewer* viewer) : QObject(popup), viewer_(viewer) {
+    FillPopupKeys(QWidget* popup, MarkupEditor* editor) : QObject(editor), editor_(editor) {
         popup->installEventFilter(this);
     }
 
@@ -76,130 +77,133 @@ protected:
             return true;
         }
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            viewer_->_close_fill_pop();
+            editor_->close_fill_picker();
             return true;
         }
         return false;
     }
 
 private:
-    PdfViewer* viewer_;
+    MarkupEditor* editor_;
 };
 
 }  // namespace
 
-void PdfViewer::on_pen_change() {
-    bool ok = false;
-    QComboBox* cbo_pen = bar ? bar->cbo_pen.data() : nullptr;
-    const int value = cbo_pen ? cbo_pen->currentText().trimmed().toInt(&ok) : 0;
-    pen_size = ok ? std::max(1, value) : PEN_DEFAULT;
+void MarkupEditor::set_style(const MarkupStyle& style) {
+    style_ = style;
+    emit style_changed(style_);
 }
 
-void PdfViewer::on_font_change() {
-    QComboBox* cbo_font = bar ? bar->cbo_font.data() : nullptr;
-    const QString chosen = cbo_font ? cbo_font->currentText() : QString();
-    font_family = chosen.isEmpty() ? QString::fromLatin1(DEFAULT_FONT) : chosen;
-    _apply_text_style(StyleField::Font);
+void MarkupEditor::set_pen(const QString& choice) {
+    bool ok = false;
+    const int value = choice.trimmed().toInt(&ok);
+    style_.pen_size = ok ? std::max(1, value) : PEN_DEFAULT;
+    emit style_changed(style_);
+}
+
+void MarkupEditor::set_font(const QString& family) {
+    style_.font_family = family.isEmpty() ? QString::fromLatin1(DEFAULT_FONT) : family;
+    apply_text_style(StyleField::Font);
 }
 
 // Return in the size box or a size picked from its list applies the size;
 // merely leaving the box applies it only when it was changed there, so that
 // a note sized with its handle keeps its size when the focus passes by.
-void PdfViewer::on_size_change() {
-    QComboBox* cbo_size = bar ? bar->cbo_size.data() : nullptr;
-    if (!cbo_size) return;
-    const bool left_the_box = !cbo_size->hasFocus() && !cbo_size->lineEdit()->hasFocus();
-    const int before = text_size;
+void MarkupEditor::enter_text_size(const QString& typed, bool left_the_box) {
+    const int before = style_.text_size;
     bool ok = false;
-    const double typed = cbo_size->currentText().trimmed().toDouble(&ok);
-    if (ok && std::isfinite(typed)) {
-        text_size = static_cast<int>(std::clamp(std::trunc(typed), MIN_TEXT_SIZE, MAX_TEXT_SIZE));
+    const double size = typed.trimmed().toDouble(&ok);
+    if (ok && std::isfinite(size)) {
+        style_.text_size = static_cast<int>(std::clamp(std::trunc(size), MIN_TEXT_SIZE, MAX_TEXT_SIZE));
     }
-    cbo_size->setCurrentText(QString::number(text_size));
-    if (left_the_box && text_size == before) return;
-    _apply_text_style(StyleField::Size);
-    if (!left_the_box) _refocus_editor();
+    if (left_the_box && style_.text_size == before) {
+        emit style_changed(style_);
+        return;
+    }
+    apply_text_style(StyleField::Size);
+    if (!left_the_box) refocus_note();
 }
 
-void PdfViewer::toggle_bold() {
-    text_bold = !text_bold;
-    _apply_text_style(StyleField::Bold);
+void MarkupEditor::toggle_bold() {
+    style_.bold = !style_.bold;
+    apply_text_style(StyleField::Bold);
 }
 
-void PdfViewer::toggle_italic() {
-    text_italic = !text_italic;
-    _apply_text_style(StyleField::Italic);
+void MarkupEditor::toggle_italic() {
+    style_.italic = !style_.italic;
+    apply_text_style(StyleField::Italic);
 }
 
-void PdfViewer::toggle_underline() {
-    text_underline = !text_underline;
-    _apply_text_style(StyleField::Underline);
+void MarkupEditor::toggle_underline() {
+    style_.underline = !style_.underline;
+    apply_text_style(StyleField::Underline);
 }
 
 // The selected note and the note being typed take the one field the control
 // sets; their other style fields stay as they are.
-void PdfViewer::_apply_text_style(StyleField field) {
-    _restyle_marked(
+void MarkupEditor::apply_text_style(StyleField field) {
+    restyle_marked(
         [this, field](MarkupRecord& r) {
-            if (r.kind != QLatin1String("text")) return;
+            if (r.kind != MarkKind::Text) return;
             switch (field) {
                 case StyleField::Font:
-                    r.font = font_family;
+                    r.font = style_.font_family;
                     break;
                 case StyleField::Size:
-                    r.size = text_size;
+                    r.size = style_.text_size;
                     break;
                 case StyleField::Bold:
-                    r.bold = text_bold;
+                    r.bold = style_.bold;
                     break;
                 case StyleField::Italic:
-                    r.italic = text_italic;
+                    r.italic = style_.italic;
                     break;
                 case StyleField::Underline:
-                    r.underline = text_underline;
+                    r.underline = style_.underline;
                     break;
             }
         },
         QStringLiteral("Text style"));
-    _style_editor();
-    _refresh_style_buttons();
-    _draw_annotations();
-    if (field != StyleField::Size) _refocus_editor();
+    style_note_editor();
+    emit style_changed(style_);
+    redraw();
+    if (field != StyleField::Size) refocus_note();
 }
 
 // The selected mark-up and the note being typed take a new look, as one
 // step each.
-void PdfViewer::_restyle_marked(const std::function<void(MarkupRecord&)>& change,
-                                const QString& what) {
-    for (const std::optional<int>& index : {markups.selected(), _editor_index}) {
-        if (!index || !markups.contains(*index)) continue;
-        MarkupRecord r = markups[*index];
+void MarkupEditor::restyle_marked(const std::function<void(MarkupRecord&)>& change,
+                                  const QString& what) {
+    if (!model_) return;
+    for (const std::optional<int>& index : {model_->selected(), editor_index_}) {
+        if (!index || !model_->contains(*index)) continue;
+        MarkupRecord r = (*model_)[*index];
         change(r);
-        markups.replace(*index, r, what);
+        model_->replace(*index, r, what);
     }
 }
 
-void PdfViewer::pick_colour() {
-    const std::optional<QColor> chosen = services.dialogs->choose_colour(
-        root, QStringLiteral("Line and text colour"), QColor(text_colour));
+void MarkupEditor::pick_colour() {
+    const std::optional<QColor> chosen = services_.dialogs->choose_colour(
+        services_.window, QStringLiteral("Line and text colour"), QColor(style_.text_colour));
     if (!chosen) return;
-    text_colour = chosen->name().toUpper();
-    settings["text_colour"] = text_colour.toStdString();
-    save_settings_now();
-    _paint_swatches();
-    _restyle_marked([this](MarkupRecord& r) { r.colour = text_colour; }, QStringLiteral("Colour"));
-    _style_editor();
-    _draw_annotations();
-    _refocus_editor();
+    style_.text_colour = chosen->name().toUpper();
+    emit colour_kept(QStringLiteral("text_colour"), style_.text_colour);
+    emit style_changed(style_);
+    restyle_marked([this](MarkupRecord& r) { r.colour = style_.text_colour; },
+                   QStringLiteral("Colour"));
+    style_note_editor();
+    redraw();
+    refocus_note();
 }
 
-void PdfViewer::open_fill_picker() {
-    if (_fill_pop) {
-        _close_fill_pop();
+void MarkupEditor::open_fill_picker(QWidget* anchor) {
+    if (fill_pop_) {
+        close_fill_picker();
         return;
     }
-    set_status(QStringLiteral("Choose a background colour\u2026"), 4000);
-    auto* popup = new QFrame(root, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    emit status_message(QStringLiteral("Choose a background colour\u2026"), 4000);
+    auto* popup = new QFrame(services_.window, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     popup->setObjectName(QStringLiteral("fill_popup"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setStyleSheet(QStringLiteral("#fill_popup { background: #ffffff; border: 1px solid #9AA5B4; }"));
@@ -226,7 +230,7 @@ void PdfViewer::open_fill_picker() {
             b->setStyleSheet(QStringLiteral("QPushButton, QPushButton:pressed { background: %1;"
                                             " border: 1px solid #cfcfcf; padding: 5px 8px; }")
                                  .arg(colour));
-            QObject::connect(b, &QPushButton::clicked, root, [this, colour] { _choose_fill(colour); });
+            QObject::connect(b, &QPushButton::clicked, this, [this, colour] { choose_fill(colour); });
             grid->addWidget(b, row, column);
         }
     }
@@ -239,81 +243,87 @@ void PdfViewer::open_fill_picker() {
                                        " text-align: left; font-family: 'Segoe UI'; font-size: 9pt;"
                                        " margin: 6px 10px 2px 10px; }")
                             .arg(QString::fromLatin1(NAVY)));
-    QObject::connect(more, &QPushButton::clicked, root, [this] { _more_fill(); });
+    QObject::connect(more, &QPushButton::clicked, this, [this] { more_fill(); });
     panel->addWidget(more);
 
     auto* transparent = new QPushButton(QStringLiteral("  Transparent  (no background)"), popup);
     transparent->setObjectName(QStringLiteral("transparent"));
-    transparent->setIcon(QIcon(QPixmap::fromImage(_checker)));
+    transparent->setIcon(QIcon(QPixmap::fromImage(make_checker())));
     transparent->setCursor(Qt::PointingHandCursor);
     transparent->setStyleSheet(QStringLiteral(
         "QPushButton { color: %1; background: #F4F6F8; border: none; text-align: left;"
         " font-family: 'Segoe UI'; font-size: 9pt; padding: 6px 8px; margin: 4px 8px 8px 8px; }"
         "QPushButton:pressed { background: #E7EDF3; }")
                                    .arg(QString::fromLatin1(NAVY)));
-    QObject::connect(transparent, &QPushButton::clicked, root, [this] { _choose_fill(QString()); });
+    QObject::connect(transparent, &QPushButton::clicked, this, [this] { choose_fill(QString()); });
     panel->addWidget(transparent);
 
-    new FillPopupKeys(popup, this);
+    fill_keys_ = new FillPopupKeys(popup, this);
     popup->adjustSize();
     popup->resize(popup->sizeHint() + QSize(2, 2));
     // Under the swatch (or the "»" button offering it), wholly on the screen.
-    if (bar && bar->btn_fill) place_popup(popup, bar->anchor_for(bar->btn_fill), QPoint(0, 2));
+    if (anchor) place_popup(popup, anchor, QPoint(0, 2));
     popup->show();
     popup->raise();
-    _fill_pop = popup;
-    services.timers->schedule(1, [this] { _arm_fill_dismiss(); });
+    fill_pop_ = popup;
+    if (fill_arming_) services_.timers->cancel(fill_arming_);
+    fill_arming_ = services_.timers->schedule(1, [this] {
+        fill_arming_ = 0;
+        arm_fill_dismiss();
+    });
 }
 
-void PdfViewer::_arm_fill_dismiss() {
-    if (!_fill_pop || _fill_dismiss_id) return;
-    _fill_dismiss_id = new FillDismiss(root, this);
+void MarkupEditor::arm_fill_dismiss() {
+    if (!fill_pop_ || fill_dismiss_) return;
+    fill_dismiss_ = new FillDismiss(services_.window, this);
 }
 
-void PdfViewer::_maybe_close_fill() { _close_fill_pop(); }
-
-void PdfViewer::_close_fill_pop() {
-    if (_fill_dismiss_id) {
-        _fill_dismiss_id->deleteLater();
-        qApp->removeEventFilter(_fill_dismiss_id);
-        _fill_dismiss_id = nullptr;
+void MarkupEditor::close_fill_picker() {
+    if (fill_dismiss_) {
+        fill_dismiss_->deleteLater();
+        qApp->removeEventFilter(fill_dismiss_);
+        fill_dismiss_ = nullptr;
     }
-    if (_fill_pop) {
-        _fill_pop->close();
-        _fill_pop = nullptr;
+    if (fill_keys_) {
+        fill_keys_->deleteLater();
+        fill_keys_ = nullptr;
+    }
+    if (fill_pop_) {
+        fill_pop_->close();
+        fill_pop_ = nullptr;
     }
 }
 
-void PdfViewer::_choose_fill(const QString& colour) {
-    _apply_fill(colour);
-    _close_fill_pop();
-    if (_editor) {
+void MarkupEditor::choose_fill(const QString& colour) {
+    apply_fill(colour);
+    close_fill_picker();
+    if (editor_) {
         // The pop-up may have had the focus: typing goes on in the note.
-        root->activateWindow();
-        _refocus_editor();
+        services_.window->activateWindow();
+        refocus_note();
     }
 }
 
-void PdfViewer::_more_fill() {
-    _close_fill_pop();
+void MarkupEditor::more_fill() {
+    close_fill_picker();
     pick_fill();
 }
 
-void PdfViewer::pick_fill() {
-    const QColor start(fill_colour.isEmpty() ? QString::fromLatin1(MORE_FILL_START) : fill_colour);
-    const std::optional<QColor> chosen =
-        services.dialogs->choose_colour(root, QStringLiteral("Background colour"), start);
-    if (chosen) _apply_fill(chosen->name().toUpper());
+void MarkupEditor::pick_fill() {
+    const QColor start(style_.fill_colour.isEmpty() ? QString::fromLatin1(MORE_FILL_START)
+                                                    : style_.fill_colour);
+    const std::optional<QColor> chosen = services_.dialogs->choose_colour(
+        services_.window, QStringLiteral("Background colour"), start);
+    if (chosen) apply_fill(chosen->name().toUpper());
 }
 
-void PdfViewer::_apply_fill(const QString& colour) {
-    fill_colour = colour;
-    settings["fill_colour"] = colour.toStdString();
-    save_settings_now();
-    _restyle_marked([&colour](MarkupRecord& r) { r.fill = colour; }, QStringLiteral("Background"));
-    _paint_swatches();
-    _draw_annotations();
-    _refocus_editor();
+void MarkupEditor::apply_fill(const QString& colour) {
+    style_.fill_colour = colour;
+    emit colour_kept(QStringLiteral("fill_colour"), colour);
+    restyle_marked([&colour](MarkupRecord& r) { r.fill = colour; }, QStringLiteral("Background"));
+    emit style_changed(style_);
+    redraw();
+    refocus_note();
 }
 
 }  // namespace lumbrel

@@ -2,27 +2,25 @@
 // the shape menu, Ctrl+T and Escape.
 #include <QAction>
 #include <QMenu>
-#include <QPushButton>
 
 #include "app/constants.h"
-#include "app/main_window.h"
-#include "app/pdfviewer.h"
 #include "app/popups.h"
-#include "view/page_view.h"
+#include "markup/markup_editor.h"
 #include "view/page_canvas.h"
+#include "view/page_view.h"
 
 namespace lumbrel {
 
 namespace {
 
-QString status_for_tool(const std::optional<QString>& tool) {
+QString status_for_tool(const std::optional<Tool>& tool) {
     if (!tool) return QString();
-    if (*tool == QLatin1String("ink"))
+    if (*tool == Tool::Ink)
         return QStringLiteral("Draw your signature on the page (press and drag). It uses the Text Colour.");
-    if (*tool == QLatin1String("text") || *tool == QLatin1String("date"))
+    if (*tool == Tool::Text || *tool == Tool::Date)
         return QStringLiteral("Click on the page where it should go");
     for (const ShapeTool& shape : SHAPE_TOOLS)
-        if (*tool == QLatin1String(shape.kind))
+        if (shape_of(*tool) == shape.kind)
             return QStringLiteral("%1: click the page to place it, then drag the corner to size it")
                 .arg(QString::fromLatin1(shape.label));
     return QString();
@@ -30,21 +28,21 @@ QString status_for_tool(const std::optional<QString>& tool) {
 
 }  // namespace
 
-void PdfViewer::choose_tool(const std::optional<QString>& key) {
-    if (!doc) return;
-    commit_editor();
-    tool = (key && tool && *tool == *key) ? std::nullopt : key;
-    text_mode = tool.has_value();
-    view->canvas()->viewport()->setCursor(text_mode ? Qt::CrossCursor : Qt::ArrowCursor);
-    _sync_text_button();
-    set_status(status_for_tool(tool));
+void MarkupEditor::choose_tool(std::optional<Tool> key) {
+    if (!model_) return;
+    commit_note();
+    tool_ = (key && tool_ == key) ? std::nullopt : key;
+    text_mode_ = tool_.has_value();
+    view_->canvas()->viewport()->setCursor(text_mode_ ? Qt::CrossCursor : Qt::ArrowCursor);
+    emit tool_changed(tool_);
+    status(status_for_tool(tool_));
 }
 
-void PdfViewer::toggle_text_mode() { choose_tool(QStringLiteral("text")); }
+void MarkupEditor::toggle_text_mode() { choose_tool(Tool::Text); }
 
-void PdfViewer::show_shape_menu() {
-    if (!doc || !bar || !bar->btn_shape) return;
-    auto* menu = new QMenu(root);
+void MarkupEditor::show_shape_menu(QWidget* anchor) {
+    if (!model_ || !anchor) return;
+    auto* menu = new QMenu(services_.window);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("shape_menu"));
     menu->setStyleSheet(QStringLiteral(
@@ -53,20 +51,20 @@ void PdfViewer::show_shape_menu() {
         "QMenu::item:selected { background: #F4E9D8; color: %1; }")
                             .arg(QString::fromLatin1(NAVY)));
     for (const ShapeTool& shape : SHAPE_TOOLS) {
-        const QString kind = QString::fromLatin1(shape.kind);
-        menu->addAction(QString::fromLatin1(shape.label), root, [this, kind] { choose_tool(kind); });
+        const std::optional<Tool> tool = tool_for_shape(shape.kind);
+        menu->addAction(QString::fromLatin1(shape.label), this, [this, tool] { choose_tool(tool); });
     }
     // Under the Shape button (or the "»" button offering it), wholly on the screen.
     menu->ensurePolished();
-    menu->popup(popup_position_for(bar->anchor_for(bar->btn_shape), menu->sizeHint()));
+    menu->popup(popup_position_for(anchor, menu->sizeHint()));
 }
 
-void PdfViewer::_escape() {
-    if (_editor) {
-        commit_editor(true);
+void MarkupEditor::escape() {
+    if (editor_) {
+        cancel_note();
         return;
     }
-    if (tool) choose_tool(tool);
+    if (tool_) choose_tool(tool_);
 }
 
 }  // namespace lumbrel

@@ -1,4 +1,6 @@
 list(APPEND LUMBREL_UI_SOURCES
+  src/markup/markup_editor.h
+  src/markup/markup_editor.cpp
   src/markup/style_display.cpp
   src/markup/tools.cpp
   src/markup/screen_faces.h

@@ -5,11 +5,11 @@
 
 namespace lumbrel {
 
-std::vector<QPointF> unit_path(const QString& kind) {
-    if (kind == QLatin1String("check")) {
+std::vector<QPointF> unit_path(MarkKind kind) {
+    if (kind == MarkKind::Check) {
         return {{0.08, 0.55}, {0.38, 0.86}, {0.92, 0.14}};
     }
-    if (kind == QLatin1String("cross")) {
+    if (kind == MarkKind::Cross) {
         const double nan = std::numeric_limits<double>::quiet_NaN();
         return {{0.1, 0.1}, {0.9, 0.9}, {nan, nan}, {0.9, 0.1}, {0.1, 0.9}};
     }

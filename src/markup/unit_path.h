@@ -3,7 +3,8 @@
 // view and the PDF composer so that both draw the same figure.
 
 #include <QPointF>
-#include <QString>
+
+#include "markup/kinds.h"
 #include <vector>
 
 namespace lumbrel {
@@ -14,10 +15,10 @@ namespace lumbrel {
 // the next point starts a new stroke; each run between breaks is one
 // polyline, and a run of fewer than two points is skipped.
 //
-// "check": one stroke with one corner. "cross": two strokes with one break.
-// Any other kind (in practice "star"): a closed five-pointed star of 11
+// Check: one stroke with one corner. Cross: two strokes with one break.
+// Any other kind (in practice Star): a closed five-pointed star of 11
 // points, from the top tip (0.5, 0.0) towards the left and back to the tip.
-std::vector<QPointF> unit_path(const QString& kind);
+std::vector<QPointF> unit_path(MarkKind kind);
 
 // Whether a point of unit_path is a break.
 bool is_path_break(const QPointF& point);

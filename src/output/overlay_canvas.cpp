@@ -137,11 +137,11 @@ void draw_shape(OverlayCanvas& canvas, const MarkupRecord& record, double x, dou
     const double y_bottom = y_top - h;
     if (fill) fill_colour(page, *fill);
 
-    const QString& kind = record.kind;
-    if (kind == QLatin1String("rect")) {
+    const MarkKind kind = record.kind;
+    if (kind == MarkKind::Rect) {
         HPDF_Page_Rectangle(page, real(x), real(y_bottom), real(w), real(h));
         fill ? HPDF_Page_FillStroke(page) : HPDF_Page_Stroke(page);
-    } else if (kind == QLatin1String("highlight")) {
+    } else if (kind == MarkKind::Highlight) {
         // Without an outline, and translucent as a highlighter pen is: its
         // colour multiplies with the page, so black text under yellow stays
         // black, on screen, in readers and in print.
@@ -150,17 +150,17 @@ void draw_shape(OverlayCanvas& canvas, const MarkupRecord& record, double x, dou
             HPDF_Page_Rectangle(page, real(x), real(y_bottom), real(w), real(h));
             HPDF_Page_Fill(page);
         }
-    } else if (kind == QLatin1String("ellipse")) {
+    } else if (kind == MarkKind::Ellipse) {
         HPDF_Page_Ellipse(page, real(x + w / 2), real(y_bottom + h / 2), real(std::fabs(w) / 2),
                           real(std::fabs(h) / 2));
         fill ? HPDF_Page_FillStroke(page) : HPDF_Page_Stroke(page);
-    } else if (kind == QLatin1String("line") || kind == QLatin1String("arrow")) {
+    } else if (is_line_kind(kind)) {
         const double x2 = x + w;
         const double y2 = y_top - h;
         HPDF_Page_MoveTo(page, real(x), real(y_top));
         HPDF_Page_LineTo(page, real(x2), real(y2));
         HPDF_Page_Stroke(page);
-        if (kind == QLatin1String("arrow")) {
+        if (kind == MarkKind::Arrow) {
             const double angle = std::atan2(y2 - y_top, x2 - x);
             const double s = 9 + 2 * record.line;
             // The head is filled in the arrow's colour, never the record's fill.
@@ -272,7 +272,7 @@ void OverlayCanvas::use_multiply_blend() {
 void draw_on_pdf(OverlayCanvas& canvas, const MarkupRecord& record, double left, double top) {
     HPDF_Page page = canvas.page();
     HPDF_Page_GSave(page);
-    if (record.kind == QLatin1String("ink")) {
+    if (record.kind == MarkKind::Ink) {
         draw_ink(page, record, left, top);
     } else {
         require_number(record.x, "x");
@@ -283,7 +283,7 @@ void draw_on_pdf(OverlayCanvas& canvas, const MarkupRecord& record, double left,
         std::optional<Rgb> fill;
         if (!record.fill.isEmpty()) fill = colour_of(record.fill, "fill");
         stroke_style(page, colour, record.line);
-        if (record.kind == QLatin1String("text")) {
+        if (record.kind == MarkKind::Text) {
             draw_text(canvas, canvas.fonts(), record, x, top, colour, fill);
         } else {
             draw_shape(canvas, record, x, top, colour, fill);

@@ -25,7 +25,7 @@
 #include "view/document_links.h"
 #include "view/outline_panel.h"
 #include "fake_services.h"
-#include "notices/notice_bars.h"
+#include "markup/markup_editor.h"
 #include "pdf_fixtures.h"
 #include "view/page_canvas.h"
 #include "view/page_view.h"
@@ -175,23 +175,35 @@ inline void set_scale(PdfViewer& v, double scale) {
 }
 
 // The mark-up items drawn for record `index`, in drawing order.
-inline std::vector<QGraphicsItem*> items_of(const PdfViewer& v, int index,
-                                            const QString& role = QStringLiteral("anno")) {
+inline std::vector<QGraphicsItem*> items_of(const MarkupEditor& e, int index,
+                                            ItemRole role = ItemRole::Mark) {
     std::vector<QGraphicsItem*> found;
-    for (QGraphicsItem* item : v._anno_items) {
-        auto it = v._item_meta.find(item);
-        if (it != v._item_meta.end() && it->second.index == index && it->second.role == role)
+    for (QGraphicsItem* item : e.items()) {
+        auto it = e.item_meta().find(item);
+        if (it != e.item_meta().end() && it->second.index == index && it->second.role == role)
             found.push_back(item);
     }
     return found;
 }
 
+inline std::vector<QGraphicsItem*> items_of(const PdfViewer& v, int index,
+                                            ItemRole role = ItemRole::Mark) {
+    return items_of(*v.parts().editor, index, role);
+}
+
+// The handle item of `kind` drawn for record `index`, if any.
+inline QGraphicsItem* handle_of(const MarkupEditor& e, int index, HandleKind kind) {
+    for (QGraphicsItem* item : items_of(e, index, ItemRole::Handle))
+        if (e.item_meta().at(item).handle == kind) return item;
+    return nullptr;
+}
+
 // Mark-up records with only what a test sets; everything else keeps the
 // record's own starting values.
-inline MarkupRecord shape_record(const char* kind, int page, double x, double y, double w = 150,
+inline MarkupRecord shape_record(MarkKind kind, int page, double x, double y, double w = 150,
                                  double h = 90) {
     MarkupRecord r;
-    r.kind = QString::fromLatin1(kind);
+    r.kind = kind;
     r.page = page;
     r.x = x;
     r.y = y;
@@ -213,12 +225,29 @@ inline MarkupRecord note_record(int page, double x, double y, const QString& tex
 
 inline MarkupRecord ink_record(int page, std::vector<QPointF> points, double line = 1) {
     MarkupRecord r;
-    r.kind = QStringLiteral("ink");
+    r.kind = MarkKind::Ink;
     r.page = page;
     r.points = std::move(points);
     r.line = line;
     return r;
 }
 
+// Changes the style new marks take, as the style controls would.
+template <typename Change>
+inline void restyle(PdfViewer& v, Change change) {
+    MarkupStyle style = v.parts().editor->style();
+    change(style);
+    v.parts().editor->set_style(style);
+}
+
 }  // namespace lumbrel::testing
 
+
+namespace lumbrel {
+
+// Failed comparisons name the kinds and tools.
+inline char* toString(MarkKind kind) { return QTest::toString(to_string(kind)); }
+inline char* toString(Tool tool) { return QTest::toString(to_string(tool)); }
+inline char* toString(HandleKind kind) { return QTest::toString(to_string(kind)); }
+
+}  // namespace lumbrel

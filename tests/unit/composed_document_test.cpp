@@ -100,7 +100,7 @@ const QColor BLUE(0, 0, 255);
 // its colour shows as it is, whatever lies under it.
 MarkupRecord filled_box(int page, QRectF box, const char* fill = "#0000FF") {
     MarkupRecord r;
-    r.kind = QStringLiteral("rect");
+    r.kind = MarkKind::Rect;
     r.page = page;
     r.x = box.x();
     r.y = box.y();

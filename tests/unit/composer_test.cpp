@@ -198,7 +198,7 @@ PageSpec white_page(double w = 612, double h = 792) {
 
 MarkupRecord note(int page, double x, double y, const QString& text, double size = 8) {
     MarkupRecord r;
-    r.kind = QStringLiteral("text");
+    r.kind = MarkKind::Text;
     r.page = page;
     r.x = x;
     r.y = y;
@@ -208,10 +208,10 @@ MarkupRecord note(int page, double x, double y, const QString& text, double size
     return r;
 }
 
-MarkupRecord shape(const char* kind, int page, QRectF box, const char* colour = "#0000FF",
+MarkupRecord shape(MarkKind kind, int page, QRectF box, const char* colour = "#0000FF",
                    const char* fill = "") {
     MarkupRecord r;
-    r.kind = QString::fromLatin1(kind);
+    r.kind = kind;
     r.page = page;
     r.x = box.x();
     r.y = box.y();
@@ -224,7 +224,7 @@ MarkupRecord shape(const char* kind, int page, QRectF box, const char* colour = 
 
 MarkupRecord ink(int page, std::vector<QPointF> points, double line) {
     MarkupRecord r;
-    r.kind = QStringLiteral("ink");
+    r.kind = MarkKind::Ink;
     r.page = page;
     r.points = std::move(points);
     r.line = line;
@@ -304,9 +304,9 @@ TEST(ComposerPages, OnlyTheMarkedPageGetsAnOverlay) {
     const QByteArray source = fixtures::make_pages(10);
     const QRectF box(100, 100, 200, 50);
     const QByteArray out = composed(
-        source, {shape("rect", 2, box, "#000000", "#0000FF"),
-                 shape("rect", 12, box, "#000000", "#00C000"),
-                 shape("rect", -1, box, "#000000", "#00C000"), note(0, 72, 72, QString())});
+        source, {shape(MarkKind::Rect, 2, box, "#000000", "#0000FF"),
+                 shape(MarkKind::Rect, 12, box, "#000000", "#00C000"),
+                 shape(MarkKind::Rect, -1, box, "#000000", "#00C000"), note(0, 72, 72, QString())});
     expect_clean(out);
 
     Opened before(source);
@@ -604,7 +604,7 @@ TEST(ComposerHighlight, TextUnderTheBarStaysReadable) {
     const QByteArray with_text = composed(fixtures::make_pdf({white_page()}), {words});
     const QRectF bar(90, 95, 300, 55);
     const QByteArray out = composed(
-        with_text, {shape("highlight", 0, bar, "#000000", "#FFF06A")});
+        with_text, {shape(MarkKind::Highlight, 0, bar, "#000000", "#FFF06A")});
     expect_clean(out);
     const double scale = 2;
     const QImage image = render(out, 0, scale, bar);
@@ -683,41 +683,41 @@ INSTANTIATE_TEST_SUITE_P(
     ComposerDrawing, ComposerShapes,
     ::testing::Values(
         ShapeCase{"rect_filled",
-                  {thick(shape("rect", 0, BOX, "#0000FF", "#00C000"))},
+                  {thick(shape(MarkKind::Rect, 0, BOX, "#0000FF", "#00C000"))},
                   {{in_box(0.5, 0), BLUE},
                    {in_box(0, 0.5), BLUE},
                    {in_box(0.5, 0.5), GREEN},
                    {in_box(0.5, -0.05), WHITE},
                    {in_box(1.05, 0.5), WHITE}}},
         ShapeCase{"rect_without_fill",
-                  {thick(shape("rect", 0, BOX))},
+                  {thick(shape(MarkKind::Rect, 0, BOX))},
                   {{in_box(1, 0.5), BLUE}, {in_box(0.5, 1), BLUE}, {in_box(0.5, 0.5), WHITE}}},
         ShapeCase{"ellipse_filled",
-                  {thick(shape("ellipse", 0, BOX, "#0000FF", "#00C000"))},
+                  {thick(shape(MarkKind::Ellipse, 0, BOX, "#0000FF", "#00C000"))},
                   {{in_box(0.5, 0), BLUE},
                    {in_box(1, 0.5), BLUE},
                    {in_box(0.5, 0.5), GREEN},
                    {in_box(0.03, 0.03), WHITE},
                    {in_box(0.97, 0.97), WHITE}}},
         ShapeCase{"line",
-                  {thick(shape("line", 0, BOX))},
+                  {thick(shape(MarkKind::Line, 0, BOX))},
                   {{in_box(0.5, 0.5), BLUE},
                    {in_box(0.25, 0.25), BLUE},
                    {in_box(0.5, 0.2), WHITE},
                    {in_box(1.1, 1.1), WHITE}}},
         ShapeCase{"line_going_up",
-                  {thick(shape("line", 0, QRectF(100, 300, 150, -90)))},
+                  {thick(shape(MarkKind::Line, 0, QRectF(100, 300, 150, -90)))},
                   {{{175, 255}, BLUE}, {{175, 300}, WHITE}}},
         // Lines run from their start to (x + w, y + h) in every quadrant.
         ShapeCase{"line_going_up_and_left",
-                  {thick(shape("line", 0, QRectF(250, 190, -150, -90)))},
+                  {thick(shape(MarkKind::Line, 0, QRectF(250, 190, -150, -90)))},
                   {{{175, 145}, BLUE}, {{110, 106}, BLUE}, {{175, 190}, WHITE}, {{260, 196}, WHITE}}},
         ShapeCase{"line_going_down_and_left",
-                  {thick(shape("line", 0, QRectF(250, 100, -150, 90)))},
+                  {thick(shape(MarkKind::Line, 0, QRectF(250, 100, -150, 90)))},
                   {{{175, 145}, BLUE}, {{110, 184}, BLUE}, {{175, 100}, WHITE}, {{95, 193}, WHITE}}},
         // An arrow pointing up and left has its head at its end, there.
         ShapeCase{"arrow_going_up_and_left",
-                  {shape("arrow", 0, QRectF(250, 190, -150, -90))},
+                  {shape(MarkKind::Arrow, 0, QRectF(250, 190, -150, -90))},
                   {{arrow_point(ARROW_TIP, ARROW_START, 6, 0), BLUE},
                    {arrow_point(ARROW_TIP, ARROW_START, 10.5, 3), BLUE},
                    {arrow_point(ARROW_TIP, ARROW_START, 10.5, -3), BLUE},
@@ -725,20 +725,20 @@ INSTANTIATE_TEST_SUITE_P(
         // Line width 1.5: a head 12 points long on each side, filled in the
         // arrow's colour although the record has a fill.
         ShapeCase{"arrow_head",
-                  {shape("arrow", 0, BOX, "#0000FF", "#00C000")},
+                  {shape(MarkKind::Arrow, 0, BOX, "#0000FF", "#00C000")},
                   {{arrow_point(ARROW_START, ARROW_TIP, 6, 0), BLUE},
                    {arrow_point(ARROW_START, ARROW_TIP, 10.5, 3), BLUE},
                    {arrow_point(ARROW_START, ARROW_TIP, 10.5, -3), BLUE},
                    {arrow_point(ARROW_START, ARROW_TIP, 14, 3), WHITE},
                    {arrow_point(ARROW_START, ARROW_TIP, 40, 3), WHITE}}},
         ShapeCase{"tick",
-                  {thick(shape("check", 0, BOX))},
+                  {thick(shape(MarkKind::Check, 0, BOX))},
                   {{in_box(0.38, 0.86), BLUE},
                    {in_box(0.08, 0.55), BLUE},
                    {in_box(0.92, 0.14), BLUE},
                    {in_box(0.5, 0.5), WHITE}}},
         ShapeCase{"cross",
-                  {thick(shape("cross", 0, BOX))},
+                  {thick(shape(MarkKind::Cross, 0, BOX))},
                   {{in_box(0.5, 0.5), BLUE},
                    {in_box(0.1, 0.9), BLUE},
                    {in_box(0.9, 0.1), BLUE},
@@ -746,27 +746,27 @@ INSTANTIATE_TEST_SUITE_P(
                    {in_box(0.5, 0.9), WHITE}}},
         // Stroked, never filled, whatever the record's fill.
         ShapeCase{"star",
-                  {thick(shape("star", 0, BOX, "#0000FF", "#00C000"))},
+                  {thick(shape(MarkKind::Star, 0, BOX, "#0000FF", "#00C000"))},
                   {{in_box(0.5, 0.01), BLUE},
                    {in_box(0.0245 + 0.01, 0.3455), BLUE},
                    {in_box(0.5, 0.5), WHITE}}},
         ShapeCase{"unknown_kind_is_a_star",
-                  {thick(shape("sparkle", 0, BOX))},
+                  {thick(shape(MarkKind::Other, 0, BOX))},
                   {{in_box(0.5, 0.01), BLUE},
                    {in_box(0.0245 + 0.01, 0.3455), BLUE},
                    {in_box(0.5, 0.5), WHITE}}},
         // Yellow over the red page: the colours multiply (red stays, green
         // and blue darken), while the page beside the bar is untouched.
         ShapeCase{"highlight_multiplies_with_the_page",
-                  {shape("highlight", 0, BOX, "#000000", "#FFF06A")},
+                  {shape(MarkKind::Highlight, 0, BOX, "#000000", "#FFF06A")},
                   {{in_box(0.5, 0.5), YELLOW_ON_RED},
                    {in_box(0, 0) + QPointF(0.3, 0.3), YELLOW_ON_RED},
                    {in_box(1, 1) - QPointF(0.3, 0.3), YELLOW_ON_RED},
                    {in_box(0.5, 1.05), PAGE_RED}},
                   PageSpec{}},
         ShapeCase{"later_marks_cover_earlier_ones",
-                  {shape("rect", 0, BOX, "#000000", "#00C000"),
-                   shape("rect", 0, QRectF(150, 120, 50, 40), "#000000", "#0000FF")},
+                  {shape(MarkKind::Rect, 0, BOX, "#000000", "#00C000"),
+                   shape(MarkKind::Rect, 0, QRectF(150, 120, 50, 40), "#000000", "#0000FF")},
                   {{{175, 140}, BLUE}, {{120, 140}, GREEN}}},
         ShapeCase{"ink_as_straight_segments",
                   {ink(0, {{100, 100}, {200, 150}, {300, 100}}, 3), ink(0, {{400, 400}}, 4)},
@@ -804,8 +804,8 @@ TEST_P(ComposerPlacement, MarkLandsWhereThePageViewShowedIt) {
     const QRectF bar(30, 40, 120, 30);
     const QRectF tick(shown.width() - 80, shown.height() - 60, 50, 40);
     MarkupRecord words = note(0, 30, 90, QStringLiteral("Upright words"), 12);
-    const QByteArray out = composed(source, {shape("highlight", 0, bar, "#000000", "#0000FF"),
-                                             words, thick(shape("check", 0, tick, "#00C000"), 4)});
+    const QByteArray out = composed(source, {shape(MarkKind::Highlight, 0, bar, "#000000", "#0000FF"),
+                                             words, thick(shape(MarkKind::Check, 0, tick, "#00C000"), 4)});
     expect_clean(out);
 
     const double scale = 2;
@@ -1003,7 +1003,7 @@ TEST_P(ComposerPasswords, OutputOpensWithTheSamePassword) {
         fixtures::encrypt(fixtures::make_pdf({white_page()}), c.user_password);
     const QRectF box(100, 100, 100, 40);
     const ComposedPdf result = composed_pdf(
-        source, c.remembered, {shape("highlight", 0, box, "#000000", "#0000FF")}, FontRegistry());
+        source, c.remembered, {shape(MarkKind::Highlight, 0, box, "#000000", "#0000FF")}, FontRegistry());
     if (!c.works) {
         EXPECT_EQ(result.bytes, source);
         EXPECT_EQ(result.error, QString::fromLatin1(LOCKED_TEXT));
@@ -1065,7 +1065,7 @@ class ComposerFailing : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(ComposerFailing, WarnsAndReturnsTheBytesUnchanged) {
     const FailureCase& c = GetParam();
     const QByteArray source = c.document();
-    const MarkupRecord good = shape("rect", 0, QRectF(10, 10, 20, 20));
+    const MarkupRecord good = shape(MarkKind::Rect, 0, QRectF(10, 10, 20, 20));
     const ComposedPdf result = composed_pdf(source, QString(), {good, c.record}, FontRegistry());
     EXPECT_EQ(result.bytes, source);
     ASSERT_TRUE(result.failed());
@@ -1092,21 +1092,21 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"not_a_pdf", [] { return QByteArray("%PDF-1.4 and then nothing useful"); },
                     note(0, 10, 10, QStringLiteral("hi")), "document"},
         FailureCase{"colour_not_rrggbb", one_page,
-                    with(shape("rect", 0, BOX), [](MarkupRecord& r) { r.colour = "red"; }),
+                    with(shape(MarkKind::Rect, 0, BOX), [](MarkupRecord& r) { r.colour = "red"; }),
                     "\"red\""},
         FailureCase{
             "empty_colour", one_page,
             with(note(0, 10, 10, QStringLiteral("hi")), [](MarkupRecord& r) { r.colour.clear(); }),
             "#RRGGBB"},
         FailureCase{"short_fill", one_page,
-                    with(shape("ellipse", 0, BOX), [](MarkupRecord& r) { r.fill = "#12345"; }),
+                    with(shape(MarkKind::Ellipse, 0, BOX), [](MarkupRecord& r) { r.fill = "#12345"; }),
                     "\"#12345\""},
         FailureCase{
             "ink_colour", one_page,
             with(ink(0, {{1, 1}, {5, 5}}, 2), [](MarkupRecord& r) { r.colour = "#12345G"; }),
             "#12345G"},
         FailureCase{"position_not_a_number", one_page,
-                    with(shape("rect", 0, BOX),
+                    with(shape(MarkKind::Rect, 0, BOX),
                          [](MarkupRecord& r) { r.x = std::numeric_limits<double>::quiet_NaN(); }),
                     "not a number"},
         FailureCase{"ink_point_not_a_number", one_page,
@@ -1137,7 +1137,7 @@ TEST(ComposerWarning, NamesTheUsersAction) {
 // composed copy of a document QPDF reads with fewer pages than the engine
 // shows (a damaged page tree) has fewer pages too.
 TEST(ComposedCopyPages, MustMatchThePagesShown) {
-    const MarkupRecord mark = shape("rect", 0, QRectF(10, 10, 20, 20));
+    const MarkupRecord mark = shape(MarkKind::Rect, 0, QRectF(10, 10, 20, 20));
     const ComposedPdf three = composed_pdf(fixtures::make_pages(3), QString(), {mark}, FontRegistry());
     ASSERT_FALSE(three.failed()) << three.error.toStdString();
     struct Case {

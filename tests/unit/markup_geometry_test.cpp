@@ -35,7 +35,7 @@ double libharu_helvetica_width(const std::string& text, double size) {
 
 TEST(MarkupRecord, NewRecordCarriesTheDefaultsOfAMissingField) {
     const MarkupRecord record;
-    EXPECT_EQ(record.kind, QStringLiteral("text"));
+    EXPECT_EQ(record.kind, MarkKind::Text);
     EXPECT_EQ(record.width, 240);
     EXPECT_EQ(record.w, 150);
     EXPECT_EQ(record.h, 90);
@@ -48,25 +48,25 @@ TEST(MarkupRecord, NewRecordCarriesTheDefaultsOfAMissingField) {
 
 TEST(MarkupRecord, WhichRecordsCountAsMarks) {
     struct Case {
-        const char* kind;
+        MarkKind kind;
         const char* text;
         bool counts;
     };
     const Case cases[] = {
-        {"text", "", false}, {"text", "Paid", true}, {"ink", "", true},
-        {"rect", "", true},  {"star", "", true},     {"something-new", "", true},
+        {MarkKind::Text, "", false}, {MarkKind::Text, "Paid", true}, {MarkKind::Ink, "", true},
+        {MarkKind::Rect, "", true},  {MarkKind::Star, "", true},     {MarkKind::Other, "", true},
     };
     for (const Case& c : cases) {
         MarkupRecord record;
-        record.kind = QString::fromLatin1(c.kind);
+        record.kind = c.kind;
         record.text = QString::fromLatin1(c.text);
-        EXPECT_EQ(counts_as_mark(record), c.counts) << c.kind << " \"" << c.text << "\"";
+        EXPECT_EQ(counts_as_mark(record), c.counts)
+            << to_string(c.kind).toStdString() << " \"" << c.text << "\"";
     }
-    for (const char* kind : SHAPE_KINDS) EXPECT_TRUE(is_shape_kind(QString::fromLatin1(kind)));
-    for (const ShapeTool& tool : SHAPE_TOOLS)
-        EXPECT_TRUE(is_shape_kind(QString::fromLatin1(tool.kind)));
-    EXPECT_FALSE(is_shape_kind(QStringLiteral("text")));
-    EXPECT_FALSE(is_shape_kind(QStringLiteral("ink")));
+    for (MarkKind kind : SHAPE_KINDS) EXPECT_TRUE(is_shape_kind(kind));
+    for (const ShapeTool& tool : SHAPE_TOOLS) EXPECT_TRUE(is_shape_kind(tool.kind));
+    EXPECT_FALSE(is_shape_kind(MarkKind::Text));
+    EXPECT_FALSE(is_shape_kind(MarkKind::Ink));
 }
 
 TEST(MarkupRecord, ColourTexts) {
@@ -100,13 +100,13 @@ TEST(MarkupRecord, ColourTexts) {
 }
 
 TEST(MarkupUnitPath, TickCrossAndStar) {
-    const std::vector<QPointF> check = unit_path(QStringLiteral("check"));
+    const std::vector<QPointF> check = unit_path(MarkKind::Check);
     ASSERT_EQ(check.size(), 3u);
     EXPECT_EQ(check[0], QPointF(0.08, 0.55));
     EXPECT_EQ(check[1], QPointF(0.38, 0.86));
     EXPECT_EQ(check[2], QPointF(0.92, 0.14));
 
-    const std::vector<QPointF> cross = unit_path(QStringLiteral("cross"));
+    const std::vector<QPointF> cross = unit_path(MarkKind::Cross);
     ASSERT_EQ(cross.size(), 5u);
     EXPECT_EQ(cross[0], QPointF(0.1, 0.1));
     EXPECT_EQ(cross[1], QPointF(0.9, 0.9));
@@ -117,9 +117,9 @@ TEST(MarkupUnitPath, TickCrossAndStar) {
     for (const QPointF& p : cross) breaks += is_path_break(p) ? 1 : 0;
     EXPECT_EQ(breaks, 1);
 
-    for (const char* kind : {"star", "", "text", "unknown"}) {
-        SCOPED_TRACE(kind);
-        const std::vector<QPointF> star = unit_path(QString::fromLatin1(kind));
+    for (MarkKind kind : {MarkKind::Star, MarkKind::Other, MarkKind::Text}) {
+        SCOPED_TRACE(to_string(kind).toStdString());
+        const std::vector<QPointF> star = unit_path(kind);
         ASSERT_EQ(star.size(), 11u);
         EXPECT_EQ(star.front(), star.back());
         EXPECT_NEAR(star[0].x(), 0.5, 1e-12);
@@ -264,24 +264,24 @@ TEST(MarkupPageFit, LinesComeBackAlongThemselves) {
     const QSizeF page(600, 800);
     struct Case {
         const char* what;
-        const char* kind;
+        MarkKind kind;
         QRectF record;  // x, y, w, h
         QSizeF size;    // w, h afterwards
     };
     const Case cases[] = {
-        {"inside: untouched", "line", {100, 100, -50, -60}, {-50, -60}},
-        {"past the right edge", "line", {500, 100, 200, 100}, {96, 48}},
-        {"past the left edge", "arrow", {100, 100, -200, 50}, {-96, 24}},
-        {"past the top edge", "arrow", {300, 50, 100, -92}, {50, -46}},
-        {"past the left and bottom edges: the nearer wins", "line", {50, 700, -92, 200},
+        {"inside: untouched", MarkKind::Line, {100, 100, -50, -60}, {-50, -60}},
+        {"past the right edge", MarkKind::Line, {500, 100, 200, 100}, {96, 48}},
+        {"past the left edge", MarkKind::Arrow, {100, 100, -200, 50}, {-96, 24}},
+        {"past the top edge", MarkKind::Arrow, {300, 50, 100, -92}, {50, -46}},
+        {"past the left and bottom edges: the nearer wins", MarkKind::Line, {50, 700, -92, 200},
          {-44.16, 96}},
-        {"a level line past the left edge", "line", {20, 300, -100, 0}, {-16, 0}},
-        {"a box past the right edge", "rect", {500, 100, 200, 100}, {96, 100}},
+        {"a level line past the left edge", MarkKind::Line, {20, 300, -100, 0}, {-16, 0}},
+        {"a box past the right edge", MarkKind::Rect, {500, 100, 200, 100}, {96, 100}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MarkupRecord r;
-        r.kind = QString::fromLatin1(c.kind);
+        r.kind = c.kind;
         r.x = c.record.x();
         r.y = c.record.y();
         r.w = c.record.width();
@@ -301,8 +301,11 @@ TEST(MarkupRecord, KindLabelsNameWhatTheUserSees) {
         {"check", "Tick"},      {"cross", "Cross"},   {"star", "Star"},
         {"highlight", "Highlighter"}, {"sparkle", "Mark"},
     };
+    // Read through the stored names, as a kind from a file would be.
     for (const auto& [kind, label] : labels)
-        EXPECT_EQ(kind_label(QString::fromLatin1(kind)), QString::fromLatin1(label)) << kind;
+        EXPECT_EQ(kind_label(mark_kind_from_string(QString::fromLatin1(kind))),
+                  QString::fromLatin1(label))
+            << kind;
 }
 
 }  // namespace

@@ -113,9 +113,9 @@ private slots:
                 BusyEngine busy;
                 v.open_file(other);  // no marks yet: no question
                 QVERIFY(h.env.dialogs.questions.empty());
-                v.choose_tool(QStringLiteral("rect"));
-                v.place_annotation(canvas_point(v, 0, 100, 100).x(), canvas_point(v, 0, 100, 100).y());
-                v.choose_tool(std::nullopt);
+                v.parts().editor->choose_tool(Tool::Rect);
+                v.parts().editor->place_mark(canvas_point(v, 0, 100, 100).x(), canvas_point(v, 0, 100, 100).y());
+                v.parts().editor->choose_tool(std::nullopt);
                 QCOMPARE(v.session()->markups().size(), size_t(1));
                 h.env.dialogs.save_changes_answers.push_back(answer);
             }

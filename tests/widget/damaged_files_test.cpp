@@ -91,7 +91,7 @@ private:
         h.start(good);
         h.viewer->session()->markups().reset({note_record(0, 100, 120, QStringLiteral("Unsaved note")),
                                  note_record(1, 40, 60, QStringLiteral("Second note"))});
-        h.viewer->_draw_annotations();
+        h.viewer->parts().editor->redraw();
         const PdfEngineDocument* shown = h.viewer->session()->engine().get();
         const QByteArray shown_data = h.viewer->session()->bytes();
         {

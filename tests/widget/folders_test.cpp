@@ -424,14 +424,14 @@ private slots:
         ViewerHarness h;
         h.start(h.env.put_file(QStringLiteral("a.pdf"), fixtures::make_pages(1)));
         PdfViewer& v = *h.viewer;
-        v.choose_tool(QStringLiteral("text"));
+        v.parts().editor->choose_tool(Tool::Text);
         const PageRect& page = v.parts().view->layout()[0];
-        v.place_annotation(page.x + 60, page.y + 60);
-        QVERIFY(v._editor);
-        v._editor->setText(QStringLiteral("Filed"));
+        v.parts().editor->place_mark(page.x + 60, page.y + 60);
+        QVERIFY(v.parts().editor->note_editor());
+        v.parts().editor->note_editor()->setText(QStringLiteral("Filed"));
         v.parts().folders->file_to(0);  // the folder chooser is cancelled
         QCOMPARE(h.env.dialogs.folder_requests.size(), size_t(1));
-        QVERIFY(!v._editor);
+        QVERIFY(!v.parts().editor->note_editor());
         QCOMPARE(v.session()->markups().size(), size_t(1));
         QCOMPARE(v.session()->markups()[0].text, QStringLiteral("Filed"));
     }

@@ -97,7 +97,7 @@ class MarkupEditingTest : public QObject {
     // laid out at `scale`.
     void start_doc(ViewerHarness& h, int pages = 2, double scale = 1) {
         h.start_letter_pages(pages);
-        QVERIFY(h.viewer->doc);
+        QVERIFY(h.viewer->session());
         set_scale(*h.viewer, scale);
         activate(h.window.get());
     }
@@ -108,10 +108,10 @@ class MarkupEditingTest : public QObject {
     }
 
     // The centre of a handle of the selected record.
-    static QPointF handle_centre(const PdfViewer& v, const QString& kind) {
-        for (QGraphicsItem* item : v._anno_items) {
-            auto it = v._item_meta.find(item);
-            if (it != v._item_meta.end() && it->second.role == QLatin1String("handle") &&
+    static QPointF handle_centre(const PdfViewer& v, HandleKind kind) {
+        for (QGraphicsItem* item : v.parts().editor->items()) {
+            auto it = v.parts().editor->item_meta().find(item);
+            if (it != v.parts().editor->item_meta().end() && it->second.role == ItemRole::Handle &&
                 it->second.handle == kind)
                 return item->sceneBoundingRect().center();
         }
@@ -138,7 +138,7 @@ class MarkupEditingTest : public QObject {
         canvas_press(v, QPointF(200, 200));
         canvas_release(v, QPointF(200, 200));
         QCOMPARE(h.env.dialogs.open_requests.size(), size_t(1));
-        QVERIFY(v.markups.empty());
+        QVERIFY(v.session()->markups().empty());
     }
 
     // Where a press finds a mark: a note and a highlighter bar on their
@@ -148,32 +148,32 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        MarkupRecord filled = shape_record("rect", 0, 400, 100, 100, 60);
+        MarkupRecord filled = shape_record(MarkKind::Rect, 0, 400, 100, 100, 60);
         filled.fill = QStringLiteral("#FFD24D");
-        MarkupRecord filled_circle = shape_record("ellipse", 0, 400, 200, 100, 60);
+        MarkupRecord filled_circle = shape_record(MarkKind::Ellipse, 0, 400, 200, 100, 60);
         filled_circle.fill = QStringLiteral("#BBD5F0");
-        MarkupRecord clear_bar = shape_record("highlight", 0, 100, 700, 100, 22);
+        MarkupRecord clear_bar = shape_record(MarkKind::Highlight, 0, 100, 700, 100, 22);
         clear_bar.fill.clear();
-        v.markups.reset({
+        v.session()->markups().reset({
             note_record(0, 100, 100, QStringLiteral("Hello")),  // 0: box 240 x 12
-            shape_record("line", 0, 100, 300, 150, 0),          // 1: level line
-            shape_record("arrow", 0, 400, 400, -100, -50),      // 2: points back
-            shape_record("rect", 0, 100, 500, 100, 100),        // 3
-            shape_record("rect", 0, 150, 550, 100, 100),        // 4: over 3
+            shape_record(MarkKind::Line, 0, 100, 300, 150, 0),          // 1: level line
+            shape_record(MarkKind::Arrow, 0, 400, 400, -100, -50),      // 2: points back
+            shape_record(MarkKind::Rect, 0, 100, 500, 100, 100),        // 3
+            shape_record(MarkKind::Rect, 0, 150, 550, 100, 100),        // 4: over 3
             ink_record(0, {{400, 600}, {500, 650}}, 3),         // 5: 3 px wide
-            shape_record("rect", 5, 400, 600, 100, 100),        // 6: no layout
-            shape_record("highlight", 0, 350, 700, 100, 2),     // 7: thin
+            shape_record(MarkKind::Rect, 5, 400, 600, 100, 100),        // 6: no layout
+            shape_record(MarkKind::Highlight, 0, 350, 700, 100, 2),     // 7: thin
             filled,                                             // 8
             filled_circle,                                      // 9
-            shape_record("ellipse", 0, 100, 150, 100, 60),      // 10: empty
-            shape_record("star", 0, 250, 150, 100, 100),        // 11
-            shape_record("check", 0, 100, 380, 100, 100),       // 12
+            shape_record(MarkKind::Ellipse, 0, 100, 150, 100, 60),      // 10: empty
+            shape_record(MarkKind::Star, 0, 250, 150, 100, 100),        // 11
+            shape_record(MarkKind::Check, 0, 100, 380, 100, 100),       // 12
             clear_bar,                                          // 13: no colour
         });
-        v._draw_annotations();
+        v.parts().editor->redraw();
         auto at = [&](double x, double y) {
             const QPointF c = canvas_point(v, 0, x, y);
-            return v._annotation_at(c.x(), c.y());
+            return v.parts().editor->mark_at(c.x(), c.y());
         };
         struct Case {
             const char* what;
@@ -229,7 +229,7 @@ class MarkupEditingTest : public QObject {
                                     .arg(got ? QString::number(*got) : QStringLiteral("none"))));
         }
         // The note being edited still has its box.
-        v.edit_annotation(0);
+        v.parts().editor->edit_mark(0);
         QCOMPARE(at(150, 105), std::optional<int>(0));
     }
 
@@ -237,33 +237,33 @@ class MarkupEditingTest : public QObject {
     // places the new mark there, without one it selects nothing. A press on
     // the shape's line, or on a filled shape, selects the shape either way.
     void presses_reach_what_they_aim_at_data() {
-        QTest::addColumn<QString>("tool");
-        QTest::newRow("no tool") << QString();
-        QTest::newRow("text") << QStringLiteral("text");
-        QTest::newRow("box") << QStringLiteral("rect");
-        QTest::newRow("sign") << QStringLiteral("ink");
+        QTest::addColumn<std::optional<Tool>>("tool");
+        QTest::newRow("no tool") << std::optional<Tool>();
+        QTest::newRow("text") << std::optional<Tool>(Tool::Text);
+        QTest::newRow("box") << std::optional<Tool>(Tool::Rect);
+        QTest::newRow("sign") << std::optional<Tool>(Tool::Ink);
     }
 
     void presses_reach_what_they_aim_at() {
-        QFETCH(QString, tool);
+        QFETCH(std::optional<Tool>, tool);
         struct Case {
             const char* what;
             MarkupRecord mark;
             QPointF inside;   // points: empty space the shape encloses
             QPointF on_line;  // points: on what it paints
         };
-        MarkupRecord filled = shape_record("rect", 0, 100, 100, 200, 100);
+        MarkupRecord filled = shape_record(MarkKind::Rect, 0, 100, 100, 200, 100);
         filled.fill = QStringLiteral("#FFD24D");
-        MarkupRecord clear_bar = shape_record("highlight", 0, 100, 100, 200, 22);
+        MarkupRecord clear_bar = shape_record(MarkKind::Highlight, 0, 100, 100, 200, 22);
         clear_bar.fill.clear();
         const Case cases[] = {
-            {"an empty box", shape_record("rect", 0, 100, 100, 200, 100), {200, 150}, {100, 150}},
-            {"an empty circle", shape_record("ellipse", 0, 100, 100, 200, 100), {200, 150},
+            {"an empty box", shape_record(MarkKind::Rect, 0, 100, 100, 200, 100), {200, 150}, {100, 150}},
+            {"an empty circle", shape_record(MarkKind::Ellipse, 0, 100, 100, 200, 100), {200, 150},
              {300, 150}},
-            {"a star", shape_record("star", 0, 100, 100, 200, 200), {200, 200}, {200, 101}},
-            {"a star's empty corner", shape_record("star", 0, 100, 100, 200, 200), {110, 290},
+            {"a star", shape_record(MarkKind::Star, 0, 100, 100, 200, 200), {200, 200}, {200, 101}},
+            {"a star's empty corner", shape_record(MarkKind::Star, 0, 100, 100, 200, 200), {110, 290},
              {200, 101}},
-            {"a cross", shape_record("cross", 0, 100, 100, 200, 200), {200, 120}, {200, 200}},
+            {"a cross", shape_record(MarkKind::Cross, 0, 100, 100, 200, 200), {200, 120}, {200, 200}},
             {"a filled box", filled, {0, 0}, {200, 150}},
             {"a bar without colour", clear_bar, {0, 0}, {200, 111}},
         };
@@ -271,64 +271,65 @@ class MarkupEditingTest : public QObject {
             ViewerHarness h;
             start_doc(h, 1, 1);
             PdfViewer& v = *h.viewer;
-            v.markups.reset({c.mark});
-            v._draw_annotations();
-            if (!tool.isEmpty()) v.choose_tool(tool);
+            v.session()->markups().reset({c.mark});
+            v.parts().editor->redraw();
+            if (tool) v.parts().editor->choose_tool(tool);
             if (!c.inside.isNull()) {
                 click(v, canvas_point(v, 0, c.inside.x(), c.inside.y()));
-                QVERIFY2(!v.markups.selected() || *v.markups.selected() != 0, c.what);
-                if (tool.isEmpty()) {
-                    QVERIFY2(v.markups.size() == 1, c.what);
+                QVERIFY2(!v.session()->markups().selected() || *v.session()->markups().selected() != 0, c.what);
+                if (!tool) {
+                    QVERIFY2(v.session()->markups().size() == 1, c.what);
                 } else {
                     // The tool's new mark stands where the press was.
-                    QVERIFY2(v.markups.size() == 2, c.what);
-                    const MarkupRecord& placed = v.markups[1];
-                    QCOMPARE(placed.kind, tool == QLatin1String("ink") ? QStringLiteral("ink")
-                                          : tool == QLatin1String("rect") ? QStringLiteral("rect")
-                                                                          : QStringLiteral("text"));
-                    const QPointF where = placed.kind == QLatin1String("ink")
+                    QVERIFY2(v.session()->markups().size() == 2, c.what);
+                    const MarkupRecord& placed = v.session()->markups()[1];
+                    QCOMPARE(placed.kind, tool == Tool::Ink    ? MarkKind::Ink
+                                          : tool == Tool::Rect ? MarkKind::Rect
+                                                               : MarkKind::Text);
+                    const QPointF where = placed.kind == MarkKind::Ink
                                               ? placed.points.front()
                                               : QPointF(placed.x, placed.y);
                     QCOMPARE(where, c.inside);
-                    if (tool == QLatin1String("text")) QVERIFY(v._editor);
-                    v.commit_editor(true);
-                    v.markups.reset({c.mark});
-                    v._draw_annotations();
+                    if (tool == Tool::Text) QVERIFY(v.parts().editor->note_editor());
+                    v.parts().editor->cancel_note();
+                    v.session()->markups().reset({c.mark});
+                    v.parts().editor->redraw();
                 }
             }
             click(v, canvas_point(v, 0, c.on_line.x(), c.on_line.y()));
-            QVERIFY2(v.markups.selected() == std::optional<int>(0), c.what);
-            QVERIFY2(v.markups.size() == 1, c.what);
+            QVERIFY2(v.session()->markups().selected() == std::optional<int>(0), c.what);
+            QVERIFY2(v.session()->markups().size() == 1, c.what);
         }
     }
 
     void a_press_near_a_mark_up_moves_it_whatever_the_tool() {
-        for (const char* tool : {"rect", "ink", "text"}) {
+        for (const auto& [name, tool] : {std::pair{"rect", Tool::Rect}, std::pair{"ink", Tool::Ink},
+                                         std::pair{"text", Tool::Text}}) {
             ViewerHarness h;
             start_doc(h, 1, 1);
             PdfViewer& v = *h.viewer;
-            v.markups.reset({shape_record("ellipse", 0, 100, 100, 100, 60),
+            v.session()->markups().reset({shape_record(MarkKind::Ellipse, 0, 100, 100, 100, 60),
                              note_record(0, 300, 100, QStringLiteral("Note"))});
-            v._draw_annotations();
-            v.choose_tool(QString::fromLatin1(tool));
+            v.parts().editor->redraw();
+            v.parts().editor->choose_tool(tool);
             // Within 4 px of the circle's line, off the line itself.
             canvas_press(v, canvas_point(v, 0, 96, 130));
-            QVERIFY2(v._drag && v._drag->index == 0, tool);
+            QVERIFY2(v.parts().editor->drag_state() && v.parts().editor->drag_state()->index == 0, name);
             canvas_move(v, canvas_point(v, 0, 106, 150));
             canvas_release(v, canvas_point(v, 0, 106, 150));
-            QCOMPARE(v.markups.size(), size_t(2));
-            QCOMPARE(v.markups[0].x, 110.0);
-            QCOMPARE(v.markups[0].y, 120.0);
-            QCOMPARE(v.markups.selected(), std::optional<int>(0));
+            QCOMPARE(v.session()->markups().size(), size_t(2));
+            QCOMPARE(v.session()->markups()[0].x, 110.0);
+            QCOMPARE(v.session()->markups()[0].y, 120.0);
+            QCOMPARE(v.session()->markups().selected(), std::optional<int>(0));
             // Within 4 px of the note's box.
             click(v, canvas_point(v, 0, 296, 105));
-            QCOMPARE(v.markups.selected(), std::optional<int>(1));
-            QCOMPARE(v.markups.size(), size_t(2));
-            QVERIFY(!v._editor);
+            QCOMPARE(v.session()->markups().selected(), std::optional<int>(1));
+            QCOMPARE(v.session()->markups().size(), size_t(2));
+            QVERIFY(!v.parts().editor->note_editor());
             // 6 px off: the tool acts.
             click(v, canvas_point(v, 0, 294, 105));
-            QVERIFY2(v.markups.size() == 3, tool);
-            QCOMPARE(v.tool, std::optional<QString>(QString::fromLatin1(tool)));
+            QVERIFY2(v.session()->markups().size() == 3, name);
+            QCOMPARE(v.parts().editor->tool(), std::optional<Tool>(tool));
         }
     }
 
@@ -336,33 +337,33 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 3, 1);
         PdfViewer& v = *h.viewer;
-        v.markups.reset({shape_record("rect", 0, 100, 100)});
-        v.markups.select(0);
-        v._draw_annotations();
-        QVERIFY(!items_of(v, 0, QStringLiteral("handle")).empty());
+        v.session()->markups().reset({shape_record(MarkKind::Rect, 0, 100, 100)});
+        v.session()->markups().select(0);
+        v.parts().editor->redraw();
+        QVERIFY(!items_of(v, 0, ItemRole::Handle).empty());
         const QPointF from = canvas_point(v, 0, 400, 500);
         canvas_press(v, from);
-        QVERIFY(!v.markups.selected());
-        QVERIFY(items_of(v, 0, QStringLiteral("handle")).empty());
-        const int before = v.view->vbar()->value();
+        QVERIFY(!v.session()->markups().selected());
+        QVERIFY(items_of(v, 0, ItemRole::Handle).empty());
+        const int before = v.parts().view->vbar()->value();
         canvas_move(v, from - QPointF(0, 100));
         canvas_release(v, from - QPointF(0, 100));
-        QCOMPARE(v.view->vbar()->value(), before + 100);
-        QCOMPARE(v.markups.size(), size_t(1));
+        QCOMPARE(v.parts().view->vbar()->value(), before + 100);
+        QCOMPARE(v.session()->markups().size(), size_t(1));
 
         // With a tool armed, dragging on empty space neither pans nor draws.
-        v.choose_tool(QStringLiteral("rect"));
-        v.view->vbar()->setValue(0);
+        v.parts().editor->choose_tool(Tool::Rect);
+        v.parts().view->vbar()->setValue(0);
         canvas_drag(v, canvas_point(v, 0, 400, 300), canvas_point(v, 0, 400, 200));
-        QCOMPARE(v.view->vbar()->value(), 0);
-        QCOMPARE(v.markups.size(), size_t(2));
-        QCOMPARE(v.markups[1].y, 300.0);
+        QCOMPARE(v.parts().view->vbar()->value(), 0);
+        QCOMPARE(v.session()->markups().size(), size_t(2));
+        QCOMPARE(v.session()->markups()[1].y, 300.0);
         // A press beside the pages with a tool armed places nothing; it
         // still clears the selection.
-        QCOMPARE(v.markups.selected(), std::optional<int>(1));
-        click(v, QPointF(v.view->layout()[0].x - 5, 300));
-        QCOMPARE(v.markups.size(), size_t(2));
-        QVERIFY(!v.markups.selected());
+        QCOMPARE(v.session()->markups().selected(), std::optional<int>(1));
+        click(v, QPointF(v.parts().view->layout()[0].x - 5, 300));
+        QCOMPARE(v.session()->markups().size(), size_t(2));
+        QVERIFY(!v.session()->markups().selected());
     }
 
     // --- placing ---
@@ -371,30 +372,30 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 2, 2);
         PdfViewer& v = *h.viewer;
-        v.text_colour = QStringLiteral("#C00000");
-        v.fill_colour = QStringLiteral("#BBD5F0");
-        v.text_size = 14;
-        v.font_family = QStringLiteral("Courier");
-        v.text_italic = true;
+        restyle(v, [](MarkupStyle& s) { s.text_colour = QStringLiteral("#C00000"); });
+        restyle(v, [](MarkupStyle& s) { s.fill_colour = QStringLiteral("#BBD5F0"); });
+        restyle(v, [](MarkupStyle& s) { s.text_size = 14; });
+        restyle(v, [](MarkupStyle& s) { s.font_family = QStringLiteral("Courier"); });
+        restyle(v, [](MarkupStyle& s) { s.italic = true; });
         struct Case {
-            const char* tool;
-            const char* kind;
+            Tool tool;
+            MarkKind kind;
             double h;  // the new shape's height
         };
-        const Case cases[] = {{"rect", "rect", 90},   {"ellipse", "ellipse", 90},
-                              {"line", "line", 0},    {"arrow", "arrow", 0},
-                              {"check", "check", 90}, {"cross", "cross", 90},
-                              {"star", "star", 90},   {"highlight", "highlight", 22}};
+        const Case cases[] = {{Tool::Rect, MarkKind::Rect, 90},   {Tool::Ellipse, MarkKind::Ellipse, 90},
+                              {Tool::Line, MarkKind::Line, 0},    {Tool::Arrow, MarkKind::Arrow, 0},
+                              {Tool::Check, MarkKind::Check, 90}, {Tool::Cross, MarkKind::Cross, 90},
+                              {Tool::Star, MarkKind::Star, 90},   {Tool::Highlight, MarkKind::Highlight, 22}};
         for (const Case& c : cases) {
-            v.markups.reset();
-            v.markups.select(std::nullopt);
-            v._draw_annotations();
-            v.tool.reset();
-            v.choose_tool(QString::fromLatin1(c.tool));
+            v.session()->markups().reset();
+            v.session()->markups().select(std::nullopt);
+            v.parts().editor->redraw();
+            v.parts().editor->choose_tool(std::nullopt);
+            v.parts().editor->choose_tool(c.tool);
             click(v, canvas_point(v, 1, 100.5, 30));
-            QCOMPARE(v.markups.size(), size_t(1));
-            const MarkupRecord& r = v.markups[0];
-            QCOMPARE(r.kind, QString::fromLatin1(c.kind));
+            QCOMPARE(v.session()->markups().size(), size_t(1));
+            const MarkupRecord& r = v.session()->markups()[0];
+            QCOMPARE(r.kind, c.kind);
             QCOMPARE(r.page, 1);
             QCOMPARE(r.x, 100.5);
             QCOMPARE(r.y, 30.0);
@@ -406,49 +407,49 @@ class MarkupEditingTest : public QObject {
             QCOMPARE(r.size, 14.0);
             QCOMPARE(r.font, QStringLiteral("Courier"));
             QVERIFY(r.italic && !r.bold && !r.underline);
-            QCOMPARE(v.markups.selected(), std::optional<int>(0));
-            QCOMPARE(v.status->text(), SHAPE_PLACED);
-            QCOMPARE(v.tool, std::optional<QString>(QString::fromLatin1(c.tool)));
+            QCOMPARE(v.session()->markups().selected(), std::optional<int>(0));
+            QCOMPARE(v.parts().status_strip->status()->text(), SHAPE_PLACED);
+            QCOMPARE(v.parts().editor->tool(), std::optional<Tool>(c.tool));
         }
         // A highlighter without a background takes the highlighter yellow.
-        v.fill_colour.clear();
+        restyle(v, [](MarkupStyle& s) { s.fill_colour.clear(); });
         click(v, canvas_point(v, 1, 10, 300));
-        QCOMPARE(v.markups.records().back().fill, QStringLiteral("#FFF06A"));
-        QCOMPARE(v.markups.records().back().h, 22.0);
+        QCOMPARE(v.session()->markups().records().back().fill, QStringLiteral("#FFF06A"));
+        QCOMPARE(v.session()->markups().records().back().h, 22.0);
 
         // A date: today's, selected, the tool still armed; a second click
         // places a second one.
-        v.choose_tool(QStringLiteral("date"));
-        v.markups.reset();
-        v.markups.select(std::nullopt);
-        v._draw_annotations();
+        v.parts().editor->choose_tool(Tool::Date);
+        v.session()->markups().reset();
+        v.session()->markups().select(std::nullopt);
+        v.parts().editor->redraw();
         click(v, canvas_point(v, 0, 40, 50));
-        QCOMPARE(v.markups.size(), size_t(1));
-        QCOMPARE(v.markups[0].kind, QStringLiteral("text"));
-        QCOMPARE(v.markups[0].text, QStringLiteral("Mar 05, 2027"));
-        QCOMPARE(v.markups[0].width, 240.0);
-        QCOMPARE(v.markups.selected(), std::optional<int>(0));
-        QCOMPARE(v.status->text(), DATE_PLACED);
-        QVERIFY(!v._editor);
-        QCOMPARE(v.tool, std::optional<QString>(QStringLiteral("date")));
+        QCOMPARE(v.session()->markups().size(), size_t(1));
+        QCOMPARE(v.session()->markups()[0].kind, MarkKind::Text);
+        QCOMPARE(v.session()->markups()[0].text, QStringLiteral("Mar 05, 2027"));
+        QCOMPARE(v.session()->markups()[0].width, 240.0);
+        QCOMPARE(v.session()->markups().selected(), std::optional<int>(0));
+        QCOMPARE(v.parts().status_strip->status()->text(), DATE_PLACED);
+        QVERIFY(!v.parts().editor->note_editor());
+        QCOMPARE(v.parts().editor->tool(), std::optional<Tool>(Tool::Date));
         click(v, canvas_point(v, 0, 40, 300));
-        QCOMPARE(v.markups.size(), size_t(2));
-        QCOMPARE(v.markups[1].text, QStringLiteral("Mar 05, 2027"));
-        QCOMPARE(v.markups.selected(), std::optional<int>(1));
+        QCOMPARE(v.session()->markups().size(), size_t(2));
+        QCOMPARE(v.session()->markups()[1].text, QStringLiteral("Mar 05, 2027"));
+        QCOMPARE(v.session()->markups().selected(), std::optional<int>(1));
 
         // A note: empty, its editor open at once.
-        v.choose_tool(QStringLiteral("text"));
+        v.parts().editor->choose_tool(Tool::Text);
         click(v, canvas_point(v, 0, 300, 400));
-        QCOMPARE(v.markups.size(), size_t(3));
-        const MarkupRecord& typed = v.markups[2];
-        QCOMPARE(typed.kind, QStringLiteral("text"));
+        QCOMPARE(v.session()->markups().size(), size_t(3));
+        const MarkupRecord& typed = v.session()->markups()[2];
+        QCOMPARE(typed.kind, MarkKind::Text);
         QCOMPARE(typed.text, QString());
         QCOMPARE(typed.width, 240.0);
         QCOMPARE(typed.x, 300.0);
         QCOMPARE(typed.y, 400.0);
-        QVERIFY(v._editor);
-        QCOMPARE(v._editor_index, std::optional<int>(2));
-        QVERIFY(!v.markups.selected());
+        QVERIFY(v.parts().editor->note_editor());
+        QCOMPARE(v.parts().editor->note_index(), std::optional<int>(2));
+        QVERIFY(!v.session()->markups().selected());
     }
 
     // --- signature strokes ---
@@ -457,60 +458,61 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 2, 1.5);
         PdfViewer& v = *h.viewer;
-        v.text_colour = QStringLiteral("#0000C0");
-        v.pen_size = 3;
-        v.choose_tool(QStringLiteral("ink"));
+        restyle(v, [](MarkupStyle& s) { s.text_colour = QStringLiteral("#0000C0"); });
+        restyle(v, [](MarkupStyle& s) { s.pen_size = 3; });
+        v.parts().editor->choose_tool(Tool::Ink);
         const QPointF start = canvas_point(v, 0, 100, 100);
         canvas_press(v, start);
-        QCOMPARE(v.markups.size(), size_t(1));
-        QCOMPARE(v._ink, std::optional<int>(0));
-        QCOMPARE(v._ink_page, std::optional<int>(0));
+        QCOMPARE(v.session()->markups().size(), size_t(1));
+        QVERIFY(v.parts().editor->ink_state());
+        QCOMPARE(v.parts().editor->ink_state()->index, 0);
+        QCOMPARE(v.parts().editor->ink_state()->page, 0);
         const std::vector<QPointF> path{start + QPointF(0, 90), start + QPointF(90, 90),
                                         start + QPointF(90, 0)};
         for (const QPointF& p : path) canvas_move(v, p);
         // Drawn live: straight segments max(1, round(3 × 1.5)) = 4 px wide,
         // not yet mark-ups of their own.
         int live = 0;
-        for (QGraphicsItem* item : v._anno_items)
+        for (QGraphicsItem* item : v.parts().editor->items())
             if (auto* segment = dynamic_cast<QGraphicsLineItem*>(item)) {
                 ++live;
                 QCOMPARE(segment->pen().width(), 4);
                 QCOMPARE(segment->pen().color(), QColor(QStringLiteral("#0000C0")));
-                QVERIFY(!v._item_meta.count(item));
+                QVERIFY(!v.parts().editor->item_meta().count(item));
             }
         QCOMPARE(live, 3);
         canvas_release(v, path.back());
-        QVERIFY(!v._ink && !v._ink_page && !v._ink_last);
-        const MarkupRecord& r = v.markups[0];
-        QCOMPARE(r.kind, QStringLiteral("ink"));
+        QVERIFY(!v.parts().editor->ink_state());
+        const MarkupRecord& r = v.session()->markups()[0];
+        QCOMPARE(r.kind, MarkKind::Ink);
         QCOMPARE(r.page, 0);
         QCOMPARE(r.colour, QStringLiteral("#0000C0"));
         QCOMPARE(r.line, 3.0);
         QCOMPARE(r.points, (std::vector<QPointF>{{100, 100}, {100, 160}, {160, 160}, {160, 100}}));
-        QCOMPARE(v.status->text(), SIGNED);
-        QCOMPARE(v.tool, std::optional<QString>(QStringLiteral("ink")));
+        QCOMPARE(v.parts().status_strip->status()->text(), SIGNED);
+        QCOMPARE(v.parts().editor->tool(), std::optional<Tool>(Tool::Ink));
         QCOMPARE(items_of(v, 0).size(), size_t(1));
 
         // The next press starts the next stroke, also inside the bend of the
         // first one, away from its line.
         canvas_drag(v, canvas_point(v, 0, 130, 120), canvas_point(v, 0, 190, 120), 2);
-        QCOMPARE(v.markups.size(), size_t(2));
-        QCOMPARE(v.markups[0].points.size(), size_t(4));
-        QCOMPARE(v.markups[1].points,
+        QCOMPARE(v.session()->markups().size(), size_t(2));
+        QCOMPARE(v.session()->markups()[0].points.size(), size_t(4));
+        QCOMPARE(v.session()->markups()[1].points,
                  (std::vector<QPointF>{{130, 120}, {160, 120}, {190, 120}}));
 
         // A press outside every page makes nothing.
-        click(v, QPointF(v.view->layout()[0].x - 5, v.view->layout()[0].y + 10));
-        QCOMPARE(v.markups.size(), size_t(2));
+        click(v, QPointF(v.parts().view->layout()[0].x - 5, v.parts().view->layout()[0].y + 10));
+        QCOMPARE(v.session()->markups().size(), size_t(2));
     }
 
     void a_stroke_keeps_only_points_on_its_page() {
         ViewerHarness h;
         start_doc(h, 2, 1);
         PdfViewer& v = *h.viewer;
-        v.view->vbar()->setValue(600);
-        v.choose_tool(QStringLiteral("ink"));
-        const PageRect p0 = v.view->layout()[0];
+        v.parts().view->vbar()->setValue(600);
+        v.parts().editor->choose_tool(Tool::Ink);
+        const PageRect p0 = v.parts().view->layout()[0];
         const double bottom = p0.y + p0.height;
         canvas_press(v, QPointF(p0.x + 100, bottom - 20));
         canvas_move(v, QPointF(p0.x + 110, bottom - 10));
@@ -518,8 +520,8 @@ class MarkupEditingTest : public QObject {
         canvas_move(v, QPointF(p0.x + 130, bottom + 30));  // the next page
         canvas_move(v, QPointF(p0.x + 140, bottom - 5));   // back
         canvas_release(v, QPointF(p0.x + 140, bottom - 5));
-        QCOMPARE(v.markups.size(), size_t(1));
-        QCOMPARE(v.markups[0].points,
+        QCOMPARE(v.session()->markups().size(), size_t(1));
+        QCOMPARE(v.session()->markups()[0].points,
                  (std::vector<QPointF>{{100, 772}, {110, 782}, {140, 787}}));
     }
 
@@ -527,15 +529,15 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 2);
         PdfViewer& v = *h.viewer;
-        v.markups.reset({ink_record(0, {{100, 100}, {150, 100}, {200, 100}}, 3)});
-        v._draw_annotations();
+        v.session()->markups().reset({ink_record(0, {{100, 100}, {150, 100}, {200, 100}}, 3)});
+        v.parts().editor->redraw();
         // Moving a stroke shifts all its points.
         canvas_drag(v, canvas_point(v, 0, 150, 100), canvas_point(v, 0, 160, 120));
-        QCOMPARE(v.markups.selected(), std::optional<int>(0));
-        QCOMPARE(v.markups[0].points,
+        QCOMPARE(v.session()->markups().selected(), std::optional<int>(0));
+        QCOMPARE(v.session()->markups()[0].points,
                  (std::vector<QPointF>{{110, 120}, {160, 120}, {210, 120}}));
-        QCOMPARE(v.status->text(), QStringLiteral("Signature moved"));
-        QVERIFY(!v._drag);
+        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Signature moved"));
+        QVERIFY(!v.parts().editor->drag_state());
         // Selected, it shows the frame around it.
         const std::vector<QGraphicsItem*> drawn = items_of(v, 0);
         const auto frame = std::find_if(drawn.begin(), drawn.end(), [](QGraphicsItem* item) {
@@ -548,45 +550,45 @@ class MarkupEditingTest : public QObject {
         QCOMPARE(dynamic_cast<QGraphicsRectItem*>(*frame)->pen().color(),
                  QColor(QString::fromLatin1(TAN)));
         h.env.dialogs.colour_answers.push_back(QColor(QStringLiteral("#008000")));
-        v.pick_colour();
-        QCOMPARE(QColor(v.markups[0].colour), QColor(QStringLiteral("#008000")));
+        v.parts().editor->pick_colour();
+        QCOMPARE(QColor(v.session()->markups()[0].colour), QColor(QStringLiteral("#008000")));
         // Caught within about 4 px of its line (6 px wide at scale 2).
         canvas_press(v, canvas_point(v, 0, 160, 120) + QPointF(0, 5), Qt::RightButton);
-        QVERIFY(v.markups.empty());
-        QCOMPARE(v.status->text(), QStringLiteral("Signature removed"));
+        QVERIFY(v.session()->markups().empty());
+        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Signature removed"));
     }
 
     void a_right_click_during_a_move_or_stroke_ends_it() {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.markups.reset({shape_record("rect", 0, 100, 100), shape_record("ellipse", 0, 300, 300)});
-        v._draw_annotations();
+        v.session()->markups().reset({shape_record(MarkKind::Rect, 0, 100, 100), shape_record(MarkKind::Ellipse, 0, 300, 300)});
+        v.parts().editor->redraw();
         const QPointF edge = canvas_point(v, 0, 300, 345);  // the circle's leftmost point
         canvas_press(v, edge);
-        QCOMPARE(v._drag->index, 1);
+        QCOMPARE(v.parts().editor->drag_state()->index, 1);
         // The earlier box goes: the move follows its record down by one.
         canvas_press(v, canvas_point(v, 0, 100, 130), Qt::RightButton);
-        QCOMPARE(v.markups.size(), size_t(1));
-        QCOMPARE(v._drag->index, 0);
+        QCOMPARE(v.session()->markups().size(), size_t(1));
+        QCOMPARE(v.parts().editor->drag_state()->index, 0);
         canvas_move(v, edge + QPointF(10, 0));
-        QCOMPARE(v.markups[0].x, 310.0);
+        QCOMPARE(v.session()->markups()[0].x, 310.0);
         // The moved record itself goes: the move ends there.
         canvas_press(v, edge + QPointF(10, 0), Qt::RightButton);
-        QVERIFY(v.markups.empty());
-        QVERIFY(!v._drag);
+        QVERIFY(v.session()->markups().empty());
+        QVERIFY(!v.parts().editor->drag_state());
         canvas_move(v, edge + QPointF(20, 0));
         canvas_release(v, edge + QPointF(20, 0));
-        QCOMPARE(v.status->text(), QStringLiteral("Circle removed"));
+        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Circle removed"));
         // A stroke deleted while it is drawn.
-        v.choose_tool(QStringLiteral("ink"));
+        v.parts().editor->choose_tool(Tool::Ink);
         canvas_press(v, canvas_point(v, 0, 50, 50));
         canvas_press(v, canvas_point(v, 0, 50, 50), Qt::RightButton);
-        QVERIFY(v.markups.empty());
-        QVERIFY(!v._ink && !v._ink_page && !v._ink_last);
+        QVERIFY(v.session()->markups().empty());
+        QVERIFY(!v.parts().editor->ink_state());
         canvas_move(v, canvas_point(v, 0, 60, 60));
         canvas_release(v, canvas_point(v, 0, 60, 60));
-        QVERIFY(v.markups.empty());
+        QVERIFY(v.session()->markups().empty());
     }
 
     // --- moving ---
@@ -595,29 +597,29 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 2, 2);
         PdfViewer& v = *h.viewer;
-        v.markups.reset({shape_record("rect", 0, 100, 100), note_record(0, 100, 300, QStringLiteral("Note"))});
-        v._draw_annotations();
+        v.session()->markups().reset({shape_record(MarkKind::Rect, 0, 100, 100), note_record(0, 100, 300, QStringLiteral("Note"))});
+        v.parts().editor->redraw();
         const QPointF edge = canvas_point(v, 0, 100, 150);
         canvas_press(v, edge);
-        QCOMPARE(v.markups.selected(), std::optional<int>(0));
+        QCOMPARE(v.session()->markups().selected(), std::optional<int>(0));
         canvas_move(v, edge + QPointF(15, -7));
-        QCOMPARE(v.markups[0].x, 107.5);
-        QCOMPARE(v.markups[0].y, 96.5);
+        QCOMPARE(v.session()->markups()[0].x, 107.5);
+        QCOMPARE(v.session()->markups()[0].y, 96.5);
         canvas_move(v, edge + QPointF(40, -20));
         canvas_release(v, edge + QPointF(40, -20));
-        QCOMPARE(v.markups[0].x, 120.0);
-        QCOMPARE(v.markups[0].y, 90.0);
-        QCOMPARE(v.markups[0].page, 0);
-        QCOMPARE(v.status->text(), BOX_MOVED);
+        QCOMPARE(v.session()->markups()[0].x, 120.0);
+        QCOMPARE(v.session()->markups()[0].y, 90.0);
+        QCOMPARE(v.session()->markups()[0].page, 0);
+        QCOMPARE(v.parts().status_strip->status()->text(), BOX_MOVED);
         // The frame follows: the record is drawn where it now is.
         QCOMPARE(items_of(v, 0).front()->sceneBoundingRect().center(),
-                 v._note_box(v.markups[0])->center());
+                 v.parts().editor->note_box(v.session()->markups()[0])->center());
         // A press and release without motion is a move too.
         v.set_status(QString());
         click(v, canvas_point(v, 0, 110, 305));
-        QCOMPARE(v.markups.selected(), std::optional<int>(1));
-        QCOMPARE(v.status->text(), NOTE_MOVED);
-        QCOMPARE(v.markups[1].x, 100.0);
+        QCOMPARE(v.session()->markups().selected(), std::optional<int>(1));
+        QCOMPARE(v.parts().status_strip->status()->text(), NOTE_MOVED);
+        QCOMPARE(v.session()->markups()[1].x, 100.0);
     }
 
     // A mark belongs to the page its corner is dropped on, and a mark moved
@@ -626,7 +628,7 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 2, 1);
         PdfViewer& v = *h.viewer;
-        const double gap = v.view->layout()[1].y - (v.view->layout()[0].y + v.view->layout()[0].height);
+        const double gap = v.parts().view->layout()[1].y - (v.parts().view->layout()[0].y + v.parts().view->layout()[0].height);
         QVERIFY(gap > 6);
         const QString to_page_2 = QStringLiteral("Note moved to page 2");
         const QString to_page_1 = QStringLiteral("Note moved to page 1");
@@ -651,27 +653,27 @@ class MarkupEditingTest : public QObject {
             {"inside its page", 0, {20, 300}, {30, 30}, 0, {50, 330}, NOTE_MOVED},
         };
         for (const Case& c : cases) {
-            v.markups.reset({note_record(c.page, c.from.x(), c.from.y(), QStringLiteral("Moved"))});
-            v._draw_annotations();
+            v.session()->markups().reset({note_record(c.page, c.from.x(), c.from.y(), QStringLiteral("Moved"))});
+            v.parts().editor->redraw();
             const QPointF grip = canvas_point(v, c.page, c.from.x() + 5, c.from.y() + 5);
-            v.view->vbar()->setValue(static_cast<int>(grip.y()) - 300);
+            v.parts().view->vbar()->setValue(static_cast<int>(grip.y()) - 300);
             canvas_drag(v, grip, grip + c.by);
-            const MarkupRecord& r = v.markups[0];
+            const MarkupRecord& r = v.session()->markups()[0];
             QVERIFY2(r.page == c.ends_on, c.what);
             QVERIFY2(QPointF(r.x, r.y) == c.ends_at,
                      qPrintable(QStringLiteral("%1: %2, %3")
                                     .arg(QString::fromLatin1(c.what))
                                     .arg(r.x)
                                     .arg(r.y)));
-            QVERIFY2(v.status->text() == c.status, c.what);
-            QVERIFY(!v._drag);
+            QVERIFY2(v.parts().status_strip->status()->text() == c.status, c.what);
+            QVERIFY(!v.parts().editor->drag_state());
             // The whole move is one step, and the note is drawn where it is.
-            QVERIFY(v.markups.is_modified());
-            QCOMPARE(items_of(v, 0).front()->sceneBoundingRect().center(), v._note_box(r)->center());
-            v.undo();
-            QCOMPARE(v.markups[0].page, c.page);
-            QCOMPARE(QPointF(v.markups[0].x, v.markups[0].y), c.from);
-            QVERIFY(!v.markups.is_modified());
+            QVERIFY(v.session()->markups().is_modified());
+            QCOMPARE(items_of(v, 0).front()->sceneBoundingRect().center(), v.parts().editor->note_box(r)->center());
+            v.parts().editor->undo();
+            QCOMPARE(v.session()->markups()[0].page, c.page);
+            QCOMPARE(QPointF(v.session()->markups()[0].x, v.session()->markups()[0].y), c.from);
+            QVERIFY(!v.session()->markups().is_modified());
         }
     }
 
@@ -683,50 +685,50 @@ class MarkupEditingTest : public QObject {
         PdfViewer& v = *h.viewer;
         struct Case {
             const char* what;
-            const char* handle;
+            HandleKind handle;
             double dx;  // pointer movement, points
             double width;
             double size;
         };
         const Case cases[] = {
-            {"wider", "width", 30, 270, 10},
-            {"narrower, never below 40", "width", -500, 40, 10},
-            {"30 points right: 10 sizes up", "size", 30, 240, 20},
-            {"a fraction of a size", "size", 1.5, 240, 10.5},
-            {"300 points right stops at 96", "size", 300, 240, 96},
-            {"100 points left stops at 5", "size", -100, 240, 5},
+            {"wider", HandleKind::Width, 30, 270, 10},
+            {"narrower, never below 40", HandleKind::Width, -500, 40, 10},
+            {"30 points right: 10 sizes up", HandleKind::Size, 30, 240, 20},
+            {"a fraction of a size", HandleKind::Size, 1.5, 240, 10.5},
+            {"300 points right stops at 96", HandleKind::Size, 300, 240, 96},
+            {"100 points left stops at 5", HandleKind::Size, -100, 240, 5},
         };
         for (const Case& c : cases) {
-            v.markups.reset({note_record(0, 50, 50, QStringLiteral("Resize me"), 10)});
-            v.markups.select(0);
-            v._draw_annotations();
-            const QPointF grip = handle_centre(v, QString::fromLatin1(c.handle));
+            v.session()->markups().reset({note_record(0, 50, 50, QStringLiteral("Resize me"), 10)});
+            v.session()->markups().select(0);
+            v.parts().editor->redraw();
+            const QPointF grip = handle_centre(v, c.handle);
             canvas_press(v, grip);
-            QVERIFY(v._handle);
-            QCOMPARE(v._handle->kind, QString::fromLatin1(c.handle));
+            QVERIFY(v.parts().editor->handle_state());
+            QCOMPARE(v.parts().editor->handle_state()->kind, c.handle);
             // Only horizontal movement counts for the note's handles.
             canvas_move(v, grip + QPointF(c.dx * 2, 40));
             canvas_release(v, grip + QPointF(c.dx * 2, 40));
-            const MarkupRecord& r = v.markups[0];
+            const MarkupRecord& r = v.session()->markups()[0];
             QVERIFY2(r.width == c.width && r.size == c.size,
                      qPrintable(QStringLiteral("%1: %2, %3")
                                     .arg(QString::fromLatin1(c.what))
                                     .arg(r.width)
                                     .arg(r.size)));
             QCOMPARE(QPointF(r.x, r.y), QPointF(50, 50));
-            QVERIFY(!v._handle);
-            QCOMPARE(v.status->text(), QStringLiteral("Text box %1pt wide, %2pt type")
+            QVERIFY(!v.parts().editor->handle_state());
+            QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Text box %1pt wide, %2pt type")
                                            .arg(std::nearbyint(c.width))
                                            .arg(std::nearbyint(c.size)));
         }
         // Halves round to the even neighbour in the message.
-        v.markups.reset({note_record(0, 50, 50, QStringLiteral("Resize me"), 12.5)});
-        v.markups.edit(0).width = 250.4;
-        v.markups.select(0);
-        v._draw_annotations();
-        click(v, handle_centre(v, QStringLiteral("size")));
-        QCOMPARE(v.status->text(), QStringLiteral("Text box 250pt wide, 12pt type"));
-        QCOMPARE(v.markups[0].size, 12.5);
+        v.session()->markups().reset({note_record(0, 50, 50, QStringLiteral("Resize me"), 12.5)});
+        v.session()->markups().edit(0).width = 250.4;
+        v.session()->markups().select(0);
+        v.parts().editor->redraw();
+        click(v, handle_centre(v, HandleKind::Size));
+        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Text box 250pt wide, 12pt type"));
+        QCOMPARE(v.session()->markups()[0].size, 12.5);
     }
 
     void resizing_shapes_with_their_handles() {
@@ -735,61 +737,61 @@ class MarkupEditingTest : public QObject {
         PdfViewer& v = *h.viewer;
         struct Case {
             const char* what;
-            const char* kind;
-            const char* handle;
+            MarkKind kind;
+            HandleKind handle;
             double start_h;
             QPointF by;  // points
             double w, h;
         };
         const Case cases[] = {
-            {"a box's corner", "rect", "box", 90, {20, 10}, 170, 100},
-            {"up and left stops at 8 by 8", "rect", "box", 90, {-400, -400}, 8, 8},
-            {"the top-right corner: width only", "star", "wide", 90, {-40, 30}, 110, 90},
-            {"narrow stops at 8", "ellipse", "wide", 90, {-400, 0}, 8, 90},
+            {"a box's corner", MarkKind::Rect, HandleKind::Box, 90, {20, 10}, 170, 100},
+            {"up and left stops at 8 by 8", MarkKind::Rect, HandleKind::Box, 90, {-400, -400}, 8, 8},
+            {"the top-right corner: width only", MarkKind::Star, HandleKind::Wide, 90, {-40, 30}, 110, 90},
+            {"narrow stops at 8", MarkKind::Ellipse, HandleKind::Wide, 90, {-400, 0}, 8, 90},
             // A line's or arrow's end goes round its start in every direction.
-            {"a line's end down and right", "line", "box", 0, {10, 25}, 160, 25},
-            {"a line's end up and right", "line", "box", 30, {0, -60}, 150, -30},
-            {"an arrow's end up and left", "arrow", "box", 0, {-230, -60}, -80, -60},
-            {"an arrow's end down and left", "arrow", "box", 0, {-200, 40}, -50, 40},
-            {"never within 8 points of the start", "line", "box", 0, {-146, 3}, 6.4, 4.8},
-            {"past the page's left edge: back along the line", "arrow", "box", 0, {-300, -60},
+            {"a line's end down and right", MarkKind::Line, HandleKind::Box, 0, {10, 25}, 160, 25},
+            {"a line's end up and right", MarkKind::Line, HandleKind::Box, 30, {0, -60}, 150, -30},
+            {"an arrow's end up and left", MarkKind::Arrow, HandleKind::Box, 0, {-230, -60}, -80, -60},
+            {"an arrow's end down and left", MarkKind::Arrow, HandleKind::Box, 0, {-200, 40}, -50, 40},
+            {"never within 8 points of the start", MarkKind::Line, HandleKind::Box, 0, {-146, 3}, 6.4, 4.8},
+            {"past the page's left edge: back along the line", MarkKind::Arrow, HandleKind::Box, 0, {-300, -60},
              -96, -38.4},
-            {"a highlighter's corner", "highlight", "box", 22, {0, -30}, 150, 8},
+            {"a highlighter's corner", MarkKind::Highlight, HandleKind::Box, 22, {0, -30}, 150, 8},
         };
         for (const Case& c : cases) {
-            v.markups.reset({shape_record(c.kind, 0, 100, 100, 150, c.start_h)});
-            v.markups.select(0);
-            v._draw_annotations();
-            const QPointF grip = handle_centre(v, QString::fromLatin1(c.handle));
+            v.session()->markups().reset({shape_record(c.kind, 0, 100, 100, 150, c.start_h)});
+            v.session()->markups().select(0);
+            v.parts().editor->redraw();
+            const QPointF grip = handle_centre(v, c.handle);
             canvas_drag(v, grip, grip + c.by * 2);
-            const MarkupRecord& r = v.markups[0];
+            const MarkupRecord& r = v.session()->markups()[0];
             QVERIFY2(std::abs(r.w - c.w) < 1e-9 && std::abs(r.h - c.h) < 1e-9,
                      qPrintable(QStringLiteral("%1: %2 x %3")
                                     .arg(QString::fromLatin1(c.what))
                                     .arg(r.w)
                                     .arg(r.h)));
             QCOMPARE(QPointF(r.x, r.y), QPointF(100, 100));
-            QCOMPARE(v.status->text(), QStringLiteral("%1 x %2 pt")
+            QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("%1 x %2 pt")
                                            .arg(std::nearbyint(std::abs(c.w)))
                                            .arg(std::nearbyint(std::abs(c.h))));
             // The end handle sits at the end, wherever it points, and the
             // line is drawn there: a line's own end, an arrow's tip.
             const QPointF end = canvas_point(v, 0, r.x + r.w, r.y + r.h);
-            QVERIFY(QLineF(handle_centre(v, QStringLiteral("box")), end).length() < 1e-6);
+            QVERIFY(QLineF(handle_centre(v, HandleKind::Box), end).length() < 1e-6);
             for (QGraphicsItem* item : items_of(v, 0)) {
-                if (c.kind == QLatin1String("line"))
+                if (c.kind == MarkKind::Line)
                     if (auto* line = dynamic_cast<QGraphicsLineItem*>(item))
                         QVERIFY(QLineF(line->line().p2(), end).length() < 1e-6);
-                if (c.kind == QLatin1String("arrow"))
+                if (c.kind == MarkKind::Arrow)
                     if (auto* head = dynamic_cast<QGraphicsPolygonItem*>(item))
                         QVERIFY(QLineF(head->polygon().front(), end).length() < 1e-6);
             }
         }
-        v.markups.reset({shape_record("rect", 0, 100, 100, 10.5, 11.5)});
-        v.markups.select(0);
-        v._draw_annotations();
-        click(v, handle_centre(v, QStringLiteral("box")));
-        QCOMPARE(v.status->text(), QStringLiteral("10 x 12 pt"));
+        v.session()->markups().reset({shape_record(MarkKind::Rect, 0, 100, 100, 10.5, 11.5)});
+        v.session()->markups().select(0);
+        v.parts().editor->redraw();
+        click(v, handle_centre(v, HandleKind::Box));
+        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("10 x 12 pt"));
     }
 
     // --- the note editor ---
@@ -798,13 +800,13 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 3, 1.3);
         PdfViewer& v = *h.viewer;
-        v.text_colour = QStringLiteral("#C00000");
-        v.text_size = 8;
-        v.choose_tool(QStringLiteral("text"));
+        restyle(v, [](MarkupStyle& s) { s.text_colour = QStringLiteral("#C00000"); });
+        restyle(v, [](MarkupStyle& s) { s.text_size = 8; });
+        v.parts().editor->choose_tool(Tool::Text);
         click(v, canvas_point(v, 0, 60, 80));
-        QVERIFY(v._editor);
-        NoteEditor* editor = v._editor;
-        QCOMPARE(v._editor_window->scenePos(), canvas_point(v, 0, 60, 80));
+        QVERIFY(v.parts().editor->note_editor());
+        NoteEditor* editor = v.parts().editor->note_editor();
+        QCOMPARE(v.parts().editor->note_window()->scenePos(), canvas_point(v, 0, 60, 80));
         QCOMPARE(editor->width(), 312);
         QCOMPARE(editor->font().pixelSize(), 10);
         QCOMPARE(editor->palette().color(QPalette::Text), QColor(QStringLiteral("#C00000")));
@@ -814,24 +816,24 @@ class MarkupEditingTest : public QObject {
         QCOMPARE(editor->text(), QStringLiteral("Typed"));
         QCOMPARE(editor->cursorPosition(), 5);
         // It scrolls with the page.
-        const QPoint before = view_point(v, v._editor_window->scenePos());
-        v.view->vbar()->setValue(v.view->vbar()->value() + 50);
-        QCOMPARE(view_point(v, v._editor_window->scenePos()), before - QPoint(0, 50));
+        const QPoint before = view_point(v, v.parts().editor->note_window()->scenePos());
+        v.parts().view->vbar()->setValue(v.parts().view->vbar()->value() + 50);
+        QCOMPARE(view_point(v, v.parts().editor->note_window()->scenePos()), before - QPoint(0, 50));
         key(Qt::Key_Return);
 
         // Narrow notes get an editor 120 px wide; small type at least 6 px.
         set_scale(v, 0.5);
-        v.markups.edit(0).width = 100;
-        v.edit_annotation(0);
-        QCOMPARE(v._editor->width(), 120);
-        QCOMPARE(v._editor->font().pixelSize(), 6);
-        QCOMPARE(v._editor->text(), QStringLiteral("Typed"));
-        QCOMPARE(v._editor->cursorPosition(), 5);
+        v.session()->markups().edit(0).width = 100;
+        v.parts().editor->edit_mark(0);
+        QCOMPARE(v.parts().editor->note_editor()->width(), 120);
+        QCOMPARE(v.parts().editor->note_editor()->font().pixelSize(), 6);
+        QCOMPARE(v.parts().editor->note_editor()->text(), QStringLiteral("Typed"));
+        QCOMPARE(v.parts().editor->note_editor()->cursorPosition(), 5);
         set_scale(v, 1.3);
-        QVERIFY(!v._editor);
-        v.markups.edit(0).width = 101;
-        v.edit_annotation(0);
-        QCOMPARE(v._editor->width(), 131);
+        QVERIFY(!v.parts().editor->note_editor());
+        v.session()->markups().edit(0).width = 101;
+        v.parts().editor->edit_mark(0);
+        QCOMPARE(v.parts().editor->note_editor()->width(), 131);
     }
 
     // Shift+Return starts a new line and the editor grows with its text;
@@ -841,14 +843,14 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.choose_tool(QStringLiteral("text"));
+        v.parts().editor->choose_tool(Tool::Text);
         click(v, canvas_point(v, 0, 60, 80));
-        NoteEditor* editor = v._editor;
+        NoteEditor* editor = v.parts().editor->note_editor();
         QVERIFY(editor);
         const int one_line = editor->height();
         type(QStringLiteral("Pay by Friday"));
         QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
-        QVERIFY(v._editor);
+        QVERIFY(v.parts().editor->note_editor());
         type(QStringLiteral("Ref 4471"));
         QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
         type(QStringLiteral("Thanks"));
@@ -856,22 +858,22 @@ class MarkupEditingTest : public QObject {
         QCOMPARE(editor->text(), QStringLiteral("Pay by Friday\nRef 4471\nThanks"));
         // Ctrl+Z in the editor is the editor's own.
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
-        QVERIFY(v._editor);
+        QVERIFY(v.parts().editor->note_editor());
         QVERIFY(!editor->text().endsWith(QStringLiteral("Thanks")));
         type(QStringLiteral("Thanks"));
         key(Qt::Key_Return);
-        QVERIFY(!v._editor);
-        QCOMPARE(v.markups[0].text, QStringLiteral("Pay by Friday\nRef 4471\nThanks"));
+        QVERIFY(!v.parts().editor->note_editor());
+        QCOMPARE(v.session()->markups()[0].text, QStringLiteral("Pay by Friday\nRef 4471\nThanks"));
         QCOMPARE(h.canvas_texts(), QStringList{QStringLiteral("Pay by Friday\nRef 4471\nThanks")});
-        QCOMPARE(v._note_box(v.markups[0])->height(), 3 * 8 * 1.2);
+        QCOMPARE(v.parts().editor->note_box(v.session()->markups()[0])->height(), 3 * 8 * 1.2);
         // Opened again, the editor shows the lines, as tall as they are.
-        v.edit_annotation(0);
-        QCOMPARE(v._editor->text(), QStringLiteral("Pay by Friday\nRef 4471\nThanks"));
-        QVERIFY(v._editor->height() > one_line);
+        v.parts().editor->edit_mark(0);
+        QCOMPARE(v.parts().editor->note_editor()->text(), QStringLiteral("Pay by Friday\nRef 4471\nThanks"));
+        QVERIFY(v.parts().editor->note_editor()->height() > one_line);
         key(Qt::Key_Return);
         // The PDF has them on three lines.
         const ComposedPdf out =
-            composed_pdf(v.data, QString(), v.markups.records(), *h.env.services.fonts);
+            composed_pdf(v.session()->bytes(), QString(), v.session()->markups().records(), *h.env.services.fonts);
         QVERIFY(!out.failed());
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("out.pdf"));
@@ -890,85 +892,85 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.choose_tool(QStringLiteral("text"));
+        v.parts().editor->choose_tool(Tool::Text);
         click(v, canvas_point(v, 0, 60, 80));
         type(QStringLiteral("  Pay by Friday  "));
         key(Qt::Key_Return);
-        QVERIFY(!v._editor);
-        QVERIFY(!v._editor_index);
-        QCOMPARE(v.markups.size(), size_t(1));
-        QCOMPARE(v.markups[0].text, QStringLiteral("Pay by Friday"));
-        QCOMPARE(v.markups.selected(), std::optional<int>(0));
-        QCOMPARE(v.status->text(), STORED);
+        QVERIFY(!v.parts().editor->note_editor());
+        QVERIFY(!v.parts().editor->note_index());
+        QCOMPARE(v.session()->markups().size(), size_t(1));
+        QCOMPARE(v.session()->markups()[0].text, QStringLiteral("Pay by Friday"));
+        QCOMPARE(v.session()->markups().selected(), std::optional<int>(0));
+        QCOMPARE(v.parts().status_strip->status()->text(), STORED);
         QCOMPARE(h.canvas_texts(), QStringList{QStringLiteral("Pay by Friday")});
-        QCOMPARE(v.tool, std::optional<QString>(QStringLiteral("text")));
+        QCOMPARE(v.parts().editor->tool(), std::optional<Tool>(Tool::Text));
         // Spaces only: the note goes.
         click(v, canvas_point(v, 0, 60, 300));
         type(QStringLiteral("   "));
         key(Qt::Key_Return);
-        QCOMPARE(v.markups.size(), size_t(1));
-        QVERIFY(!v.markups.selected());
+        QCOMPARE(v.session()->markups().size(), size_t(1));
+        QVERIFY(!v.session()->markups().selected());
     }
 
     void editing_an_existing_note_and_emptying_or_cancelling_it() {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.markups.reset({note_record(0, 40, 40, QStringLiteral("First")),
+        v.session()->markups().reset({note_record(0, 40, 40, QStringLiteral("First")),
                          note_record(0, 40, 200, QStringLiteral("Second")),
                          note_record(0, 40, 400, QStringLiteral("Third"))});
-        v._draw_annotations();
+        v.parts().editor->redraw();
         // Double-click, change, Return.
         canvas_double_click(v, canvas_point(v, 0, 45, 204));
-        QCOMPARE(v._editor_index, std::optional<int>(1));
+        QCOMPARE(v.parts().editor->note_index(), std::optional<int>(1));
         QVERIFY(!h.canvas_texts().contains(QStringLiteral("Second")));
         type(QStringLiteral(" half"));
         key(Qt::Key_Return);
-        QCOMPARE(v.markups[1].text, QStringLiteral("Second half"));
+        QCOMPARE(v.session()->markups()[1].text, QStringLiteral("Second half"));
         // Erased and confirmed: removed.
         canvas_double_click(v, canvas_point(v, 0, 45, 204));
-        v._editor->selectAll();
+        v.parts().editor->note_editor()->selectAll();
         key(Qt::Key_Backspace);
         key(Qt::Key_Return);
-        QCOMPARE(v.markups.size(), size_t(2));
-        QCOMPARE(v.markups[1].text, QStringLiteral("Third"));
-        QVERIFY(!v.markups.selected());
+        QCOMPARE(v.session()->markups().size(), size_t(2));
+        QCOMPARE(v.session()->markups()[1].text, QStringLiteral("Third"));
+        QVERIFY(!v.session()->markups().selected());
         // Escape while re-editing puts the text back as it was, and the tool
         // goes too.
-        v.choose_tool(QStringLiteral("rect"));
+        v.parts().editor->choose_tool(Tool::Rect);
         canvas_double_click(v, canvas_point(v, 0, 45, 44));
-        QVERIFY(v._editor);
-        v._editor->selectAll();
+        QVERIFY(v.parts().editor->note_editor());
+        v.parts().editor->note_editor()->selectAll();
         type(QStringLiteral("Scribble"));
         key(Qt::Key_Escape);
-        QVERIFY(!v._editor);
-        QCOMPARE(v.markups.size(), size_t(2));
-        QCOMPARE(v.markups[0].text, QStringLiteral("First"));
-        QCOMPARE(v.markups[1].text, QStringLiteral("Third"));
+        QVERIFY(!v.parts().editor->note_editor());
+        QCOMPARE(v.session()->markups().size(), size_t(2));
+        QCOMPARE(v.session()->markups()[0].text, QStringLiteral("First"));
+        QCOMPARE(v.session()->markups()[1].text, QStringLiteral("Third"));
         QVERIFY(h.canvas_texts().contains(QStringLiteral("First")));
-        QVERIFY(!v.tool);
+        QVERIFY(!v.parts().editor->tool());
         // Escape in a new note's editor: only that empty note goes.
-        v.choose_tool(QStringLiteral("text"));
+        v.parts().editor->choose_tool(Tool::Text);
         click(v, canvas_point(v, 0, 300, 600));
-        QVERIFY(v._editor);
-        QCOMPARE(v.markups.size(), size_t(3));
+        QVERIFY(v.parts().editor->note_editor());
+        QCOMPARE(v.session()->markups().size(), size_t(3));
         type(QStringLiteral("Never mind"));
         key(Qt::Key_Escape);
-        QCOMPARE(v.markups.size(), size_t(2));
+        QCOMPARE(v.session()->markups().size(), size_t(2));
         // Each stored edit is one step: back to the three notes as they came.
-        v.undo();
-        QCOMPARE(v.markups.size(), size_t(3));
-        QCOMPARE(v.markups[1].text, QStringLiteral("Second half"));
-        v.undo();
-        QCOMPARE(v.markups[1].text, QStringLiteral("Second"));
-        QVERIFY(!v.markups.is_modified());
+        v.parts().editor->undo();
+        QCOMPARE(v.session()->markups().size(), size_t(3));
+        QCOMPARE(v.session()->markups()[1].text, QStringLiteral("Second half"));
+        v.parts().editor->undo();
+        QCOMPARE(v.session()->markups()[1].text, QStringLiteral("Second"));
+        QVERIFY(!v.session()->markups().is_modified());
     }
 
     void losing_the_focus_closes_the_editor() {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.choose_tool(QStringLiteral("text"));
+        v.parts().editor->choose_tool(Tool::Text);
         click(v, canvas_point(v, 0, 60, 80));
         type(QStringLiteral("Kept"));
         // A field that has nothing to do with the note's look.
@@ -976,28 +978,28 @@ class MarkupEditingTest : public QObject {
         elsewhere->show();
         QTest::mouseClick(elsewhere, Qt::LeftButton);
         QVERIFY(elsewhere->hasFocus());
-        QVERIFY(!v._editor);
-        QCOMPARE(v.markups[0].text, QStringLiteral("Kept"));
-        QCOMPARE(v.markups.selected(), std::optional<int>(0));
+        QVERIFY(!v.parts().editor->note_editor());
+        QCOMPARE(v.session()->markups()[0].text, QStringLiteral("Kept"));
+        QCOMPARE(v.session()->markups().selected(), std::optional<int>(0));
         // Choosing a tool closes it, keeping the text.
-        v.edit_annotation(0);
+        v.parts().editor->edit_mark(0);
         type(QStringLiteral(" too"));
-        v.choose_tool(QStringLiteral("text"));
-        QVERIFY(!v._editor);
-        QVERIFY(!v.tool);
-        QCOMPARE(v.markups[0].text, QStringLiteral("Kept too"));
+        v.parts().editor->choose_tool(Tool::Text);
+        QVERIFY(!v.parts().editor->note_editor());
+        QVERIFY(!v.parts().editor->tool());
+        QCOMPARE(v.session()->markups()[0].text, QStringLiteral("Kept too"));
         // So does a press on empty page space with no tool armed.
-        v.edit_annotation(0);
+        v.parts().editor->edit_mark(0);
         type(QStringLiteral("!"));
         click(v, canvas_point(v, 0, 400, 600));
-        QVERIFY(!v._editor);
-        QCOMPARE(v.markups[0].text, QStringLiteral("Kept too!"));
+        QVERIFY(!v.parts().editor->note_editor());
+        QCOMPARE(v.session()->markups()[0].text, QStringLiteral("Kept too!"));
         // Laying the pages out again finishes the note first, keeping its text.
-        v.edit_annotation(0);
+        v.parts().editor->edit_mark(0);
         type(QStringLiteral("?"));
-        v.view->zoom(1.25);
-        QVERIFY(!v._editor);
-        QCOMPARE(v.markups[0].text, QStringLiteral("Kept too!?"));
+        v.parts().view->zoom(1.25);
+        QVERIFY(!v.parts().editor->note_editor());
+        QCOMPARE(v.session()->markups()[0].text, QStringLiteral("Kept too!?"));
         QCOMPARE(h.canvas_texts(), QStringList{QStringLiteral("Kept too!?")});
     }
 
@@ -1038,16 +1040,16 @@ class MarkupEditingTest : public QObject {
              {"A", "C", ""},
              QStringLiteral("C")},
             {"deleting the removed note itself",
-             [](ViewerHarness& h) { h.viewer->delete_annotation(1); },
+             [](ViewerHarness& h) { h.viewer->parts().editor->delete_mark(1); },
              {"A", "C", ""},
              std::nullopt},
             {"a handle of a later box",
              [](ViewerHarness& h) {
                  PdfViewer& v = *h.viewer;
-                 v.markups.select(3);
-                 v._draw_annotations();
+                 v.session()->markups().select(3);
+                 v.parts().editor->redraw();
                  canvas_drag(v, canvas_point(v, 0, 550, 690), canvas_point(v, 0, 560, 700));
-                 QCOMPARE(QSizeF(v.markups.records().back().w, v.markups.records().back().h), QSizeF(160, 100));
+                 QCOMPARE(QSizeF(v.session()->markups().records().back().w, v.session()->markups().records().back().h), QSizeF(160, 100));
              },
              {"A", "C", ""},
              std::nullopt},
@@ -1056,19 +1058,19 @@ class MarkupEditingTest : public QObject {
             ViewerHarness h;
             start_doc(h, 1, 1);
             PdfViewer& v = *h.viewer;
-            v.markups.reset({note_record(0, 40, 40, QStringLiteral("A")),
+            v.session()->markups().reset({note_record(0, 40, 40, QStringLiteral("A")),
                              note_record(0, 40, 200, QStringLiteral("B")),
-                             note_record(0, 40, 400, QStringLiteral("C")), shape_record("rect", 0, 400, 600)});
-            v._draw_annotations();
-            v.edit_annotation(1);
-            v._editor->clear();
+                             note_record(0, 40, 400, QStringLiteral("C")), shape_record(MarkKind::Rect, 0, 400, 600)});
+            v.parts().editor->redraw();
+            v.parts().editor->edit_mark(1);
+            v.parts().editor->note_editor()->clear();
             c.act(h);
             QStringList left;
-            for (const MarkupRecord& r : v.markups.records()) left << r.text;
+            for (const MarkupRecord& r : v.session()->markups().records()) left << r.text;
             QVERIFY2(left == c.left, qPrintable(QStringLiteral("%1: %2").arg(
                                          QString::fromLatin1(c.what), left.join(','))));
             const std::optional<QString> selected =
-                v.markups.selected() ? std::optional<QString>(v.markups[*v.markups.selected()].text) : std::nullopt;
+                v.session()->markups().selected() ? std::optional<QString>(v.session()->markups()[*v.session()->markups().selected()].text) : std::nullopt;
             QVERIFY2(selected == c.selected, c.what);
         }
     }
@@ -1106,81 +1108,81 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.markups.reset({note_record(0, 40, 40, QStringLiteral("Earlier")),
-                         shape_record("rect", 0, 100, 200, 150, 90)});
-        v._draw_annotations();
+        v.session()->markups().reset({note_record(0, 40, 40, QStringLiteral("Earlier")),
+                         shape_record(MarkKind::Rect, 0, 100, 200, 150, 90)});
+        v.parts().editor->redraw();
         click(v, canvas_point(v, 0, 100, 250));  // selects the box, the pages have the keyboard
-        QCOMPARE(v.markups.selected(), std::optional<int>(1));
-        const int scrolled = v.view->vbar()->value();
+        QCOMPARE(v.session()->markups().selected(), std::optional<int>(1));
+        const int scrolled = v.parts().view->vbar()->value();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(keys),
                         Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(v.markups.size(), size_t(count));
-        QCOMPARE(v.status->text(), status);
-        QCOMPARE(v.view->vbar()->value(), scrolled);  // the view stays put
+        QCOMPARE(v.session()->markups().size(), size_t(count));
+        QCOMPARE(v.parts().status_strip->status()->text(), status);
+        QCOMPARE(v.parts().view->vbar()->value(), scrolled);  // the view stays put
         if (count == 2) {
-            QCOMPARE(QPointF(v.markups[1].x, v.markups[1].y), QPointF(100, 200) + moved);
-            QCOMPARE(v.markups.selected(), std::optional<int>(1));
+            QCOMPARE(QPointF(v.session()->markups()[1].x, v.session()->markups()[1].y), QPointF(100, 200) + moved);
+            QCOMPARE(v.session()->markups().selected(), std::optional<int>(1));
         } else if (count == 3) {
-            const MarkupRecord& copy = v.markups[2];
+            const MarkupRecord& copy = v.session()->markups()[2];
             QCOMPARE(QRectF(copy.x, copy.y, copy.w, copy.h), QRectF(110, 210, 150, 90));
-            QCOMPARE(copy.kind, QStringLiteral("rect"));
-            QCOMPARE(v.markups.selected(), std::optional<int>(2));
+            QCOMPARE(copy.kind, MarkKind::Rect);
+            QCOMPARE(v.session()->markups().selected(), std::optional<int>(2));
         }
         // One step, taken back whole.
-        v.undo();
-        QCOMPARE(v.markups.size(), size_t(2));
-        QCOMPARE(QPointF(v.markups[1].x, v.markups[1].y), QPointF(100, 200));
-        QVERIFY(!v.markups.is_modified());
+        v.parts().editor->undo();
+        QCOMPARE(v.session()->markups().size(), size_t(2));
+        QCOMPARE(QPointF(v.session()->markups()[1].x, v.session()->markups()[1].y), QPointF(100, 200));
+        QVERIFY(!v.session()->markups().is_modified());
     }
 
     void the_keys_move_marks_only_when_one_is_selected_and_nothing_is_typed() {
         ViewerHarness h;
         start_doc(h, 3, 1);
         PdfViewer& v = *h.viewer;
-        v.markups.reset({note_record(0, 40, 40, QStringLiteral("Note")),
-                         shape_record("rect", 0, 2, 300, 150, 90)});
-        v._draw_annotations();
+        v.session()->markups().reset({note_record(0, 40, 40, QStringLiteral("Note")),
+                         shape_record(MarkKind::Rect, 0, 2, 300, 150, 90)});
+        v.parts().editor->redraw();
         // Nothing selected: the arrows scroll.
-        v.view->canvas()->setFocus();
-        QTest::keyClick(v.view->canvas(), Qt::Key_Down);
-        QVERIFY(v.view->vbar()->value() > 0);
-        QCOMPARE(v.markups[0].y, 40.0);
-        QTest::keyClick(v.view->canvas(), Qt::Key_D, Qt::ControlModifier);
-        QCOMPARE(v.markups.size(), size_t(2));
+        v.parts().view->canvas()->setFocus();
+        QTest::keyClick(v.parts().view->canvas(), Qt::Key_Down);
+        QVERIFY(v.parts().view->vbar()->value() > 0);
+        QCOMPARE(v.session()->markups()[0].y, 40.0);
+        QTest::keyClick(v.parts().view->canvas(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(v.session()->markups().size(), size_t(2));
         // A nudge stops at the edge of the page.
-        v.view->vbar()->setValue(0);
+        v.parts().view->vbar()->setValue(0);
         click(v, canvas_point(v, 0, 2, 340));
-        QCOMPARE(v.markups.selected(), std::optional<int>(1));
-        QTest::keyClick(v.view->canvas(), Qt::Key_Left, Qt::ShiftModifier);
-        QCOMPARE(v.markups[1].x, 0.0);
-        QTest::keyClick(v.view->canvas(), Qt::Key_Left);
-        QCOMPARE(v.markups[1].x, 0.0);
-        QCOMPARE(v.status->text(), QStringLiteral("Box is at the edge of the page"));
+        QCOMPARE(v.session()->markups().selected(), std::optional<int>(1));
+        QTest::keyClick(v.parts().view->canvas(), Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(v.session()->markups()[1].x, 0.0);
+        QTest::keyClick(v.parts().view->canvas(), Qt::Key_Left);
+        QCOMPARE(v.session()->markups()[1].x, 0.0);
+        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Box is at the edge of the page"));
         // A note being typed keeps its arrows and its Delete.
         canvas_double_click(v, canvas_point(v, 0, 45, 44));
-        QVERIFY(v._editor);
+        QVERIFY(v.parts().editor->note_editor());
         type(QStringLiteral("s"));
         key(Qt::Key_Left);
         key(Qt::Key_Delete);
         key(Qt::Key_Return);
-        QCOMPARE(v.markups[0].text, QStringLiteral("Note"));
-        QCOMPARE(v.markups[0].y, 40.0);
-        QCOMPARE(v.markups.size(), size_t(2));
+        QCOMPARE(v.session()->markups()[0].text, QStringLiteral("Note"));
+        QCOMPARE(v.session()->markups()[0].y, 40.0);
+        QCOMPARE(v.session()->markups().size(), size_t(2));
         // A duplicated note is a note, and goes with Delete.
-        QCOMPARE(v.markups.selected(), std::optional<int>(0));
-        QTest::keyClick(v.view->canvas(), Qt::Key_D, Qt::ControlModifier);
-        QCOMPARE(v.markups.size(), size_t(3));
-        QCOMPARE(v.markups[2].text, QStringLiteral("Note"));
-        QCOMPARE(QPointF(v.markups[2].x, v.markups[2].y), QPointF(50, 50));
-        QCOMPARE(v.status->text(), QStringLiteral("Note duplicated"));
-        QTest::keyClick(v.view->canvas(), Qt::Key_Delete);
-        QCOMPARE(v.markups.size(), size_t(2));
-        QCOMPARE(v.status->text(), QStringLiteral("Note removed"));
+        QCOMPARE(v.session()->markups().selected(), std::optional<int>(0));
+        QTest::keyClick(v.parts().view->canvas(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(v.session()->markups().size(), size_t(3));
+        QCOMPARE(v.session()->markups()[2].text, QStringLiteral("Note"));
+        QCOMPARE(QPointF(v.session()->markups()[2].x, v.session()->markups()[2].y), QPointF(50, 50));
+        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Note duplicated"));
+        QTest::keyClick(v.parts().view->canvas(), Qt::Key_Delete);
+        QCOMPARE(v.session()->markups().size(), size_t(2));
+        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Note removed"));
         // In a box of the toolbar the arrows are the box's.
         click(v, canvas_point(v, 0, 45, 44));
-        v.bar->cbo_size->setFocus();
+        v.parts().toolbar->cbo_size->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
-        QCOMPARE(v.markups[0].x, 40.0);
+        QCOMPARE(v.session()->markups()[0].x, 40.0);
     }
 
     // --- style controls ---
@@ -1205,25 +1207,25 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.markups.reset({note_record(0, 40, 40, QStringLiteral("Sized"), 20), shape_record("rect", 0, 40, 200)});
-        v.markups.edit(1).size = 30;
-        v.markups.select(0);
-        v._draw_annotations();
-        QLineEdit* box = v.bar->cbo_size->lineEdit();
+        v.session()->markups().reset({note_record(0, 40, 40, QStringLiteral("Sized"), 20), shape_record(MarkKind::Rect, 0, 40, 200)});
+        v.session()->markups().edit(1).size = 30;
+        v.session()->markups().select(0);
+        v.parts().editor->redraw();
+        QLineEdit* box = v.parts().toolbar->cbo_size->lineEdit();
         box->setFocus();
         box->selectAll();
         key(Qt::Key_Backspace);
         type(typed);
         key(Qt::Key_Return);
-        QCOMPARE(v.text_size, size);
-        QCOMPARE(v.bar->cbo_size->currentText(), QString::number(size));
-        QCOMPARE(v.markups[0].size, double(size));
+        QCOMPARE(v.parts().editor->style().text_size, size);
+        QCOMPARE(v.parts().toolbar->cbo_size->currentText(), QString::number(size));
+        QCOMPARE(v.session()->markups()[0].size, double(size));
         // Only the listed sizes stay in the list.
-        QCOMPARE(v.bar->cbo_size->count(), 15);
+        QCOMPARE(v.parts().toolbar->cbo_size->count(), 15);
         // The selected shape carries its size unchanged.
-        v.markups.select(1);
-        v.on_size_change();
-        QCOMPARE(v.markups[1].size, 30.0);
+        v.session()->markups().select(1);
+        v.parts().toolbar->enter_size();
+        QCOMPARE(v.session()->markups()[1].size, 30.0);
     }
 
     // Only what the user changed is applied: leaving the size box without
@@ -1233,37 +1235,37 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.markups.reset({note_record(0, 40, 40, QStringLiteral("Grown"), 10)});
-        v.markups.select(0);
-        v._draw_annotations();
-        canvas_drag(v, handle_centre(v, QStringLiteral("size")),
-                    handle_centre(v, QStringLiteral("size")) + QPointF(30, 0));
-        QCOMPARE(v.markups[0].size, 20.0);
-        QCOMPARE(v.bar->cbo_size->currentText(), QStringLiteral("8"));
-        const QString last_step = v.markups.undo_text();
-        v.bar->cbo_size->lineEdit()->setFocus();
-        v.bar->cbo_font->setFocus();
-        QCOMPARE(v.markups[0].size, 20.0);
-        QCOMPARE(v.markups.undo_text(), last_step);
-        QCOMPARE(v.bar->cbo_size->currentText(), QStringLiteral("8"));
+        v.session()->markups().reset({note_record(0, 40, 40, QStringLiteral("Grown"), 10)});
+        v.session()->markups().select(0);
+        v.parts().editor->redraw();
+        canvas_drag(v, handle_centre(v, HandleKind::Size),
+                    handle_centre(v, HandleKind::Size) + QPointF(30, 0));
+        QCOMPARE(v.session()->markups()[0].size, 20.0);
+        QCOMPARE(v.parts().toolbar->cbo_size->currentText(), QStringLiteral("8"));
+        const QString last_step = v.session()->markups().undo_text();
+        v.parts().toolbar->cbo_size->lineEdit()->setFocus();
+        v.parts().toolbar->cbo_font->setFocus();
+        QCOMPARE(v.session()->markups()[0].size, 20.0);
+        QCOMPARE(v.session()->markups().undo_text(), last_step);
+        QCOMPARE(v.parts().toolbar->cbo_size->currentText(), QStringLiteral("8"));
         // Text that is no size, left behind: nothing changes either.
-        v.bar->cbo_size->lineEdit()->setFocus();
-        v.bar->cbo_size->lineEdit()->selectAll();
+        v.parts().toolbar->cbo_size->lineEdit()->setFocus();
+        v.parts().toolbar->cbo_size->lineEdit()->selectAll();
         type(QStringLiteral("big"));
 
-        v.bar->cbo_font->setFocus();
-        QCOMPARE(v.markups[0].size, 20.0);
-        QCOMPARE(v.bar->cbo_size->currentText(), QStringLiteral("8"));
+        v.parts().toolbar->cbo_font->setFocus();
+        QCOMPARE(v.session()->markups()[0].size, 20.0);
+        QCOMPARE(v.parts().toolbar->cbo_size->currentText(), QStringLiteral("8"));
         // A size typed and left behind is applied, to the size only.
-        v.bar->cbo_size->lineEdit()->setFocus();
-        v.bar->cbo_size->lineEdit()->selectAll();
+        v.parts().toolbar->cbo_size->lineEdit()->setFocus();
+        v.parts().toolbar->cbo_size->lineEdit()->selectAll();
         type(QStringLiteral("14"));
-        v.bar->cbo_font->setFocus();
-        QCOMPARE(v.markups[0].size, 14.0);
-        QCOMPARE(v.text_size, 14);
-        QCOMPARE(v.markups[0].font, QString());
-        v.undo();
-        QCOMPARE(v.markups[0].size, 20.0);
+        v.parts().toolbar->cbo_font->setFocus();
+        QCOMPARE(v.session()->markups()[0].size, 14.0);
+        QCOMPARE(v.parts().editor->style().text_size, 14);
+        QCOMPARE(v.session()->markups()[0].font, QString());
+        v.parts().editor->undo();
+        QCOMPARE(v.session()->markups()[0].size, 20.0);
     }
 
     // B, I and U each change their own field of the selected note, and the
@@ -1272,39 +1274,39 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.text_italic = true;
-        v.choose_tool(QStringLiteral("date"));
+        restyle(v, [](MarkupStyle& s) { s.italic = true; });
+        v.parts().editor->choose_tool(Tool::Date);
         click(v, canvas_point(v, 0, 40, 40));
-        QVERIFY(v.markups[0].italic);
-        v.choose_tool(QStringLiteral("rect"));
+        QVERIFY(v.session()->markups()[0].italic);
+        v.parts().editor->choose_tool(Tool::Rect);
         click(v, canvas_point(v, 0, 300, 300));
-        v.choose_tool(std::nullopt);
-        QTest::mouseClick(v.bar->btn_italic,
+        v.parts().editor->choose_tool(std::nullopt);
+        QTest::mouseClick(v.parts().toolbar->btn_italic,
                           Qt::LeftButton);  // the box is selected: a shape keeps its style
-        QVERIFY(!v.text_italic);
-        QVERIFY(v.markups[1].italic);
+        QVERIFY(!v.parts().editor->style().italic);
+        QVERIFY(v.session()->markups()[1].italic);
         click(v, canvas_point(v, 0, 45, 44));
-        QCOMPARE(v.markups.selected(), std::optional<int>(0));
-        QVERIFY(v.markups[0].italic);  // selecting changes nothing
-        QTest::mouseClick(v.bar->btn_bold, Qt::LeftButton);
-        const MarkupRecord& r = v.markups[0];
+        QCOMPARE(v.session()->markups().selected(), std::optional<int>(0));
+        QVERIFY(v.session()->markups()[0].italic);  // selecting changes nothing
+        QTest::mouseClick(v.parts().toolbar->btn_bold, Qt::LeftButton);
+        const MarkupRecord& r = v.session()->markups()[0];
         QVERIFY(r.bold && r.italic && !r.underline);  // bold, and still italic
-        QCOMPARE(background_of(v.bar->btn_bold), LIT);
-        QCOMPARE(background_of(v.bar->btn_italic), QColor(QString::fromLatin1(TOOLBAR_BG)));
-        QTest::mouseClick(v.bar->btn_underline, Qt::LeftButton);
+        QCOMPARE(background_of(v.parts().toolbar->btn_bold), LIT);
+        QCOMPARE(background_of(v.parts().toolbar->btn_italic), QColor(QString::fromLatin1(TOOLBAR_BG)));
+        QTest::mouseClick(v.parts().toolbar->btn_underline, Qt::LeftButton);
         QVERIFY(r.bold && r.italic && r.underline);
-        QCOMPARE(background_of(v.bar->btn_underline), LIT);
+        QCOMPARE(background_of(v.parts().toolbar->btn_underline), LIT);
         QVERIFY(text_font(v, 0).bold());
         QVERIFY(text_font(v, 0).italic());
         QVERIFY(text_font(v, 0).underline());
-        QTest::mouseClick(v.bar->btn_italic, Qt::LeftButton);  // on again in the toolbar
+        QTest::mouseClick(v.parts().toolbar->btn_italic, Qt::LeftButton);  // on again in the toolbar
         QVERIFY(r.bold && r.italic && r.underline);
-        QTest::mouseClick(v.bar->btn_italic, Qt::LeftButton);  // and off: the note follows
+        QTest::mouseClick(v.parts().toolbar->btn_italic, Qt::LeftButton);  // and off: the note follows
         QVERIFY(r.bold && !r.italic && r.underline);
         // The font box sets the family and leaves the size and the switches.
-        v.markups.edit(0).size = 20;
-        choose_in(v.bar->cbo_font, QStringLiteral("Times"));
-        QCOMPARE(v.font_family, QStringLiteral("Times"));
+        v.session()->markups().edit(0).size = 20;
+        choose_in(v.parts().toolbar->cbo_font, QStringLiteral("Times"));
+        QCOMPARE(v.parts().editor->style().font_family, QStringLiteral("Times"));
         QCOMPARE(r.font, QStringLiteral("Times"));
         QCOMPARE(r.size, 20.0);
         QVERIFY(r.bold && !r.italic && r.underline);
@@ -1331,16 +1333,16 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.choose_tool(QStringLiteral("text"));
+        v.parts().editor->choose_tool(Tool::Text);
         click(v, canvas_point(v, 0, 40, 40));
-        QVERIFY(v._editor);
-        NoteEditor* editor = v._editor;
+        QVERIFY(v.parts().editor->note_editor());
+        NoteEditor* editor = v.parts().editor->note_editor();
         QVERIFY(editor->hasFocus());
         // Moving the focus to a style control keeps the empty note open.
         auto focus_on = [&](QWidget* w) {
             w->setFocus(Qt::MouseFocusReason);
-            QVERIFY(v._editor);
-            QCOMPARE(v.markups.size(), size_t(1));
+            QVERIFY(v.parts().editor->note_editor());
+            QCOMPARE(v.session()->markups().size(), size_t(1));
         };
         if (control == QLatin1String("colour")) {
             h.env.dialogs.colour_answers.push_back(QColor(QStringLiteral("#0000ff")));
@@ -1349,36 +1351,36 @@ class MarkupEditingTest : public QObject {
             QDialog chooser(h.window.get());
             QTimer::singleShot(100, &chooser, [&chooser] { chooser.accept(); });
             chooser.exec();
-            QVERIFY(v._editor);
+            QVERIFY(v.parts().editor->note_editor());
             activate(h.window.get());
-            QTest::mouseClick(v.bar->btn_colour, Qt::LeftButton);
+            QTest::mouseClick(v.parts().toolbar->btn_colour, Qt::LeftButton);
         } else if (control == QLatin1String("fill")) {
-            QTest::mouseClick(v.bar->btn_fill, Qt::LeftButton);
+            QTest::mouseClick(v.parts().toolbar->btn_fill, Qt::LeftButton);
             QVERIFY(fill_popup());
             QTest::mouseClick(fill_popup()->findChild<QPushButton*>(QStringLiteral("#FFD24D")),
                               Qt::LeftButton);
         } else if (control == QLatin1String("font")) {
-            focus_on(v.bar->cbo_font);
-            choose_in(v.bar->cbo_font, QStringLiteral("Courier"));
+            focus_on(v.parts().toolbar->cbo_font);
+            choose_in(v.parts().toolbar->cbo_font, QStringLiteral("Courier"));
         } else if (control == QLatin1String("size")) {
-            QTest::mouseClick(v.bar->cbo_size->lineEdit(), Qt::LeftButton);
-            QVERIFY(v._editor);
-            v.bar->cbo_size->lineEdit()->selectAll();
+            QTest::mouseClick(v.parts().toolbar->cbo_size->lineEdit(), Qt::LeftButton);
+            QVERIFY(v.parts().editor->note_editor());
+            v.parts().toolbar->cbo_size->lineEdit()->selectAll();
             type(QStringLiteral("14"));
             key(Qt::Key_Return);
         } else if (control == QLatin1String("size list")) {
-            focus_on(v.bar->cbo_size);
-            choose_in(v.bar->cbo_size, QStringLiteral("14"));
+            focus_on(v.parts().toolbar->cbo_size);
+            choose_in(v.parts().toolbar->cbo_size, QStringLiteral("14"));
         } else {
-            QPushButton* button = control == QLatin1String("bold")     ? v.bar->btn_bold
-                                  : control == QLatin1String("italic") ? v.bar->btn_italic
-                                                                       : v.bar->btn_underline;
+            QPushButton* button = control == QLatin1String("bold")     ? v.parts().toolbar->btn_bold
+                                  : control == QLatin1String("italic") ? v.parts().toolbar->btn_italic
+                                                                       : v.parts().toolbar->btn_underline;
             QTest::mouseClick(button, Qt::LeftButton);
         }
-        QVERIFY(v._editor);
-        QCOMPARE(v._editor.data(), editor);
+        QVERIFY(v.parts().editor->note_editor());
+        QCOMPARE(v.parts().editor->note_editor(), editor);
         QVERIFY(editor->hasFocus());
-        const MarkupRecord& r = v.markups[0];
+        const MarkupRecord& r = v.session()->markups()[0];
         const QFont font = editor->font();
         if (control == QLatin1String("colour")) {
             QCOMPARE(QColor(r.colour), QColor(Qt::blue));
@@ -1401,23 +1403,23 @@ class MarkupEditingTest : public QObject {
         // The typing goes on in the note, which keeps its new look.
         type(QStringLiteral("Styled"));
         key(Qt::Key_Return);
-        QVERIFY(!v._editor);
-        QCOMPARE(v.markups.size(), size_t(1));
-        QCOMPARE(v.markups[0].text, QStringLiteral("Styled"));
+        QVERIFY(!v.parts().editor->note_editor());
+        QCOMPARE(v.session()->markups().size(), size_t(1));
+        QCOMPARE(v.session()->markups()[0].text, QStringLiteral("Styled"));
     }
 
     void the_pen_box_changes_only_later_strokes() {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.choose_tool(QStringLiteral("ink"));
+        v.parts().editor->choose_tool(Tool::Ink);
         canvas_drag(v, canvas_point(v, 0, 40, 40), canvas_point(v, 0, 80, 40));
-        v.markups.select(0);
-        choose_in(v.bar->cbo_pen, QStringLiteral("2"));
-        QCOMPARE(v.pen_size, 2);
-        QCOMPARE(v.markups[0].line, 1.0);
+        v.session()->markups().select(0);
+        choose_in(v.parts().toolbar->cbo_pen, QStringLiteral("2"));
+        QCOMPARE(v.parts().editor->style().pen_size, 2);
+        QCOMPARE(v.session()->markups()[0].line, 1.0);
         canvas_drag(v, canvas_point(v, 0, 40, 140), canvas_point(v, 0, 80, 140));
-        QCOMPARE(v.markups[1].line, 2.0);
+        QCOMPARE(v.session()->markups()[1].line, 2.0);
     }
 
     // --- colours ---
@@ -1426,28 +1428,28 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.markups.reset({shape_record("rect", 0, 40, 40)});
-        v.markups.select(0);
-        v._draw_annotations();
+        v.session()->markups().reset({shape_record(MarkKind::Rect, 0, 40, 40)});
+        v.session()->markups().select(0);
+        v.parts().editor->redraw();
         // Cancelled: nothing changes.
-        QTest::mouseClick(v.bar->btn_colour, Qt::LeftButton);
+        QTest::mouseClick(v.parts().toolbar->btn_colour, Qt::LeftButton);
         QCOMPARE(h.env.dialogs.colour_requests.size(), size_t(1));
         QCOMPARE(h.env.dialogs.colour_requests[0].title, QStringLiteral("Line and text colour"));
         QCOMPARE(h.env.dialogs.colour_requests[0].detail, QStringLiteral("#000000"));
-        QCOMPARE(v.text_colour, QStringLiteral("#000000"));
+        QCOMPARE(v.parts().editor->style().text_colour, QStringLiteral("#000000"));
         QVERIFY(!saved_settings(h).contains("text_colour"));
         // Chosen from the label: the selected box takes it, and so do later mark-ups.
         h.env.dialogs.colour_answers.push_back(QColor(QStringLiteral("#c00000")));
-        QTest::mouseClick(label_with_text(v.bar, QStringLiteral("Text Colour")), Qt::LeftButton);
-        QCOMPARE(QColor(v.text_colour), QColor(QStringLiteral("#C00000")));
-        QCOMPARE(QColor(v.markups[0].colour), QColor(QStringLiteral("#C00000")));
+        QTest::mouseClick(label_with_text(v.parts().toolbar, QStringLiteral("Text Colour")), Qt::LeftButton);
+        QCOMPARE(QColor(v.parts().editor->style().text_colour), QColor(QStringLiteral("#C00000")));
+        QCOMPARE(QColor(v.session()->markups()[0].colour), QColor(QStringLiteral("#C00000")));
         QCOMPARE(dynamic_cast<QGraphicsRectItem*>(items_of(v, 0)[0])->pen().color(),
                  QColor(QStringLiteral("#C00000")));
         QCOMPARE(QString::fromStdString(saved_settings(h)["text_colour"].get<std::string>()),
-                 v.text_colour);
-        QCOMPARE(background_of(v.bar->btn_colour), QColor(QStringLiteral("#C00000")));
+                 v.parts().editor->style().text_colour);
+        QCOMPARE(background_of(v.parts().toolbar->btn_colour), QColor(QStringLiteral("#C00000")));
         h.env.dialogs.colour_answers.push_back(std::nullopt);
-        QTest::mouseClick(v.bar->btn_colour, Qt::LeftButton);
+        QTest::mouseClick(v.parts().toolbar->btn_colour, Qt::LeftButton);
         QCOMPARE(h.env.dialogs.colour_requests.back().detail, QStringLiteral("#c00000"));
     }
 
@@ -1455,17 +1457,17 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        QTest::mouseClick(v.bar->btn_fill, Qt::LeftButton);
+        QTest::mouseClick(v.parts().toolbar->btn_fill, Qt::LeftButton);
         QWidget* popup = fill_popup();
         QVERIFY(popup);
-        QCOMPARE(v._fill_pop.data(), popup);
-        QCOMPARE(v.status->text(), QStringLiteral("Choose a background colour\u2026"));
+        QCOMPARE(v.parts().editor->fill_picker(), popup);
+        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Choose a background colour\u2026"));
         QVERIFY(popup->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(popup->windowFlags() & Qt::WindowStaysOnTopHint);
         // Under the swatch (or, in a window too narrow for it, the "»" button
         // that offers it), 2 px down, as far as the screen allows.
         QCOMPARE(popup->pos(),
-                 popup_position_for(v.bar->anchor_for(v.bar->btn_fill), popup->size(), QPoint(0, 2)));
+                 popup_position_for(v.parts().toolbar->anchor_for(v.parts().toolbar->btn_fill), popup->size(), QPoint(0, 2)));
         QVERIFY(available_area_of(popup).contains(popup->frameGeometry()));
         // Title, then the twelve colours in two rows of six, then the two text rows.
         QLabel* title = label_with_text(popup, QStringLiteral("Background colour"));
@@ -1491,90 +1493,90 @@ class MarkupEditingTest : public QObject {
         QVERIFY(!buttons[13]->icon().isNull());
 
         // A colour with nothing selected: only later mark-ups take it.
-        v.markups.reset({shape_record("rect", 0, 40, 40)});
-        v._draw_annotations();
+        v.session()->markups().reset({shape_record(MarkKind::Rect, 0, 40, 40)});
+        v.parts().editor->redraw();
         QTest::mouseClick(buttons[7], Qt::LeftButton);
         QVERIFY(!fill_popup());
-        QVERIFY(!v._fill_pop);
-        QCOMPARE(QColor(v.fill_colour), QColor(QStringLiteral("#7FB1E8")));
-        QCOMPARE(v.markups[0].fill, QString());
+        QVERIFY(!v.parts().editor->fill_picker());
+        QCOMPARE(QColor(v.parts().editor->style().fill_colour), QColor(QStringLiteral("#7FB1E8")));
+        QCOMPARE(v.session()->markups()[0].fill, QString());
         QCOMPARE(QString::fromStdString(saved_settings(h)["fill_colour"].get<std::string>()),
-                 v.fill_colour);
-        QCOMPARE(v._fill_img.toImage().pixelColor(10, 10), QColor(QStringLiteral("#7FB1E8")));
-        v.choose_tool(QStringLiteral("highlight"));
+                 v.parts().editor->style().fill_colour);
+        QCOMPARE(v.parts().toolbar->fill_image.toImage().pixelColor(10, 10), QColor(QStringLiteral("#7FB1E8")));
+        v.parts().editor->choose_tool(Tool::Highlight);
         click(v, canvas_point(v, 0, 300, 300));
-        QCOMPARE(QColor(v.markups[1].fill), QColor(QStringLiteral("#7FB1E8")));
+        QCOMPARE(QColor(v.session()->markups()[1].fill), QColor(QStringLiteral("#7FB1E8")));
 
         // Transparent with the highlighter selected: invisible, still found.
-        QTest::mouseClick(v.bar->btn_fill, Qt::LeftButton);
+        QTest::mouseClick(v.parts().toolbar->btn_fill, Qt::LeftButton);
         QTest::mouseClick(fill_popup()->findChild<QPushButton*>(QStringLiteral("transparent")),
                           Qt::LeftButton);
-        QCOMPARE(v.fill_colour, QString());
-        QCOMPARE(v.markups[1].fill, QString());
+        QCOMPARE(v.parts().editor->style().fill_colour, QString());
+        QCOMPARE(v.session()->markups()[1].fill, QString());
         QCOMPARE(QString::fromStdString(saved_settings(h)["fill_colour"].get<std::string>()),
                  QString());
-        QCOMPARE(v._fill_img.toImage().pixelColor(0, 0), QColor(198, 203, 210));
-        const QPointF middle = v._note_box(v.markups[1])->center();
-        QCOMPARE(v._annotation_at(middle.x(), middle.y()), std::optional<int>(1));
+        QCOMPARE(v.parts().toolbar->fill_image.toImage().pixelColor(0, 0), QColor(198, 203, 210));
+        const QPointF middle = v.parts().editor->note_box(v.session()->markups()[1])->center();
+        QCOMPARE(v.parts().editor->mark_at(middle.x(), middle.y()), std::optional<int>(1));
 
         // More colours…: the chooser starts at the light blue when there is
         // no background, at the background otherwise.
-        QTest::mouseClick(v.bar->btn_fill, Qt::LeftButton);
+        QTest::mouseClick(v.parts().toolbar->btn_fill, Qt::LeftButton);
         h.env.dialogs.colour_answers.push_back(QColor(QStringLiteral("#123456")));
         QTest::mouseClick(fill_popup()->findChild<QPushButton*>(QStringLiteral("more_colours")),
                           Qt::LeftButton);
         QVERIFY(!fill_popup());
         QCOMPARE(h.env.dialogs.colour_requests.back().title, QStringLiteral("Background colour"));
         QCOMPARE(h.env.dialogs.colour_requests.back().detail, QStringLiteral("#bbd5f0"));
-        QCOMPARE(QColor(v.markups[1].fill), QColor(QStringLiteral("#123456")));
-        QTest::mouseClick(v.bar->btn_fill, Qt::LeftButton);
+        QCOMPARE(QColor(v.session()->markups()[1].fill), QColor(QStringLiteral("#123456")));
+        QTest::mouseClick(v.parts().toolbar->btn_fill, Qt::LeftButton);
         QTest::mouseClick(fill_popup()->findChild<QPushButton*>(QStringLiteral("more_colours")),
                           Qt::LeftButton);
         QCOMPARE(h.env.dialogs.colour_requests.back().detail, QStringLiteral("#123456"));
-        QCOMPARE(QColor(v.fill_colour), QColor(QStringLiteral("#123456")));  // cancelled
+        QCOMPARE(QColor(v.parts().editor->style().fill_colour), QColor(QStringLiteral("#123456")));  // cancelled
     }
 
     void the_background_pop_up_closes() {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        QLabel* label = label_with_text(v.bar, QStringLiteral("Background Colour"));
+        QLabel* label = label_with_text(v.parts().toolbar, QStringLiteral("Background Colour"));
         QVERIFY(label);
         // A second click on the swatch or on the label.
         for (QWidget* opener :
-             {static_cast<QWidget*>(v.bar->btn_fill.data()), static_cast<QWidget*>(label)}) {
+             {static_cast<QWidget*>(v.parts().toolbar->btn_fill.data()), static_cast<QWidget*>(label)}) {
             QTest::mouseClick(opener, Qt::LeftButton);
             QVERIFY(fill_popup());
             h.env.timers.advance(1);
             QTest::mouseClick(opener, Qt::LeftButton);
             QVERIFY(!fill_popup());
-            QVERIFY(!v._fill_pop && !v._fill_dismiss_id);
+            QVERIFY(!v.parts().editor->fill_picker() && !v.parts().editor->fill_dismiss_armed());
             h.env.timers.advance(10);
             QVERIFY(!fill_popup());
         }
         // Escape while it has the focus closes it, and only it: the armed
         // tool stays.
-        v.choose_tool(QStringLiteral("ink"));
-        QTest::mouseClick(v.bar->btn_fill, Qt::LeftButton);
+        v.parts().editor->choose_tool(Tool::Ink);
+        QTest::mouseClick(v.parts().toolbar->btn_fill, Qt::LeftButton);
         QWidget* popup = fill_popup();
         QApplication::setActiveWindow(popup);  // as a click into it does
         QVERIFY(popup->isAncestorOf(QApplication::focusWidget()));
         key(Qt::Key_Escape);
         QVERIFY(!fill_popup());
-        QCOMPARE(v.tool, std::optional<QString>(QStringLiteral("ink")));
+        QCOMPARE(v.parts().editor->tool(), std::optional<Tool>(Tool::Ink));
         activate(h.window.get());
-        v.choose_tool(QStringLiteral("ink"));
+        v.parts().editor->choose_tool(Tool::Ink);
 
         // A press anywhere in the window from 1 ms after it opened closes it,
         // and still does what it does where it lands.
-        v.choose_tool(QStringLiteral("rect"));
-        QTest::mouseClick(v.bar->btn_fill, Qt::LeftButton);
+        v.parts().editor->choose_tool(Tool::Rect);
+        QTest::mouseClick(v.parts().toolbar->btn_fill, Qt::LeftButton);
         canvas_press(v, canvas_point(v, 0, 100, 100));  // not yet: the pop-up stays
         canvas_release(v, canvas_point(v, 0, 100, 100));
         QVERIFY(fill_popup());
-        QCOMPARE(v.markups.size(), size_t(1));
+        QCOMPARE(v.session()->markups().size(), size_t(1));
         h.env.timers.advance(1);
-        QVERIFY(v._fill_dismiss_id);
+        QVERIFY(v.parts().editor->fill_dismiss_armed());
         // A press inside the pop-up is not a press in the window.
         QTest::mouseClick(label_with_text(fill_popup(), QStringLiteral("Background colour")),
                           Qt::LeftButton);
@@ -1582,20 +1584,20 @@ class MarkupEditingTest : public QObject {
         canvas_press(v, canvas_point(v, 0, 300, 300));
         canvas_release(v, canvas_point(v, 0, 300, 300));
         QVERIFY(!fill_popup());
-        QCOMPARE(v.markups.size(), size_t(2));
+        QCOMPARE(v.session()->markups().size(), size_t(2));
         // On the text colour swatch it opens the text colour chooser.
-        QTest::mouseClick(v.bar->btn_fill, Qt::LeftButton);
+        QTest::mouseClick(v.parts().toolbar->btn_fill, Qt::LeftButton);
         h.env.timers.advance(1);
-        QTest::mouseClick(v.bar->btn_colour, Qt::LeftButton);
+        QTest::mouseClick(v.parts().toolbar->btn_colour, Qt::LeftButton);
         QVERIFY(!fill_popup());
         QCOMPARE(h.env.dialogs.colour_requests.size(), size_t(1));
         QCOMPARE(h.env.dialogs.colour_requests[0].title, QStringLiteral("Line and text colour"));
         // Closed before its handler was armed: nothing is left behind.
-        QTest::mouseClick(v.bar->btn_fill, Qt::LeftButton);
-        v._close_fill_pop();
-        v._close_fill_pop();
+        QTest::mouseClick(v.parts().toolbar->btn_fill, Qt::LeftButton);
+        v.parts().editor->close_fill_picker();
+        v.parts().editor->close_fill_picker();
         h.env.timers.advance(1);
-        QVERIFY(!v._fill_dismiss_id);
+        QVERIFY(!v.parts().editor->fill_dismiss_armed());
     }
 
     void swatch_images() {
@@ -1614,17 +1616,16 @@ class MarkupEditingTest : public QObject {
         // A colour text that cannot be read shows white.
         ViewerHarness h;
         h.start();
-        h.viewer->fill_colour = QStringLiteral("#12345");
-        h.viewer->_paint_swatches();
-        QCOMPARE(h.viewer->_fill_img.toImage().pixelColor(0, 0), QColor(Qt::white));
+        restyle(*h.viewer, [](MarkupStyle& s) { s.fill_colour = QStringLiteral("#12345"); });
+        QCOMPARE(h.viewer->parts().toolbar->fill_image.toImage().pixelColor(0, 0), QColor(Qt::white));
     }
 
     void every_start_has_black_text_and_no_background() {
         ViewerHarness h;
         start_doc(h, 1, 1);
         h.env.dialogs.colour_answers.push_back(QColor(QStringLiteral("#C00000")));
-        h.viewer->pick_colour();
-        h.viewer->_choose_fill(QStringLiteral("#FFD24D"));
+        h.viewer->parts().editor->pick_colour();
+        h.viewer->parts().editor->choose_fill(QStringLiteral("#FFD24D"));
         QCOMPARE(
             QString::fromStdString(saved_settings(h)["text_colour"].get<std::string>()).toUpper(),
             QStringLiteral("#C00000"));
@@ -1633,13 +1634,13 @@ class MarkupEditingTest : public QObject {
         h.stop();
         h.start(h.env.put_file(QStringLiteral("doc.pdf"), fixtures::make_pages(1)));
         PdfViewer& v = *h.viewer;
-        QCOMPARE(v.text_colour, QStringLiteral("#000000"));
-        QCOMPARE(v.fill_colour, QString());
-        QCOMPARE(v._fill_img.toImage().pixelColor(0, 0), QColor(198, 203, 210));
-        v.choose_tool(QStringLiteral("highlight"));
+        QCOMPARE(v.parts().editor->style().text_colour, QStringLiteral("#000000"));
+        QCOMPARE(v.parts().editor->style().fill_colour, QString());
+        QCOMPARE(v.parts().toolbar->fill_image.toImage().pixelColor(0, 0), QColor(198, 203, 210));
+        v.parts().editor->choose_tool(Tool::Highlight);
         click(v, canvas_point(v, 0, 100, 100));
-        QCOMPARE(v.markups[0].fill, QStringLiteral("#FFF06A"));
-        QCOMPARE(v.markups[0].colour, QStringLiteral("#000000"));
+        QCOMPARE(v.session()->markups()[0].fill, QStringLiteral("#FFF06A"));
+        QCOMPARE(v.session()->markups()[0].colour, QStringLiteral("#000000"));
     }
 
     // --- a whole session ---
@@ -1649,54 +1650,54 @@ class MarkupEditingTest : public QObject {
         start_doc(h, 2, 1);
         PdfViewer& v = *h.viewer;
         // A note.
-        QTest::mouseClick(v.bar->btn_text, Qt::LeftButton);
+        QTest::mouseClick(v.parts().toolbar->btn_text, Qt::LeftButton);
         click(v, canvas_point(v, 0, 50, 60));
         type(QStringLiteral("Please sign below"));
         key(Qt::Key_Return);
-        QCOMPARE(v.markups.size(), size_t(1));
-        QCOMPARE(v.markups[0].text, QStringLiteral("Please sign below"));
+        QCOMPARE(v.session()->markups().size(), size_t(1));
+        QCOMPARE(v.session()->markups()[0].text, QStringLiteral("Please sign below"));
         // A date and a box.
-        QTest::mouseClick(v.bar->btn_date, Qt::LeftButton);
+        QTest::mouseClick(v.parts().toolbar->btn_date, Qt::LeftButton);
         click(v, canvas_point(v, 0, 400, 60));
-        QCOMPARE(v.markups[1].text, QStringLiteral("Mar 05, 2027"));
-        v.choose_tool(QStringLiteral("rect"));
+        QCOMPARE(v.session()->markups()[1].text, QStringLiteral("Mar 05, 2027"));
+        v.parts().editor->choose_tool(Tool::Rect);
         click(v, canvas_point(v, 0, 50, 300));
-        QCOMPARE(v.markups[2].kind, QStringLiteral("rect"));
+        QCOMPARE(v.session()->markups()[2].kind, MarkKind::Rect);
         QCOMPARE(
-            QRectF(v.markups[2].x, v.markups[2].y, v.markups[2].w, v.markups[2].h),
+            QRectF(v.session()->markups()[2].x, v.session()->markups()[2].y, v.session()->markups()[2].w, v.session()->markups()[2].h),
             QRectF(50, 300, 150, 90));
         // Two strokes.
-        QTest::mouseClick(v.bar->btn_sign, Qt::LeftButton);
+        QTest::mouseClick(v.parts().toolbar->btn_sign, Qt::LeftButton);
         canvas_drag(v, canvas_point(v, 0, 300, 500), canvas_point(v, 0, 380, 520));
         canvas_drag(v, canvas_point(v, 0, 300, 540), canvas_point(v, 0, 380, 540));
-        QCOMPARE(v.markups.size(), size_t(5));
-        QCOMPARE(v.markups[3].kind, QStringLiteral("ink"));
-        QCOMPARE(v.markups[4].kind, QStringLiteral("ink"));
+        QCOMPARE(v.session()->markups().size(), size_t(5));
+        QCOMPARE(v.session()->markups()[3].kind, MarkKind::Ink);
+        QCOMPARE(v.session()->markups()[4].kind, MarkKind::Ink);
         QTest::keyClick(h.window.get(), Qt::Key_Escape);
-        QVERIFY(!v.tool);
+        QVERIFY(!v.parts().editor->tool());
         // Move the box, then resize it.
         canvas_drag(v, canvas_point(v, 0, 50, 340), canvas_point(v, 0, 70, 360));
-        QCOMPARE(QPointF(v.markups[2].x, v.markups[2].y), QPointF(70, 320));
-        canvas_drag(v, handle_centre(v, QStringLiteral("box")),
-                    handle_centre(v, QStringLiteral("box")) + QPointF(50, 10));
-        QCOMPARE(QSizeF(v.markups[2].w, v.markups[2].h), QSizeF(200, 100));
-        QCOMPARE(v.status->text(), QStringLiteral("200 x 100 pt"));
+        QCOMPARE(QPointF(v.session()->markups()[2].x, v.session()->markups()[2].y), QPointF(70, 320));
+        canvas_drag(v, handle_centre(v, HandleKind::Box),
+                    handle_centre(v, HandleKind::Box) + QPointF(50, 10));
+        QCOMPARE(QSizeF(v.session()->markups()[2].w, v.session()->markups()[2].h), QSizeF(200, 100));
+        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("200 x 100 pt"));
         // Restyle and recolour the note.
         click(v, canvas_point(v, 0, 55, 64));
-        QCOMPARE(v.markups.selected(), std::optional<int>(0));
-        QTest::mouseClick(v.bar->btn_bold, Qt::LeftButton);
+        QCOMPARE(v.session()->markups().selected(), std::optional<int>(0));
+        QTest::mouseClick(v.parts().toolbar->btn_bold, Qt::LeftButton);
         h.env.dialogs.colour_answers.push_back(QColor(QStringLiteral("#1F4E9A")));
-        QTest::mouseClick(v.bar->btn_colour, Qt::LeftButton);
-        QVERIFY(v.markups[0].bold);
-        QCOMPARE(QColor(v.markups[0].colour), QColor(QStringLiteral("#1F4E9A")));
-        QCOMPARE(v.markups[2].colour, QStringLiteral("#000000"));
+        QTest::mouseClick(v.parts().toolbar->btn_colour, Qt::LeftButton);
+        QVERIFY(v.session()->markups()[0].bold);
+        QCOMPARE(QColor(v.session()->markups()[0].colour), QColor(QStringLiteral("#1F4E9A")));
+        QCOMPARE(v.session()->markups()[2].colour, QStringLiteral("#000000"));
         // Delete the date.
         canvas_press(v, canvas_point(v, 0, 405, 64), Qt::RightButton);
-        QCOMPARE(v.markups.size(), size_t(4));
+        QCOMPARE(v.session()->markups().size(), size_t(4));
         QStringList kinds;
-        for (const MarkupRecord& r : v.markups.records()) kinds << r.kind;
+        for (const MarkupRecord& r : v.session()->markups().records()) kinds << to_string(r.kind);
         QCOMPARE(kinds, (QStringList{"text", "rect", "ink", "ink"}));
-        QCOMPARE(v.status->text(), QStringLiteral("Note removed"));
+        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Note removed"));
     }
 };
 

@@ -50,7 +50,7 @@ QColor background_of(QPushButton* b) {
 }
 
 // The records of these tests carry colours of their own, told apart on screen.
-MarkupRecord shape(const char* kind, int page, double x, double y, double w = 150, double h = 90) {
+MarkupRecord shape(MarkKind kind, int page, double x, double y, double w = 150, double h = 90) {
     MarkupRecord r = shape_record(kind, page, x, y, w, h);
     r.colour = QStringLiteral("#1020C0");
     return r;
@@ -96,7 +96,7 @@ QImage rendered(const PdfViewer& v, const QRectF& canvas_rect) {
     QImage image(canvas_rect.size().toSize(), QImage::Format_RGB32);
     image.fill(Qt::magenta);
     QPainter painter(&image);
-    v.view->canvas()->scene()->render(&painter, QRectF(QPointF(), canvas_rect.size()), canvas_rect);
+    v.parts().view->canvas()->scene()->render(&painter, QRectF(QPointF(), canvas_rect.size()), canvas_rect);
     return image;
 }
 
@@ -113,12 +113,12 @@ class MarkupToolsTest : public QObject {
     // A document of `pages` letter pages in a page canvas 1000 pixels wide.
     void start_doc(ViewerHarness& h, int pages = 2) {
         h.start_letter_pages(pages);
-        QVERIFY(h.viewer->doc);
+        QVERIFY(h.viewer->session());
     }
 
     QMenu* open_shape_menu(ViewerHarness& h) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTest::mouseClick(h.viewer->bar->btn_shape, Qt::LeftButton);
+        QTest::mouseClick(h.viewer->parts().toolbar->btn_shape, Qt::LeftButton);
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     }
 
@@ -127,11 +127,11 @@ class MarkupToolsTest : public QObject {
     void act(ViewerHarness& h, const QString& step) {
         PdfViewer& v = *h.viewer;
         if (step == QLatin1String("Text")) {
-            QTest::mouseClick(v.bar->btn_text, Qt::LeftButton);
+            QTest::mouseClick(v.parts().toolbar->btn_text, Qt::LeftButton);
         } else if (step == QLatin1String("Date")) {
-            QTest::mouseClick(v.bar->btn_date, Qt::LeftButton);
+            QTest::mouseClick(v.parts().toolbar->btn_date, Qt::LeftButton);
         } else if (step == QLatin1String("Sign")) {
-            QTest::mouseClick(v.bar->btn_sign, Qt::LeftButton);
+            QTest::mouseClick(v.parts().toolbar->btn_sign, Qt::LeftButton);
         } else if (step == QLatin1String("Ctrl+T")) {
             QTest::keyClick(h.window.get(), Qt::Key_T, Qt::ControlModifier);
         } else if (step == QLatin1String("Escape")) {
@@ -151,18 +151,18 @@ class MarkupToolsTest : public QObject {
     }
 
     // The whole visible tool state for the armed tool `key` (none: "").
-    void check_tool_state(ViewerHarness& h, const QString& key, const QString& status) {
+    void check_tool_state(ViewerHarness& h, std::optional<Tool> key, const QString& status) {
         PdfViewer& v = *h.viewer;
-        QCOMPARE(v.tool.value_or(QString()), key);
-        QCOMPARE(v.text_mode, !key.isEmpty());
-        QCOMPARE(v.status->text(), status);
-        QCOMPARE(v.view->canvas()->viewport()->cursor().shape(),
-                 key.isEmpty() ? Qt::ArrowCursor : Qt::CrossCursor);
-        const bool shape_kind = is_shape_kind(key);
-        const std::pair<QPushButton*, bool> buttons[] = {{v.bar->btn_text, key == QLatin1String("text")},
-                                                         {v.bar->btn_date, key == QLatin1String("date")},
-                                                         {v.bar->btn_sign, key == QLatin1String("ink")},
-                                                         {v.bar->btn_shape, shape_kind}};
+        QCOMPARE(v.parts().editor->tool(), key);
+        QCOMPARE(v.parts().editor->text_mode(), key.has_value());
+        QCOMPARE(v.parts().status_strip->status()->text(), status);
+        QCOMPARE(v.parts().view->canvas()->viewport()->cursor().shape(),
+                 !key ? Qt::ArrowCursor : Qt::CrossCursor);
+        const bool shape_kind = key && shape_of(*key).has_value();
+        const std::pair<QPushButton*, bool> buttons[] = {{v.parts().toolbar->btn_text, key == Tool::Text},
+                                                         {v.parts().toolbar->btn_date, key == Tool::Date},
+                                                         {v.parts().toolbar->btn_sign, key == Tool::Ink},
+                                                         {v.parts().toolbar->btn_shape, shape_kind}};
         for (const auto& [button, lit] : buttons)
             QVERIFY2(background_of(button) == (lit ? LIT : UNLIT), qPrintable(button->text()));
     }
@@ -172,42 +172,42 @@ class MarkupToolsTest : public QObject {
 
     void choosing_tools_data() {
         QTest::addColumn<QStringList>("steps");
-        QTest::addColumn<QString>("tool");
+        QTest::addColumn<std::optional<Tool>>("tool");
         QTest::addColumn<QString>("status");
-        QTest::newRow("Text") << QStringList{"Text"} << "text" << PLACE_STATUS;
-        QTest::newRow("Text, then Text again") << QStringList{"Text", "Text"} << ""
-                                               << "";
-        QTest::newRow("Date") << QStringList{"Date"} << "date" << PLACE_STATUS;
-        QTest::newRow("Sign") << QStringList{"Sign"} << "ink" << INK_STATUS;
-        QTest::newRow("Sign, then Date") << QStringList{"Sign", "Date"} << "date" << PLACE_STATUS;
-        QTest::newRow("Box") << QStringList{"menu:Box"} << "rect" << shape_status("Box");
+        QTest::newRow("Text") << QStringList{"Text"} << std::optional<Tool>(Tool::Text) << PLACE_STATUS;
+        QTest::newRow("Text, then Text again") << QStringList{"Text", "Text"} << std::optional<Tool>()
+                                               << QString();
+        QTest::newRow("Date") << QStringList{"Date"} << std::optional<Tool>(Tool::Date) << PLACE_STATUS;
+        QTest::newRow("Sign") << QStringList{"Sign"} << std::optional<Tool>(Tool::Ink) << INK_STATUS;
+        QTest::newRow("Sign, then Date") << QStringList{"Sign", "Date"} << std::optional<Tool>(Tool::Date) << PLACE_STATUS;
+        QTest::newRow("Box") << QStringList{"menu:Box"} << std::optional<Tool>(Tool::Rect) << shape_status("Box");
         QTest::newRow("Box, then Circle")
-            << QStringList{"menu:Box", "menu:Circle"} << "ellipse" << shape_status("Circle");
-        QTest::newRow("Box, then Box") << QStringList{"menu:Box", "menu:Box"} << ""
-                                       << "";
+            << QStringList{"menu:Box", "menu:Circle"} << std::optional<Tool>(Tool::Ellipse) << shape_status("Circle");
+        QTest::newRow("Box, then Box") << QStringList{"menu:Box", "menu:Box"} << std::optional<Tool>()
+                                       << QString();
         QTest::newRow("Box, then Ctrl+T")
-            << QStringList{"menu:Box", "Ctrl+T"} << "text" << PLACE_STATUS;
-        QTest::newRow("Box, then Escape") << QStringList{"menu:Box", "Escape"} << ""
-                                          << "";
-        QTest::newRow("Ctrl+T") << QStringList{"Ctrl+T"} << "text" << PLACE_STATUS;
-        QTest::newRow("Ctrl+T twice") << QStringList{"Ctrl+T", "Ctrl+T"} << ""
-                                      << "";
-        QTest::newRow("Text, then Ctrl+T") << QStringList{"Text", "Ctrl+T"} << ""
-                                           << "";
-        QTest::newRow("Escape with no tool") << QStringList{"Escape"} << ""
-                                             << "";
+            << QStringList{"menu:Box", "Ctrl+T"} << std::optional<Tool>(Tool::Text) << PLACE_STATUS;
+        QTest::newRow("Box, then Escape") << QStringList{"menu:Box", "Escape"} << std::optional<Tool>()
+                                          << QString();
+        QTest::newRow("Ctrl+T") << QStringList{"Ctrl+T"} << std::optional<Tool>(Tool::Text) << PLACE_STATUS;
+        QTest::newRow("Ctrl+T twice") << QStringList{"Ctrl+T", "Ctrl+T"} << std::optional<Tool>()
+                                      << QString();
+        QTest::newRow("Text, then Ctrl+T") << QStringList{"Text", "Ctrl+T"} << std::optional<Tool>()
+                                           << QString();
+        QTest::newRow("Escape with no tool") << QStringList{"Escape"} << std::optional<Tool>()
+                                             << QString();
         QTest::newRow("Highlighter, then Sign")
-            << QStringList{"menu:Highlighter", "Sign"} << "ink" << INK_STATUS;
+            << QStringList{"menu:Highlighter", "Sign"} << std::optional<Tool>(Tool::Ink) << INK_STATUS;
     }
 
     void choosing_tools() {
         QFETCH(QStringList, steps);
-        QFETCH(QString, tool);
+        QFETCH(std::optional<Tool>, tool);
         QFETCH(QString, status);
         ViewerHarness h;
         start_doc(h);
         activate(h);
-        check_tool_state(h, QString(), QString());
+        check_tool_state(h, std::nullopt, QString());
         for (const QString& step : steps) act(h, step);
         check_tool_state(h, tool, status);
     }
@@ -218,8 +218,8 @@ class MarkupToolsTest : public QObject {
         PdfViewer& v = *h.viewer;
         const char* labels[] = {"Box",  "Circle", "Line", "Arrow",
                                 "Tick", "Cross",  "Star", "Highlighter"};
-        const char* kinds[] = {"rect",  "ellipse", "line", "arrow",
-                               "check", "cross",   "star", "highlight"};
+        const Tool kinds[] = {Tool::Rect,  Tool::Ellipse, Tool::Line, Tool::Arrow,
+                              Tool::Check, Tool::Cross,   Tool::Star, Tool::Highlight};
         for (int i = 0; i < 8; ++i) {
             QMenu* menu = open_shape_menu(h);
             QVERIFY(menu);
@@ -231,7 +231,7 @@ class MarkupToolsTest : public QObject {
             QCOMPARE(entries, (QStringList{"Box", "Circle", "Line", "Arrow", "Tick", "Cross",
                                            "Star", "Highlighter"}));
             QVERIFY(!menu->isTearOffEnabled());
-            QCOMPARE(menu->pos(), v.bar->btn_shape->mapToGlobal(QPoint(0, v.bar->btn_shape->height())));
+            QCOMPARE(menu->pos(), v.parts().toolbar->btn_shape->mapToGlobal(QPoint(0, v.parts().toolbar->btn_shape->height())));
             // White, with the entry under the pointer on the light tan.
             menu->setActiveAction(menu->actions()[1]);
             const QImage look = menu->grab().toImage();
@@ -242,21 +242,21 @@ class MarkupToolsTest : public QObject {
                      QColor(QStringLiteral("#F4E9D8")));
             QTest::mouseClick(menu, Qt::LeftButton, {},
                               menu->actionGeometry(menu->actions()[i]).center());
-            QCOMPARE(v.tool.value_or(QString()), QString::fromLatin1(kinds[i]));
-            QCOMPARE(v.status->text(), shape_status(labels[i]));
-            QCOMPARE(background_of(v.bar->btn_shape), LIT);
+            QCOMPARE(v.parts().editor->tool(), std::optional<Tool>(kinds[i]));
+            QCOMPARE(v.parts().status_strip->status()->text(), shape_status(labels[i]));
+            QCOMPARE(background_of(v.parts().toolbar->btn_shape), LIT);
         }
         // The last one chosen again disarms it.
         QMenu* menu = open_shape_menu(h);
         QTest::mouseClick(menu, Qt::LeftButton, {},
                           menu->actionGeometry(menu->actions()[7]).center());
-        check_tool_state(h, QString(), QString());
+        check_tool_state(h, std::nullopt, QString());
         // A click outside the menu just closes it.
         menu = open_shape_menu(h);
         QVERIFY(menu);
         menu->close();
         QVERIFY(!QApplication::activePopupWidget());
-        QVERIFY(!v.tool);
+        QVERIFY(!v.parts().editor->tool());
     }
 
     void without_a_document_no_tool_can_be_armed() {
@@ -264,47 +264,47 @@ class MarkupToolsTest : public QObject {
         h.start();
         activate(h);
         PdfViewer& v = *h.viewer;
-        QVERIFY(!v.doc);
-        QVERIFY(!v.bar->btn_text->isEnabled());
-        v.choose_tool(QStringLiteral("text"));
+        QVERIFY(!v.session());
+        QVERIFY(!v.parts().toolbar->btn_text->isEnabled());
+        v.parts().editor->choose_tool(Tool::Text);
         QTest::keyClick(h.window.get(), Qt::Key_T, Qt::ControlModifier);
-        v.show_shape_menu();
+        v.parts().editor->show_shape_menu(v.parts().toolbar->shape_anchor());
         QVERIFY(!QApplication::activePopupWidget());
         QTest::keyClick(h.window.get(), Qt::Key_Escape);
-        QVERIFY(!v.tool);
-        QVERIFY(!v.text_mode);
-        QCOMPARE(v.status->text(), QString());
+        QVERIFY(!v.parts().editor->tool());
+        QVERIFY(!v.parts().editor->text_mode());
+        QCOMPARE(v.parts().status_strip->status()->text(), QString());
     }
 
     void opening_a_document_disarms_the_tool() {
         ViewerHarness h;
         start_doc(h);
         PdfViewer& v = *h.viewer;
-        v.choose_tool(QStringLiteral("rect"));
-        v.markups.add(shape("rect", 0, 10, 10), QString());
-        v.markups.select(0);
-        v._draw_annotations();
+        v.parts().editor->choose_tool(Tool::Rect);
+        v.session()->markups().add(shape(MarkKind::Rect, 0, 10, 10), QString());
+        v.session()->markups().select(0);
+        v.parts().editor->redraw();
         h.env.dialogs.save_changes_answers.push_back(Dialogs::SaveChoice::Discard);
         QVERIFY(open_and_wait(v, h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(1))));
-        check_tool_state(h, QString(), QString());
-        QVERIFY(v.markups.empty());
-        QVERIFY(!v.markups.selected());
-        QVERIFY(v._item_meta.empty());
+        check_tool_state(h, std::nullopt, QString());
+        QVERIFY(v.session()->markups().empty());
+        QVERIFY(!v.session()->markups().selected());
+        QVERIFY(v.parts().editor->item_meta().empty());
     }
 
     void choosing_a_tool_leaves_the_selection_and_placing_keeps_the_tool() {
         ViewerHarness h;
         start_doc(h);
         PdfViewer& v = *h.viewer;
-        v.markups.add(shape("star", 0, 10, 10), QString());
-        v.markups.select(0);
-        v.choose_tool(QStringLiteral("ellipse"));
-        QCOMPARE(v.markups.selected(), std::optional<int>(0));
+        v.session()->markups().add(shape(MarkKind::Star, 0, 10, 10), QString());
+        v.session()->markups().select(0);
+        v.parts().editor->choose_tool(Tool::Ellipse);
+        QCOMPARE(v.session()->markups().selected(), std::optional<int>(0));
         canvas_press(v, canvas_point(v, 0, 300, 300));
         canvas_release(v, canvas_point(v, 0, 300, 300));
-        QCOMPARE(v.markups.size(), size_t(2));
-        QCOMPARE(v.tool, std::optional<QString>(QStringLiteral("ellipse")));
-        QCOMPARE(v.view->canvas()->viewport()->cursor().shape(), Qt::CrossCursor);
+        QCOMPARE(v.session()->markups().size(), size_t(2));
+        QCOMPARE(v.parts().editor->tool(), std::optional<Tool>(Tool::Ellipse));
+        QCOMPARE(v.parts().view->canvas()->viewport()->cursor().shape(), Qt::CrossCursor);
     }
 
     void escape_while_typing_a_new_note_removes_it_and_disarms() {
@@ -315,13 +315,13 @@ class MarkupToolsTest : public QObject {
         act(h, QStringLiteral("Text"));
         canvas_press(v, canvas_point(v, 0, 100, 100));
         canvas_release(v, canvas_point(v, 0, 100, 100));
-        QVERIFY(v._editor);
+        QVERIFY(v.parts().editor->note_editor());
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("half typed"));
-        QCOMPARE(v._editor->text(), QStringLiteral("half typed"));
+        QCOMPARE(v.parts().editor->note_editor()->text(), QStringLiteral("half typed"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QVERIFY(!v._editor);
-        QVERIFY(v.markups.empty());
-        check_tool_state(h, QString(), QString());
+        QVERIFY(!v.parts().editor->note_editor());
+        QVERIFY(v.session()->markups().empty());
+        check_tool_state(h, std::nullopt, QString());
     }
 
     void choosing_a_tool_while_typing_keeps_the_typed_note() {
@@ -334,11 +334,11 @@ class MarkupToolsTest : public QObject {
         canvas_release(v, canvas_point(v, 0, 100, 100));
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Signed here"));
         act(h, QStringLiteral("Sign"));
-        QVERIFY(!v._editor);
-        QCOMPARE(v.markups.size(), size_t(1));
-        QCOMPARE(v.markups[0].text, QStringLiteral("Signed here"));
-        QCOMPARE(v.markups.selected(), std::optional<int>(0));
-        check_tool_state(h, QStringLiteral("ink"), INK_STATUS);
+        QVERIFY(!v.parts().editor->note_editor());
+        QCOMPARE(v.session()->markups().size(), size_t(1));
+        QCOMPARE(v.session()->markups()[0].text, QStringLiteral("Signed here"));
+        QCOMPARE(v.session()->markups().selected(), std::optional<int>(0));
+        check_tool_state(h, Tool::Ink, INK_STATUS);
     }
 
     // --- canvas pixels and page points ---
@@ -348,7 +348,7 @@ class MarkupToolsTest : public QObject {
         start_doc(h, 3);
         PdfViewer& v = *h.viewer;
         set_scale(v, 2);
-        const PageRect p0 = v.view->layout()[0], p1 = v.view->layout()[1];
+        const PageRect p0 = v.parts().view->layout()[0], p1 = v.parts().view->layout()[1];
         QCOMPARE(p0.width, 1224);
         struct Case {
             const char* what;
@@ -367,7 +367,7 @@ class MarkupToolsTest : public QObject {
             {"the second page", QPointF(p1.x + 20, p1.y + 2), PagePoint{1, 10, 1}},
         };
         for (const Case& c : cases) {
-            const std::optional<PagePoint> got = v._page_at(c.at.x(), c.at.y());
+            const std::optional<PagePoint> got = v.parts().editor->page_at(c.at.x(), c.at.y());
             QVERIFY2(got.has_value() == c.expected.has_value(), c.what);
             if (!got) continue;
             QVERIFY2(got->page == c.expected->page, c.what);
@@ -380,12 +380,12 @@ class MarkupToolsTest : public QObject {
         start_doc(h, 2);
         PdfViewer& v = *h.viewer;
         set_scale(v, 1.5);
-        const PageRect p1 = v.view->layout()[1];
+        const PageRect p1 = v.parts().view->layout()[1];
         // The corner on the record's own page, even when it lies over another.
-        MarkupRecord r = shape("rect", 1, 10, 20, 150, 90);
-        QCOMPARE(*v._canvas_xy(r), QPointF(p1.x + 15, p1.y + 30));
+        MarkupRecord r = shape(MarkKind::Rect, 1, 10, 20, 150, 90);
+        QCOMPARE(*v.parts().editor->canvas_xy(r), QPointF(p1.x + 15, p1.y + 30));
         r.y = -100;
-        QCOMPARE(*v._canvas_xy(r), QPointF(p1.x + 15, p1.y - 150));
+        QCOMPARE(*v.parts().editor->canvas_xy(r), QPointF(p1.x + 15, p1.y - 150));
         struct Case {
             const char* what;
             MarkupRecord record;
@@ -402,22 +402,22 @@ class MarkupToolsTest : public QObject {
             {"an empty note counts one line", empty, QRectF(p1.x + 15, p1.y + 30, 360, 18)},
             {"a line is at least 1 px high", tiny, QRectF(p1.x + 15, p1.y + 30, 360, 1.2)},
             {"the note's own width", narrow, QRectF(p1.x + 15, p1.y + 30, 150, 54)},
-            {"a shape", shape("ellipse", 1, 10, 20, 150, 90),
+            {"a shape", shape(MarkKind::Ellipse, 1, 10, 20, 150, 90),
              QRectF(p1.x + 15, p1.y + 30, 225, 135)},
-            {"a level line", shape("line", 1, 10, 20, 150, 0),
+            {"a level line", shape(MarkKind::Line, 1, 10, 20, 150, 0),
              QRectF(p1.x + 15, p1.y + 30, 225, 0)},
-            {"an arrow pointing back", shape("arrow", 1, 10, 20, -20, -40),
+            {"an arrow pointing back", shape(MarkKind::Arrow, 1, 10, 20, -20, -40),
              QRectF(p1.x + 15, p1.y + 30, -30, -60)},
-            {"a page without layout", shape("rect", 7, 10, 20), std::nullopt},
+            {"a page without layout", shape(MarkKind::Rect, 7, 10, 20), std::nullopt},
             {"an ink stroke", ink(1, {{10, 20}}), std::nullopt},
         };
         for (const Case& c : cases) {
-            const std::optional<QRectF> box = v._note_box(c.record);
+            const std::optional<QRectF> box = v.parts().editor->note_box(c.record);
             QVERIFY2(box.has_value() == c.box.has_value(), c.what);
             if (box) QVERIFY2(*box == *c.box, c.what);
         }
-        QVERIFY(!v._canvas_xy(shape("rect", 2, 0, 0)));
-        QVERIFY(!v._canvas_xy(shape("rect", -1, 0, 0)));
+        QVERIFY(!v.parts().editor->canvas_xy(shape(MarkKind::Rect, 2, 0, 0)));
+        QVERIFY(!v.parts().editor->canvas_xy(shape(MarkKind::Rect, -1, 0, 0)));
     }
 
     void screen_fonts() {
@@ -441,9 +441,9 @@ class MarkupToolsTest : public QObject {
             {"a fraction from the size handle", 12.5, 1, 1, 12},
         };
         for (const Case& c : cases) {
-            v.view->set_scale(c.scale);
+            v.parts().view->set_scale(c.scale);
             MarkupRecord r = note(0, 0, 0, QStringLiteral("x"), c.size);
-            QVERIFY2(v._font_of(r, c.smallest).pixelSize() == c.pixels, c.what);
+            QVERIFY2(v.parts().editor->font_of(r, c.smallest).pixelSize() == c.pixels, c.what);
         }
         // The face: the one the PDF sets the note in, or its metric twin.
         // A note without a family is Helvetica in the PDF, and so on
@@ -464,22 +464,22 @@ class MarkupToolsTest : public QObject {
             {"Segoe UI", false, false, "Liberation Sans"},
             {"Calibri", false, false, "Liberation Sans"},  // not registered: Helvetica
         };
-        v.font_family = QStringLiteral("Times");
+        restyle(v, [](MarkupStyle& s) { s.font_family = QStringLiteral("Times"); });
         for (const Face& f : faces) {
             MarkupRecord r = note(0, 0, 0, QStringLiteral("x"));
             r.font = QString::fromLatin1(f.family);
             r.bold = f.bold;
             r.italic = f.italic;
-            const QFont font = v._font_of(r);
+            const QFont font = v.parts().editor->font_of(r);
             QVERIFY2(QFontInfo(font).family() == QLatin1String(f.shown), f.family);
             QVERIFY2(QFontInfo(font).bold() == f.bold && QFontInfo(font).italic() == f.italic,
                      f.family);
             QVERIFY2(!font.kerning(), f.family);  // the PDF's text is not kerned either
         }
         MarkupRecord r = note(0, 0, 0, QStringLiteral("x"));
-        QVERIFY(!v._font_of(r).bold() && !v._font_of(r).italic() && !v._font_of(r).underline());
+        QVERIFY(!v.parts().editor->font_of(r).bold() && !v.parts().editor->font_of(r).italic() && !v.parts().editor->font_of(r).underline());
         r.bold = r.underline = true;
-        QVERIFY(v._font_of(r).bold() && !v._font_of(r).italic() && v._font_of(r).underline());
+        QVERIFY(v.parts().editor->font_of(r).bold() && !v.parts().editor->font_of(r).italic() && v.parts().editor->font_of(r).underline());
     }
 
     // --- drawing ---
@@ -489,36 +489,38 @@ class MarkupToolsTest : public QObject {
         start_doc(h, 1);
         PdfViewer& v = *h.viewer;
         set_scale(v, 1);
-        const double L = v.view->layout()[0].x, T = v.view->layout()[0].y;
+        const double L = v.parts().view->layout()[0].x, T = v.parts().view->layout()[0].y;
         const QColor colour(QStringLiteral("#1020C0")), fill(QStringLiteral("#00FF00"));
-        const char* kinds[] = {"rect", "ellipse", "highlight", "line", "check", "cross", "star"};
-        for (const char* kind : kinds) {
+        const MarkKind kinds[] = {MarkKind::Rect,  MarkKind::Ellipse, MarkKind::Highlight,
+                                  MarkKind::Line,  MarkKind::Check,   MarkKind::Cross,
+                                  MarkKind::Star};
+        for (MarkKind kind : kinds) {
             MarkupRecord r = shape(kind, 0, 100, 50, 150, 90);
             r.fill = QStringLiteral("#00ff00");
-            v.markups.add(r, QString());
+            v.session()->markups().add(r, QString());
         }
-        v._draw_annotations();
+        v.parts().editor->redraw();
         const QRectF box(L + 100, T + 50, 150, 90);
         for (int i = 0; i < 7; ++i) {
-            const QString kind = v.markups[i].kind;
+            const MarkKind kind = v.session()->markups()[i].kind;
             const std::vector<QGraphicsItem*> items = items_of(v, i);
-            QVERIFY2(items.size() == 1, qPrintable(kind));
+            QVERIFY2(items.size() == 1, qPrintable(to_string(kind)));
             auto* shape_item = dynamic_cast<QAbstractGraphicsShapeItem*>(items[0]);
             auto* line_item = dynamic_cast<QGraphicsLineItem*>(items[0]);
             const QPen pen = shape_item ? shape_item->pen() : line_item->pen();
-            if (kind == QLatin1String("highlight")) {
+            if (kind == MarkKind::Highlight) {
                 QCOMPARE(pen.style(), Qt::NoPen);
             } else {
                 QCOMPARE(pen.width(), 2);
                 QCOMPARE(pen.color(), colour);
             }
-            if (kind == QLatin1String("rect") || kind == QLatin1String("highlight")) {
+            if (kind == MarkKind::Rect || kind == MarkKind::Highlight) {
                 QCOMPARE(dynamic_cast<QGraphicsRectItem*>(items[0])->rect(), box);
                 QCOMPARE(shape_item->brush().color(), fill);
-            } else if (kind == QLatin1String("ellipse")) {
+            } else if (kind == MarkKind::Ellipse) {
                 QCOMPARE(dynamic_cast<QGraphicsEllipseItem*>(items[0])->rect(), box);
                 QCOMPARE(shape_item->brush().color(), fill);
-            } else if (kind == QLatin1String("line")) {
+            } else if (kind == MarkKind::Line) {
                 QCOMPARE(line_item->line(), QLineF(box.topLeft(), box.bottomRight()));
             } else {
                 // The outline from the unit box, run by run, with round ends.
@@ -545,21 +547,21 @@ class MarkupToolsTest : public QObject {
         }
         // Fills hide the page under them, except the highlighter's, which
         // multiplies with it: yellow over the red page keeps its red.
-        MarkupRecord filled_box = shape("rect", 0, 200, 300, 100, 60);
+        MarkupRecord filled_box = shape(MarkKind::Rect, 0, 200, 300, 100, 60);
         filled_box.fill = QStringLiteral("#00FF00");
-        MarkupRecord circle = shape("ellipse", 0, 200, 400, 100, 60);
+        MarkupRecord circle = shape(MarkKind::Ellipse, 0, 200, 400, 100, 60);
         circle.fill = QStringLiteral("#BBD5F0");
-        MarkupRecord bar = shape("highlight", 0, 350, 300, 100, 22);
+        MarkupRecord bar = shape(MarkKind::Highlight, 0, 350, 300, 100, 22);
         bar.fill = QStringLiteral("#FFF06A");
-        v.markups.reset({filled_box, circle, bar});
-        v._draw_annotations();
+        v.session()->markups().reset({filled_box, circle, bar});
+        v.parts().editor->redraw();
         QCOMPARE(rendered(v, QRectF(L + 300, T + 400, 120, 120)).pixelColor(0, 0),
                  QColor(220, 40, 40));
         const QColor page(220, 40, 40);
-        for (const MarkupRecord& r : v.markups.records()) {
-            const QPointF centre = v._note_box(r)->center();
+        for (const MarkupRecord& r : v.session()->markups().records()) {
+            const QPointF centre = v.parts().editor->note_box(r)->center();
             QColor expected(r.fill);
-            if (r.kind == QLatin1String("highlight")) {
+            if (r.kind == MarkKind::Highlight) {
                 expected = QColor(expected.red() * page.red() / 255,
                                   expected.green() * page.green() / 255,
                                   expected.blue() * page.blue() / 255);
@@ -568,7 +570,7 @@ class MarkupToolsTest : public QObject {
             QVERIFY2(std::abs(got.red() - expected.red()) <= 2 &&
                          std::abs(got.green() - expected.green()) <= 2 &&
                          std::abs(got.blue() - expected.blue()) <= 2,
-                     qPrintable(r.kind + QLatin1Char(' ') + got.name()));
+                     qPrintable(to_string(r.kind) + QLatin1Char(' ') + got.name()));
         }
     }
 
@@ -578,11 +580,11 @@ class MarkupToolsTest : public QObject {
         PdfViewer& v = *h.viewer;
         for (double scale : {1.0, 2.0, 0.5}) {
             set_scale(v, scale);
-            v.markups.reset({shape("arrow", 0, 20, 30, 100, 0), shape("arrow", 0, 20, 30, 30, 40)});
-            v._draw_annotations();
+            v.session()->markups().reset({shape(MarkKind::Arrow, 0, 20, 30, 100, 0), shape(MarkKind::Arrow, 0, 20, 30, 30, 40)});
+            v.parts().editor->redraw();
             const int stroke = std::max(1, static_cast<int>(std::nearbyint(1.5 * scale)));
             for (int i = 0; i < 2; ++i) {
-                const MarkupRecord& r = v.markups[i];
+                const MarkupRecord& r = v.session()->markups()[i];
                 const QPointF start = canvas_point(v, 0, r.x, r.y);
                 const QPointF tip = canvas_point(v, 0, r.x + r.w, r.y + r.h);
                 const QPointF along = (tip - start) / std::hypot(r.w * scale, r.h * scale);
@@ -632,10 +634,10 @@ class MarkupToolsTest : public QObject {
         };
         for (const Case& c : cases) {
             set_scale(v, c.scale);
-            MarkupRecord box = shape("rect", 0, 10, 10);
+            MarkupRecord box = shape(MarkKind::Rect, 0, 10, 10);
             box.line = c.line;
-            v.markups.reset({box, ink(0, {{10, 10}, {40, 40}}, c.line)});
-            v._draw_annotations();
+            v.session()->markups().reset({box, ink(0, {{10, 10}, {40, 40}}, c.line)});
+            v.parts().editor->redraw();
             const auto rects = items_of_type<QGraphicsRectItem>(v, 0);
             const auto strokes = items_of_type<QGraphicsPathItem>(v, 1);
             QVERIFY2(rects.size() == 1 && rects[0]->pen().width() == c.width, c.what);
@@ -652,12 +654,12 @@ class MarkupToolsTest : public QObject {
         MarkupRecord filled = note(0, 20, 200, QStringLiteral("Filled"), 10);
         filled.fill = QStringLiteral("#FFD24D");
         filled.bold = true;
-        v.markups.reset({plain, filled, note(0, 20, 300, QString())});
-        v.markups.select(1);
-        v._draw_annotations();
+        v.session()->markups().reset({plain, filled, note(0, 20, 300, QString())});
+        v.session()->markups().select(1);
+        v.parts().editor->redraw();
 
         // Unselected: a dashed frame, 1 px, "#B9C2CF", 3 px outside the box.
-        const QRectF box0 = *v._note_box(v.markups[0]);
+        const QRectF box0 = *v.parts().editor->note_box(v.session()->markups()[0]);
         QCOMPARE(box0.height(), 54.0);
         const auto rects0 = items_of_type<QGraphicsRectItem>(v, 0);
         QCOMPARE(rects0.size(), size_t(1));
@@ -674,7 +676,7 @@ class MarkupToolsTest : public QObject {
         QCOMPARE(texts0[0]->brush().color(), QColor(QStringLiteral("#203040")));
 
         // Selected and filled: the fill first, then a solid 2 px TAN frame.
-        const QRectF box1 = *v._note_box(v.markups[1]);
+        const QRectF box1 = *v.parts().editor->note_box(v.session()->markups()[1]);
         const auto rects1 = items_of_type<QGraphicsRectItem>(v, 1);
         QCOMPARE(rects1.size(), size_t(2));
         QCOMPARE(rects1[0]->rect(), box1.adjusted(-3, -3, 3, 3));
@@ -692,7 +694,7 @@ class MarkupToolsTest : public QObject {
         // An empty note is not drawn at all.
         QVERIFY(items_of(v, 2).empty());
         // The text lies on top of its frame and of the page.
-        const QList<QGraphicsItem*> under_text = v.view->canvas()->scene()->items(
+        const QList<QGraphicsItem*> under_text = v.parts().view->canvas()->scene()->items(
             texts0[0]->sceneBoundingRect().center(), Qt::IntersectsItemShape, Qt::DescendingOrder);
         QCOMPARE(under_text.front(), texts0[0]);
         QVERIFY(std::any_of(under_text.begin(), under_text.end(), [](QGraphicsItem* item) {
@@ -758,23 +760,23 @@ class MarkupToolsTest : public QObject {
             r.width = cases[i].width;
             records.push_back(r);
         }
-        v.markups.reset(records);
-        v._draw_annotations();
+        v.session()->markups().reset(records);
+        v.parts().editor->redraw();
 
         const FontRegistry& fonts = h.env.fonts;
-        const ComposedPdf out = composed_pdf(v.data, QString(), v.markups.records(), fonts);
+        const ComposedPdf out = composed_pdf(v.session()->bytes(), QString(), v.session()->markups().records(), fonts);
         QVERIFY(!out.failed());
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("out.pdf"));
         QVERIFY(fixtures::write_file(file, out.bytes));
 
-        const double scale = v.view->scale();
+        const double scale = v.parts().view->scale();
         for (int i = 0; i < count; ++i) {
             const Case& c = cases[i];
             const QString what = QStringLiteral("%1%2%3")
                                      .arg(QString::fromLatin1(c.family), c.bold ? " bold" : "",
                                           c.italic ? " italic" : "");
-            const MarkupRecord& r = v.markups[i];
+            const MarkupRecord& r = v.session()->markups()[i];
             const auto texts = items_of_type<QGraphicsSimpleTextItem>(v, i);
             QVERIFY2(texts.size() == 1, qPrintable(what));
             const QStringList shown = texts[0]->text().split(QLatin1Char('\n'));
@@ -819,10 +821,10 @@ class MarkupToolsTest : public QObject {
         start_doc(h, 1);
         PdfViewer& v = *h.viewer;
         set_scale(v, 1);
-        MarkupRecord bar = shape("highlight", 0, 100, 100, 200, 22);
+        MarkupRecord bar = shape(MarkKind::Highlight, 0, 100, 100, 200, 22);
         bar.fill.clear();
-        v.markups.reset({bar});
-        v._draw_annotations();
+        v.session()->markups().reset({bar});
+        v.parts().editor->redraw();
         auto outline_shown = [&]() {
             for (QGraphicsItem* item : items_of(v, 0))
                 if (auto* rect = dynamic_cast<QGraphicsRectItem*>(item))
@@ -832,52 +834,52 @@ class MarkupToolsTest : public QObject {
         QVERIFY(!outline_shown());
         canvas_move(v, canvas_point(v, 0, 200, 111));
         QVERIFY(outline_shown());
-        QCOMPARE(v.view->canvas()->viewport()->cursor().shape(), Qt::SizeAllCursor);
+        QCOMPARE(v.parts().view->canvas()->viewport()->cursor().shape(), Qt::SizeAllCursor);
         canvas_move(v, canvas_point(v, 0, 200, 300));
         QVERIFY(!outline_shown());
-        v.markups.select(0);
-        v._draw_annotations();
+        v.session()->markups().select(0);
+        v.parts().editor->redraw();
         QVERIFY(outline_shown());
         canvas_move(v, canvas_point(v, 0, 200, 300));
         QVERIFY(outline_shown());
         // With a colour it needs none.
-        v.markups.edit(0).fill = QStringLiteral("#FFF06A");
-        v._draw_annotations();
+        v.session()->markups().edit(0).fill = QStringLiteral("#FFF06A");
+        v.parts().editor->redraw();
         QCOMPARE(items_of(v, 0).size(), size_t(1));
         // A right-click anywhere on the bar deletes it.
-        v.markups.edit(0).fill.clear();
-        v._draw_annotations();
+        v.session()->markups().edit(0).fill.clear();
+        v.parts().editor->redraw();
         canvas_press(v, canvas_point(v, 0, 280, 118), Qt::RightButton);
         canvas_release(v, canvas_point(v, 0, 280, 118), Qt::RightButton);
-        QVERIFY(v.markups.empty());
-        QCOMPARE(v.status->text(), QStringLiteral("Highlighter removed"));
+        QVERIFY(v.session()->markups().empty());
+        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Highlighter removed"));
     }
 
     void the_note_being_edited_and_records_off_the_layout_are_not_drawn() {
         ViewerHarness h;
         start_doc(h, 1);
         PdfViewer& v = *h.viewer;
-        v.markups.reset({note(0, 20, 40, QStringLiteral("shown")),
-                         note(0, 20, 100, QStringLiteral("edited")), shape("rect", 3, 20, 20),
+        v.session()->markups().reset({note(0, 20, 40, QStringLiteral("shown")),
+                         note(0, 20, 100, QStringLiteral("edited")), shape(MarkKind::Rect, 3, 20, 20),
                          ink(4, {{1, 1}, {5, 5}})});
-        v.edit_annotation(1);
-        QCOMPARE(v._editor_index, std::optional<int>(1));
+        v.parts().editor->edit_mark(1);
+        QCOMPARE(v.parts().editor->note_index(), std::optional<int>(1));
         QVERIFY(!items_of(v, 0).empty());
         QVERIFY(items_of(v, 1).empty());
         QVERIFY(items_of(v, 2).empty());
         QVERIFY(items_of(v, 3).empty());
         QCOMPARE(h.canvas_texts(), QStringList{QStringLiteral("shown")});
         // Every mark-up item stands for a record, and a redraw replaces them all.
-        for (QGraphicsItem* item : v._anno_items) {
-            QVERIFY(v._item_meta.count(item));
-            QCOMPARE(v._item_meta.at(item).role, QStringLiteral("anno"));
-            QCOMPARE(v._item_meta.at(item).handle, QString());
+        for (QGraphicsItem* item : v.parts().editor->items()) {
+            QVERIFY(v.parts().editor->item_meta().count(item));
+            QCOMPARE(v.parts().editor->item_meta().at(item).role, ItemRole::Mark);
+            QCOMPARE(v.parts().editor->item_meta().at(item).handle, std::nullopt);
         }
-        const size_t count = v._anno_items.size();
-        v._draw_annotations();
-        v._draw_annotations();
-        QCOMPARE(v._anno_items.size(), count);
-        QCOMPARE(v._item_meta.size(), count);
+        const size_t count = v.parts().editor->items().size();
+        v.parts().editor->redraw();
+        v.parts().editor->redraw();
+        QCOMPARE(v.parts().editor->items().size(), count);
+        QCOMPARE(v.parts().editor->item_meta().size(), count);
     }
 
     void handles_of_the_selected_record() {
@@ -886,56 +888,56 @@ class MarkupToolsTest : public QObject {
         PdfViewer& v = *h.viewer;
         set_scale(v, 2);
         struct Case {
-            const char* kind;
-            std::vector<std::pair<QString, QPointF>> handles;  // kind and centre, from the box
+            MarkKind kind;
+            std::vector<std::pair<HandleKind, QPointF>> handles;  // kind and centre, from the box
         };
         // (fx, fy) picks a point of the box: x + fx * w, y + fy * h; the
         // note's handles stand 3 px off its box.
         const Case cases[] = {
-            {"text", {{"width", {1, 0.5}}, {"size", {1, 1}}}},
-            {"rect", {{"box", {1, 1}}, {"wide", {1, 0}}}},
-            {"ellipse", {{"box", {1, 1}}, {"wide", {1, 0}}}},
-            {"highlight", {{"box", {1, 1}}, {"wide", {1, 0}}}},
-            {"check", {{"box", {1, 1}}, {"wide", {1, 0}}}},
-            {"cross", {{"box", {1, 1}}, {"wide", {1, 0}}}},
-            {"star", {{"box", {1, 1}}, {"wide", {1, 0}}}},
-            {"line", {{"box", {1, 1}}}},
-            {"arrow", {{"box", {1, 1}}}},
+            {MarkKind::Text, {{HandleKind::Width, {1, 0.5}}, {HandleKind::Size, {1, 1}}}},
+            {MarkKind::Rect, {{HandleKind::Box, {1, 1}}, {HandleKind::Wide, {1, 0}}}},
+            {MarkKind::Ellipse, {{HandleKind::Box, {1, 1}}, {HandleKind::Wide, {1, 0}}}},
+            {MarkKind::Highlight, {{HandleKind::Box, {1, 1}}, {HandleKind::Wide, {1, 0}}}},
+            {MarkKind::Check, {{HandleKind::Box, {1, 1}}, {HandleKind::Wide, {1, 0}}}},
+            {MarkKind::Cross, {{HandleKind::Box, {1, 1}}, {HandleKind::Wide, {1, 0}}}},
+            {MarkKind::Star, {{HandleKind::Box, {1, 1}}, {HandleKind::Wide, {1, 0}}}},
+            {MarkKind::Line, {{HandleKind::Box, {1, 1}}}},
+            {MarkKind::Arrow, {{HandleKind::Box, {1, 1}}}},
         };
         for (const Case& c : cases) {
-            MarkupRecord r = QLatin1String(c.kind) == QLatin1String("text")
+            MarkupRecord r = c.kind == MarkKind::Text
                                  ? note(0, 30, 40, QStringLiteral("Hello"))
                                  : shape(c.kind, 0, 30, 40, 100, 60);
-            v.markups.reset({r, shape("rect", 0, 300, 300)});
-            v.markups.select(0);
-            v._draw_annotations();
-            const QRectF box = *v._note_box(r);
-            const double off = r.kind == QLatin1String("text") ? 3 : 0;
-            const std::vector<QGraphicsItem*> handles = items_of(v, 0, QStringLiteral("handle"));
-            QVERIFY2(handles.size() == c.handles.size(), c.kind);
+            v.session()->markups().reset({r, shape(MarkKind::Rect, 0, 300, 300)});
+            v.session()->markups().select(0);
+            v.parts().editor->redraw();
+            const QRectF box = *v.parts().editor->note_box(r);
+            const double off = r.kind == MarkKind::Text ? 3 : 0;
+            const std::vector<QGraphicsItem*> handles = items_of(v, 0, ItemRole::Handle);
+            QVERIFY2(handles.size() == c.handles.size(), qPrintable(to_string(c.kind)));
             for (size_t k = 0; k < handles.size(); ++k) {
                 const auto [kind, at] = c.handles[k];
                 const QPointF centre(box.x() + at.x() * box.width() + off,
                                      box.y() + at.y() * box.height() + (at.y() == 1 ? off : 0));
                 auto* square = dynamic_cast<QGraphicsRectItem*>(handles[k]);
                 QVERIFY(square);
-                QCOMPARE(v._item_meta.at(square).handle, kind);
+                QCOMPARE(v.parts().editor->item_meta().at(square).handle, std::optional<HandleKind>(kind));
                 QVERIFY2(square->rect() == QRectF(centre.x() - 3.5, centre.y() - 3.5, 7, 7),
-                         c.kind);
+                         qPrintable(to_string(c.kind)));
                 QCOMPARE(square->brush().color(), QColor(QString::fromLatin1(TAN)));
                 QCOMPARE(square->pen().color(), QColor(Qt::white));
                 // Above the record's own items.
                 const QList<QGraphicsItem*> at_centre =
-                    v.view->canvas()->scene()->items(centre, Qt::IntersectsItemShape, Qt::DescendingOrder);
+                    v.parts().view->canvas()->scene()->items(centre, Qt::IntersectsItemShape, Qt::DescendingOrder);
                 QCOMPARE(at_centre.front(), square);
             }
-            QVERIFY(items_of(v, 1, QStringLiteral("handle")).empty());
+            QVERIFY(items_of(v, 1, ItemRole::Handle).empty());
         }
         // Ink strokes have no handles.
-        v.markups.reset({ink(0, {{10, 10}, {50, 50}})});
-        v.markups.select(0);
-        v._draw_annotations();
-        QVERIFY(items_of(v, 0, QStringLiteral("handle")).empty());
+        v.session()->markups().reset({ink(0, {{10, 10}, {50, 50}})});
+        v.session()->markups().select(0);
+        v.parts().editor->redraw();
+        QVERIFY(items_of(v, 0, ItemRole::Handle).empty());
     }
 
     void ink_strokes_are_one_smooth_curve() {
@@ -952,9 +954,9 @@ class MarkupToolsTest : public QObject {
         const std::vector<QPointF> two{{10, 10}, {40, 30}};
         const std::vector<QPointF> three{{10, 10}, {40, 30}, {70, 10}};
         const std::vector<QPointF> five{{10, 10}, {40, 30}, {70, 10}, {90, 50}, {100, 20}};
-        v.markups.reset({ink(0, two, 2), ink(0, three, 2), ink(0, five, 2), ink(0, {{50, 60}}, 1),
+        v.session()->markups().reset({ink(0, two, 2), ink(0, three, 2), ink(0, five, 2), ink(0, {{50, 60}}, 1),
                          ink(0, {{80, 60}}, 4)});
-        v._draw_annotations();
+        v.parts().editor->redraw();
 
         auto path_of = [&](int i) {
             const auto paths = items_of_type<QGraphicsPathItem>(v, i);
@@ -994,9 +996,9 @@ class MarkupToolsTest : public QObject {
         for (int i : {3, 4}) {
             const auto discs = items_of_type<QGraphicsEllipseItem>(v, i);
             QCOMPARE(discs.size(), size_t(1));
-            const double width = std::max(1.0, std::nearbyint(v.markups[i].line * 2));
+            const double width = std::max(1.0, std::nearbyint(v.session()->markups()[i].line * 2));
             const double radius = std::max(1.0, width / 2);
-            const QPointF centre = canvas(v.markups[i].points[0]);
+            const QPointF centre = canvas(v.session()->markups()[i].points[0]);
             QCOMPARE(discs[0]->rect(),
                      QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius));
             QCOMPARE(discs[0]->brush().color(), QColor(QStringLiteral("#0000FF")));
@@ -1014,11 +1016,11 @@ class MarkupToolsTest : public QObject {
         start_doc(h, 1);
         PdfViewer& v = *h.viewer;
         set_scale(v, 1);
-        v.markups.reset({shape("rect", 0, 40, 40, 100, 60), ink(0, {{300, 100}, {400, 100}}, 4),
+        v.session()->markups().reset({shape(MarkKind::Rect, 0, 40, 40, 100, 60), ink(0, {{300, 100}, {400, 100}}, 4),
                          note(0, 40, 200, QStringLiteral("A note"))});
-        v.markups.select(0);
-        v._draw_annotations();
-        QWidget* viewport = v.view->canvas()->viewport();
+        v.session()->markups().select(0);
+        v.parts().editor->redraw();
+        QWidget* viewport = v.parts().view->canvas()->viewport();
         struct Case {
             const char* what;
             QPointF at;
@@ -1033,7 +1035,7 @@ class MarkupToolsTest : public QObject {
             {"empty page", canvas_point(v, 0, 500, 500), Qt::ArrowCursor},
         };
         for (const bool armed : {false, true}) {
-            if (armed) v.choose_tool(QStringLiteral("rect"));
+            if (armed) v.parts().editor->choose_tool(Tool::Rect);
             for (const Case& c : cases) {
                 canvas_move(v, c.at);
                 const Qt::CursorShape expected =
@@ -1042,9 +1044,9 @@ class MarkupToolsTest : public QObject {
             }
         }
         // The note's handles.
-        v.markups.select(2);
-        v._draw_annotations();
-        const QRectF box = *v._note_box(v.markups[2]);
+        v.session()->markups().select(2);
+        v.parts().editor->redraw();
+        const QRectF box = *v.parts().editor->note_box(v.session()->markups()[2]);
         canvas_move(v, QPointF(box.right() + 3, box.center().y()));
         QCOMPARE(viewport->cursor().shape(), Qt::SizeHorCursor);
         canvas_move(v, QPointF(box.right() + 3, box.bottom() + 3));
@@ -1056,39 +1058,39 @@ class MarkupToolsTest : public QObject {
         start_doc(h, 1);
         PdfViewer& v = *h.viewer;
         set_scale(v, 1);
-        v.markups.reset({note(0, 40, 40, QStringLiteral("First")),
-                         shape("ellipse", 0, 40, 100, 100, 60), ink(0, {{300, 100}, {400, 100}}, 4),
+        v.session()->markups().reset({note(0, 40, 40, QStringLiteral("First")),
+                         shape(MarkKind::Ellipse, 0, 40, 100, 100, 60), ink(0, {{300, 100}, {400, 100}}, 4),
                          note(0, 40, 300, QStringLiteral("Last"))});
-        v.markups.select(1);
-        v._draw_annotations();
+        v.session()->markups().select(1);
+        v.parts().editor->redraw();
         // A right-click on a handle does nothing.
         canvas_press(v, canvas_point(v, 0, 140, 160), Qt::RightButton);
         canvas_release(v, canvas_point(v, 0, 140, 160), Qt::RightButton);
-        QCOMPARE(v.markups.size(), size_t(4));
+        QCOMPARE(v.session()->markups().size(), size_t(4));
         // Nor on empty page space, nor inside a box but off its items.
         canvas_press(v, canvas_point(v, 0, 500, 600), Qt::RightButton);
         canvas_press(v, canvas_point(v, 0, 42, 102), Qt::RightButton);
-        QCOMPARE(v.markups.size(), size_t(4));
+        QCOMPARE(v.session()->markups().size(), size_t(4));
         // On the stroke: it goes.
         canvas_press(v, canvas_point(v, 0, 350, 100), Qt::RightButton);
-        QCOMPARE(v.markups.size(), size_t(3));
-        QCOMPARE(v.markups[2].text, QStringLiteral("Last"));
-        QCOMPARE(v.status->text(), QStringLiteral("Signature removed"));
-        QVERIFY(!v.markups.selected());
+        QCOMPARE(v.session()->markups().size(), size_t(3));
+        QCOMPARE(v.session()->markups()[2].text, QStringLiteral("Last"));
+        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Signature removed"));
+        QVERIFY(!v.session()->markups().selected());
         // On a note's text.
         canvas_press(v, canvas_point(v, 0, 45, 44), Qt::RightButton);
-        QCOMPARE(v.markups.size(), size_t(2));
-        QCOMPARE(v.markups[0].kind, QStringLiteral("ellipse"));
+        QCOMPARE(v.session()->markups().size(), size_t(2));
+        QCOMPARE(v.session()->markups()[0].kind, MarkKind::Ellipse);
 
         // A double-click on the circle selects it; on the note it opens the editor.
         canvas_double_click(v, canvas_point(v, 0, 40, 130));
-        QCOMPARE(v.markups.selected(), std::optional<int>(0));
-        QVERIFY(!v._editor);
+        QCOMPARE(v.session()->markups().selected(), std::optional<int>(0));
+        QVERIFY(!v.parts().editor->note_editor());
         canvas_double_click(v, canvas_point(v, 0, 45, 304));
-        QVERIFY(v._editor);
-        QCOMPARE(v._editor_index, std::optional<int>(1));
-        QCOMPARE(v._editor->text(), QStringLiteral("Last"));
-        QVERIFY(!v._drag);
+        QVERIFY(v.parts().editor->note_editor());
+        QCOMPARE(v.parts().editor->note_index(), std::optional<int>(1));
+        QCOMPARE(v.parts().editor->note_editor()->text(), QStringLiteral("Last"));
+        QVERIFY(!v.parts().editor->drag_state());
     }
 
     void items_are_found_where_they_paint() {
@@ -1096,16 +1098,16 @@ class MarkupToolsTest : public QObject {
         start_doc(h, 1);
         PdfViewer& v = *h.viewer;
         set_scale(v, 1);
-        MarkupRecord filled = shape("rect", 0, 300, 40, 100, 60);
+        MarkupRecord filled = shape(MarkKind::Rect, 0, 300, 40, 100, 60);
         filled.fill = QStringLiteral("#FFD24D");
-        MarkupRecord hidden = shape("highlight", 0, 300, 300, 100, 22);
-        v.markups.reset({shape("rect", 0, 40, 40, 100, 60),
+        MarkupRecord hidden = shape(MarkKind::Highlight, 0, 300, 300, 100, 22);
+        v.session()->markups().reset({shape(MarkKind::Rect, 0, 40, 40, 100, 60),
                          filled,
-                         shape("star", 0, 40, 200, 100, 100),
+                         shape(MarkKind::Star, 0, 40, 200, 100, 100),
                          ink(0, {{300, 200}, {300, 260}, {360, 260}, {360, 200}}, 4),
                          hidden,
                          note(0, 40, 400, QStringLiteral("Hi"))});
-        v._draw_annotations();
+        v.parts().editor->redraw();
         struct Case {
             const char* what;
             QPointF at;
@@ -1126,17 +1128,17 @@ class MarkupToolsTest : public QObject {
         };
         for (const Case& c : cases) {
             const std::optional<ItemMeta> meta =
-                v._meta_under(view_point(v, canvas_point(v, 0, c.at.x(), c.at.y())));
+                v.parts().editor->meta_under(view_point(v, canvas_point(v, 0, c.at.x(), c.at.y())));
             QVERIFY2((meta ? std::optional<int>(meta->index) : std::nullopt) == c.found, c.what);
         }
         // A right-click inside the empty box leaves it; on its outline it goes.
         canvas_press(v, canvas_point(v, 0, 90, 70), Qt::RightButton);
-        QCOMPARE(v.markups.size(), size_t(6));
+        QCOMPARE(v.session()->markups().size(), size_t(6));
         canvas_press(v, canvas_point(v, 0, 40, 70), Qt::RightButton);
-        QCOMPARE(v.markups.size(), size_t(5));
+        QCOMPARE(v.session()->markups().size(), size_t(5));
         // A press off the items but within a box still finds the record.
         QCOMPARE(
-            v._annotation_at(canvas_point(v, 0, 200, 405).x(), canvas_point(v, 0, 200, 405).y()),
+            v.parts().editor->mark_at(canvas_point(v, 0, 200, 405).x(), canvas_point(v, 0, 200, 405).y()),
             std::optional<int>(4));
     }
 
@@ -1145,13 +1147,13 @@ class MarkupToolsTest : public QObject {
         start_doc(h, 1);
         PdfViewer& v = *h.viewer;
         set_scale(v, 1);
-        v.markups.reset({ink(0, {{300, 100}, {400, 100}}, 4)});
-        v._draw_annotations();
+        v.session()->markups().reset({ink(0, {{300, 100}, {400, 100}}, 4)});
+        v.parts().editor->redraw();
         canvas_double_click(v, canvas_point(v, 0, 350, 100));
-        QVERIFY(!v._editor);
-        QCOMPARE(v.markups.selected(), std::optional<int>(0));
-        QCOMPARE(v.status->text(), QStringLiteral("Signature moved"));
-        QCOMPARE(v.markups[0].points, (std::vector<QPointF>{{300, 100}, {400, 100}}));
+        QVERIFY(!v.parts().editor->note_editor());
+        QCOMPARE(v.session()->markups().selected(), std::optional<int>(0));
+        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Signature moved"));
+        QCOMPARE(v.session()->markups()[0].points, (std::vector<QPointF>{{300, 100}, {400, 100}}));
     }
 };
 

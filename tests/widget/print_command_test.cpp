@@ -47,7 +47,7 @@ private slots:
         ViewerHarness h;
         h.start(h.env.put_file(QStringLiteral("report.pdf"), fixtures::make_pages(3)));
         MarkupRecord note;
-        note.kind = QStringLiteral("text");
+        note.kind = MarkKind::Text;
         note.page = 1;
         note.x = 100;
         note.y = 100;
@@ -124,7 +124,7 @@ private slots:
         h.start(h.env.put_file(QStringLiteral("report.pdf"), fixtures::make_pages(2)));
         h.viewer->session()->page_sizes().push_back(QSizeF(612, 792));
         MarkupRecord box;
-        box.kind = QStringLiteral("rect");
+        box.kind = MarkKind::Rect;
         box.x = 100;
         box.y = 100;
         h.viewer->session()->markups().reset({box});
@@ -150,7 +150,7 @@ private slots:
         ViewerHarness h;
         h.start(h.env.put_file(QStringLiteral("report.pdf"), fixtures::make_pages(1)));
         MarkupRecord box;
-        box.kind = QStringLiteral("rect");
+        box.kind = MarkKind::Rect;
         box.colour = QStringLiteral("blue");
         h.viewer->session()->markups().reset({box});
         const QString out = QDir(h.env.home()).filePath(QStringLiteral("printed.pdf"));
@@ -213,7 +213,7 @@ private slots:
 
         // A mark over the field covers it on paper as on screen.
         MarkupRecord cover;
-        cover.kind = QStringLiteral("rect");  // an opaque box: the field must not show through
+        cover.kind = MarkKind::Rect;  // an opaque box: the field must not show through
         cover.x = 60;
         cover.y = 140;
         cover.w = 330;

@@ -202,7 +202,7 @@ private slots:
         ViewerHarness h;
         start(h);
         PdfViewer& v = *h.viewer;
-        v.choose_tool(QStringLiteral("rect"));
+        v.parts().editor->choose_tool(Tool::Rect);
         const int before = v.parts().view->vbar()->value();
         const QPointF at = pdf_point(v, 0, 150, 610);
         canvas_press(v, at);

@@ -36,7 +36,7 @@ QString run(const QString& program, const QStringList& args) {
 
 MarkupRecord note(const QString& text, int page = 0) {
     MarkupRecord r;
-    r.kind = QStringLiteral("text");
+    r.kind = MarkKind::Text;
     r.page = page;
     r.x = 72;
     r.y = 72;
@@ -46,7 +46,7 @@ MarkupRecord note(const QString& text, int page = 0) {
 
 MarkupRecord box() {
     MarkupRecord r;
-    r.kind = QStringLiteral("rect");
+    r.kind = MarkKind::Rect;
     r.x = 100;
     r.y = 100;
     r.colour = QStringLiteral("#0000FF");

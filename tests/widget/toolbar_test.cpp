@@ -33,10 +33,10 @@ namespace {
 // Every control of the toolbar a person can use: the wordmark, the folder
 // buttons, the gear, and the bottom row's buttons, lists and captions.
 std::vector<QWidget*> toolbar_controls(PdfViewer& v) {
-    std::vector<QWidget*> controls{v.bar->wordmark};
-    for (QWidget* w : v.bar->findChildren<QWidget*>())
+    std::vector<QWidget*> controls{v.parts().toolbar->wordmark};
+    for (QWidget* w : v.parts().toolbar->findChildren<QWidget*>())
         if ((qobject_cast<QPushButton*>(w) || qobject_cast<QComboBox*>(w) ||
-             qobject_cast<ClickableLabel*>(w)) && w != v.bar->wordmark.data())
+             qobject_cast<ClickableLabel*>(w)) && w != v.parts().toolbar->wordmark.data())
             controls.push_back(w);
     return controls;
 }
@@ -44,7 +44,7 @@ std::vector<QWidget*> toolbar_controls(PdfViewer& v) {
 std::vector<QRect> places_of(PdfViewer& v) {
     std::vector<QRect> places;
     for (QWidget* w : toolbar_controls(v))
-        places.emplace_back(w->mapTo(v.root, QPoint()), w->size());
+        places.emplace_back(w->mapTo(v.parts().window, QPoint()), w->size());
     return places;
 }
 
@@ -137,27 +137,27 @@ private slots:
             const char* tooltip;
         };
         const Control controls[] = {
-            {v.bar->btn_open, "Open\u2026", "Open a different PDF - it replaces the one showing now"},
-            {v.bar->btn_save, "Save As\u2026", "Save a copy of this PDF"},
-            {v.bar->btn_file, "Move\u2026", "Move this PDF into another folder"},
-            {v.bar->btn_print, "Print", "Print this PDF"},
-            {v.bar->btn_text, "Text",
+            {v.parts().toolbar->btn_open, "Open\u2026", "Open a different PDF - it replaces the one showing now"},
+            {v.parts().toolbar->btn_save, "Save As\u2026", "Save a copy of this PDF"},
+            {v.parts().toolbar->btn_file, "Move\u2026", "Move this PDF into another folder"},
+            {v.parts().toolbar->btn_print, "Print", "Print this PDF"},
+            {v.parts().toolbar->btn_text, "Text",
              "Type on the page: click Text, then click where you want it.\n"
              "Drag to move, double-click to edit, right-click to delete."},
-            {v.bar->btn_date, "Date",
+            {v.parts().toolbar->btn_date, "Date",
              "Stamp today's date on the page - double-click it to change the wording"},
-            {v.bar->btn_sign, "Sign",
+            {v.parts().toolbar->btn_sign, "Sign",
              "Sign the page: click Sign, then draw your signature with the mouse.\n"
              "Uses the Text Colour and the Pen thickness. Right-click a stroke to delete it."},
-            {v.bar->cbo_pen, nullptr, "Signature pen thickness (1\u20134)"},
-            {v.bar->btn_shape, "Shape", "Box, circle, line, arrow, tick, cross, star or highlighter"},
-            {v.bar->cbo_font, nullptr, "Font"},
-            {v.bar->cbo_size, nullptr, "Text size"},
-            {v.bar->btn_bold, "B", "Bold"},
-            {v.bar->btn_italic, "I", "Italic"},
-            {v.bar->btn_underline, "U", "Underline"},
-            {v.bar->btn_colour, nullptr, "Colour of the text \u2014 click to pick"},
-            {v.bar->btn_fill, nullptr, "Background behind the text \u2014 click to pick a colour or Transparent"},
+            {v.parts().toolbar->cbo_pen, nullptr, "Signature pen thickness (1\u20134)"},
+            {v.parts().toolbar->btn_shape, "Shape", "Box, circle, line, arrow, tick, cross, star or highlighter"},
+            {v.parts().toolbar->cbo_font, nullptr, "Font"},
+            {v.parts().toolbar->cbo_size, nullptr, "Text size"},
+            {v.parts().toolbar->btn_bold, "B", "Bold"},
+            {v.parts().toolbar->btn_italic, "I", "Italic"},
+            {v.parts().toolbar->btn_underline, "U", "Underline"},
+            {v.parts().toolbar->btn_colour, nullptr, "Colour of the text \u2014 click to pick"},
+            {v.parts().toolbar->btn_fill, nullptr, "Background behind the text \u2014 click to pick a colour or Transparent"},
         };
         int last_x = -1;
         for (const Control& c : controls) {
@@ -168,25 +168,25 @@ private slots:
             QCOMPARE(tooltip_text(c.widget), QString::fromUtf8(c.tooltip));
             if (c.caption) QCOMPARE(qobject_cast<QPushButton*>(c.widget)->text(), QString::fromUtf8(c.caption));
         }
-        QCOMPARE(v.bar->cbo_pen->currentText(), QStringLiteral("1"));
-        QCOMPARE(v.bar->cbo_size->currentText(), QStringLiteral("8"));
-        QVERIFY(v.bar->cbo_size->isEditable());
-        QVERIFY(!v.bar->cbo_pen->isEditable());
-        QCOMPARE(v.bar->cbo_font->currentText(), QStringLiteral("Helvetica"));
-        QCOMPARE(v.bar->cbo_size->count(), 15);
+        QCOMPARE(v.parts().toolbar->cbo_pen->currentText(), QStringLiteral("1"));
+        QCOMPARE(v.parts().toolbar->cbo_size->currentText(), QStringLiteral("8"));
+        QVERIFY(v.parts().toolbar->cbo_size->isEditable());
+        QVERIFY(!v.parts().toolbar->cbo_pen->isEditable());
+        QCOMPARE(v.parts().toolbar->cbo_font->currentText(), QStringLiteral("Helvetica"));
+        QCOMPARE(v.parts().toolbar->cbo_size->count(), 15);
         // The signs are drawn beside the captions; Shape's arrow after it.
-        for (QPushButton* b : {v.bar->btn_date.data(), v.bar->btn_sign.data(), v.bar->btn_shape.data()})
+        for (QPushButton* b : {v.parts().toolbar->btn_date.data(), v.parts().toolbar->btn_sign.data(), v.parts().toolbar->btn_shape.data()})
             QVERIFY(!b->icon().isNull());
-        QCOMPARE(v.bar->btn_shape->layoutDirection(), Qt::RightToLeft);
+        QCOMPARE(v.parts().toolbar->btn_shape->layoutDirection(), Qt::RightToLeft);
         // The page counter and the status line have the strip under the
         // page view to themselves: the counter at its left, the status line
         // at the far right.
-        QWidget* strip = v.status_strip;
-        QVERIFY(strip->mapTo(h.window.get(), QPoint()).y() >= v.document_area->geometry().bottom());
+        QWidget* strip = v.parts().status_strip;
+        QVERIFY(strip->mapTo(h.window.get(), QPoint()).y() >= v.parts().area->geometry().bottom());
         QCOMPARE(strip->width(), h.window->width());
-        QVERIFY(v.page_label->parentWidget() == strip && v.status->parentWidget() == strip);
-        QVERIFY(v.page_label->x() < v.status->x());
-        QVERIFY(v.status->x() + v.status->width() > strip->width() - 40);
+        QVERIFY(v.parts().status_strip->page_label()->parentWidget() == strip && v.parts().status_strip->status()->parentWidget() == strip);
+        QVERIFY(v.parts().status_strip->page_label()->x() < v.parts().status_strip->status()->x());
+        QVERIFY(v.parts().status_strip->status()->x() + v.parts().status_strip->status()->width() > strip->width() - 40);
     }
 
     // At the window's first size, on a plain or a doubled pixel density
@@ -203,15 +203,15 @@ private slots:
         QCoreApplication::processEvents();
         const std::vector<QRect> before = places_of(v);
         check_whole(h, v, true);
-        QVERIFY(v.bar->top_row->hidden_items().empty());
-        QVERIFY(v.bar->bottom_row->hidden_items().empty());
-        QVERIFY(!v.bar->top_row->overflow_button()->isVisible());
-        QVERIFY(!v.bar->bottom_row->overflow_button()->isVisible());
+        QVERIFY(v.parts().toolbar->top_row->hidden_items().empty());
+        QVERIFY(v.parts().toolbar->bottom_row->hidden_items().empty());
+        QVERIFY(!v.parts().toolbar->top_row->overflow_button()->isVisible());
+        QVERIFY(!v.parts().toolbar->bottom_row->overflow_button()->isVisible());
 
         for (const QString& message : longest_messages()) {
             v.set_status(message);
             QCoreApplication::processEvents();
-            QCOMPARE(v.status->text(), message);
+            QCOMPARE(v.parts().status_strip->status()->text(), message);
             check_whole(h, v, true);
             // The message takes no room from the controls: none moved.
             QCOMPARE(places_of(v), before);
@@ -224,11 +224,11 @@ private slots:
             QCoreApplication::sendEvent(line, &help);
             QTRY_COMPARE(QToolTip::text(), message);
             // The page counter stays readable beside it.
-            QCOMPARE(v.page_label->text(), QStringLiteral("Page 1 of 17"));
-            const QRect counter(v.page_label->mapTo(v.status_strip, QPoint()), v.page_label->size());
-            const QRect status(v.status->mapTo(v.status_strip, QPoint()), v.status->size());
+            QCOMPARE(v.parts().status_strip->page_label()->text(), QStringLiteral("Page 1 of 17"));
+            const QRect counter(v.parts().status_strip->page_label()->mapTo(v.parts().status_strip, QPoint()), v.parts().status_strip->page_label()->size());
+            const QRect status(v.parts().status_strip->status()->mapTo(v.parts().status_strip, QPoint()), v.parts().status_strip->status()->size());
             QVERIFY(!counter.intersects(status));
-            QVERIFY(QFontMetrics(v.page_label->font()).horizontalAdvance(v.page_label->text()) <= v.page_label->width());
+            QVERIFY(QFontMetrics(v.parts().status_strip->page_label()->font()).horizontalAdvance(v.parts().status_strip->page_label()->text()) <= v.parts().status_strip->page_label()->width());
         }
         // A short message shows whole, with no tooltip of its own.
         v.set_status(QStringLiteral("Saved to Tax Files"));
@@ -244,12 +244,12 @@ private slots:
         h.start(h.env.put_file(QStringLiteral("doc.pdf"), fixtures::make_pages(2)));
         PdfViewer& v = *h.viewer;
         const std::vector<QRect> before = places_of(v);
-        QTest::mouseClick(v.bar->btn_text, Qt::LeftButton);
-        QTest::mouseClick(v.bar->btn_bold, Qt::LeftButton);
-        QTest::mouseClick(v.bar->btn_underline, Qt::LeftButton);
+        QTest::mouseClick(v.parts().toolbar->btn_text, Qt::LeftButton);
+        QTest::mouseClick(v.parts().toolbar->btn_bold, Qt::LeftButton);
+        QTest::mouseClick(v.parts().toolbar->btn_underline, Qt::LeftButton);
         QCoreApplication::processEvents();
-        QVERIFY(v.tool && v.text_bold && v.text_underline);
-        QVERIFY(!v.status->text().isEmpty());
+        QVERIFY(v.parts().editor->tool() && v.parts().editor->style().bold && v.parts().editor->style().underline);
+        QVERIFY(!v.parts().status_strip->status()->text().isEmpty());
         QCOMPARE(places_of(v), before);
     }
 
@@ -265,9 +265,9 @@ private slots:
             QCoreApplication::processEvents();
             QCOMPARE(h.window->width(), width);
             // The folder row is the shorter: it keeps everything at 900 px.
-            QCOMPARE(v.bar->top_row->hidden_items().empty(), width == 900);
-            QVERIFY(!v.bar->bottom_row->hidden_items().empty());
-            for (OverflowRow* row : {v.bar->top_row, v.bar->bottom_row}) {
+            QCOMPARE(v.parts().toolbar->top_row->hidden_items().empty(), width == 900);
+            QVERIFY(!v.parts().toolbar->bottom_row->hidden_items().empty());
+            for (OverflowRow* row : {v.parts().toolbar->top_row, v.parts().toolbar->bottom_row}) {
                 const std::vector<QWidget*> hidden = row->hidden_items();
                 std::vector<QWidget*> offered;
                 for (QAction* entry : row->overflow_menu()->actions()) {
@@ -283,39 +283,39 @@ private slots:
             }
             // Whatever shows, shows whole; nothing is squeezed.
             check_whole(h, v);
-            for (QPushButton* b : {v.bar->btn_open.data(), v.bar->btn_save.data()})
+            for (QPushButton* b : {v.parts().toolbar->btn_open.data(), v.parts().toolbar->btn_save.data()})
                 QCOMPARE(b->width(), b->sizeHint().width());
         }
 
         // At 700 px the style controls are in the menu and work from there.
         h.window->resize(700, 850);
         QCoreApplication::processEvents();
-        QVERIFY(!v.bar->cbo_font->isVisible());
-        QMenu* menu = v.bar->bottom_row->overflow_menu();
+        QVERIFY(!v.parts().toolbar->cbo_font->isVisible());
+        QMenu* menu = v.parts().toolbar->bottom_row->overflow_menu();
         QAction* font = action_named(menu, QStringLiteral("Font"));
         QVERIFY(font && font->menu());
         QAction* times = action_named(font->menu(), QStringLiteral("Times"));
         QVERIFY(times);
         times->trigger();
-        QCOMPARE(v.font_family, QStringLiteral("Times"));
-        QCOMPARE(v.bar->cbo_font->currentText(), QStringLiteral("Times"));
-        action_named(v.bar->bottom_row->overflow_menu(), QStringLiteral("Bold"))->trigger();
-        QVERIFY(v.text_bold);
-        QVERIFY(action_named(v.bar->bottom_row->overflow_menu(), QStringLiteral("Bold"))->isChecked());
+        QCOMPARE(v.parts().editor->style().font_family, QStringLiteral("Times"));
+        QCOMPARE(v.parts().toolbar->cbo_font->currentText(), QStringLiteral("Times"));
+        action_named(v.parts().toolbar->bottom_row->overflow_menu(), QStringLiteral("Bold"))->trigger();
+        QVERIFY(v.parts().editor->style().bold);
+        QVERIFY(action_named(v.parts().toolbar->bottom_row->overflow_menu(), QStringLiteral("Bold"))->isChecked());
         // The background pop-up opens at the "»" button it was chosen from.
-        action_named(v.bar->bottom_row->overflow_menu(), QStringLiteral("Background Colour\u2026"))->trigger();
-        QVERIFY(v._fill_pop);
-        QWidget* more = v.bar->bottom_row->overflow_button();
-        QVERIFY(std::abs(v._fill_pop->y() - (more->mapToGlobal(QPoint()).y() + more->height() + 2)) <= 1 ||
-                v._fill_pop->y() + v._fill_pop->height() <= more->mapToGlobal(QPoint()).y());
-        v._close_fill_pop();
+        action_named(v.parts().toolbar->bottom_row->overflow_menu(), QStringLiteral("Background Colour\u2026"))->trigger();
+        QVERIFY(v.parts().editor->fill_picker());
+        QWidget* more = v.parts().toolbar->bottom_row->overflow_button();
+        QVERIFY(std::abs(v.parts().editor->fill_picker()->y() - (more->mapToGlobal(QPoint()).y() + more->height() + 2)) <= 1 ||
+                v.parts().editor->fill_picker()->y() + v.parts().editor->fill_picker()->height() <= more->mapToGlobal(QPoint()).y());
+        v.parts().editor->close_fill_picker();
         // And the folders of a hidden group from the top row's menu.
         h.window->resize(MIN_WINDOW_WIDTH, 850);
         QCoreApplication::processEvents();
-        QAction* open_group = action_named(v.bar->top_row->overflow_menu(),
+        QAction* open_group = action_named(v.parts().toolbar->top_row->overflow_menu(),
                                            QStringLiteral("Open Files From These Directories"));
         QVERIFY(open_group && open_group->menu());
-        QCOMPARE(open_group->menu()->actions().size(), qsizetype(v.sources.size()));
+        QCOMPARE(open_group->menu()->actions().size(), qsizetype(v.parts().folders->sources().size()));
     }
 
     void showing_a_long_document_settles() {
@@ -326,9 +326,9 @@ private slots:
         h.window->show();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        QCOMPARE(h.viewer->page_label->text(), QStringLiteral("Page 1 of 1000"));
+        QCOMPARE(h.viewer->parts().status_strip->page_label()->text(), QStringLiteral("Page 1 of 1000"));
         QVERIFY(wait_for_renders(*h.viewer));
-        QVERIFY(h.viewer->view->whole_pages().count(0));
+        QVERIFY(h.viewer->parts().view->whole_pages().count(0));
     }
 
     void arrow_keys_choose_in_the_drop_down_lists() {
@@ -337,15 +337,15 @@ private slots:
         PdfViewer& v = *h.viewer;
         h.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
-        v.bar->cbo_pen->setFocus();
-        QTest::keyClick(v.bar->cbo_pen, Qt::Key_Down);
-        QCOMPARE(v.bar->cbo_pen->currentText(), QStringLiteral("2"));
-        QCOMPARE(v.pen_size, 2);
-        QCOMPARE(v.view->vbar()->value(), 0);
+        v.parts().toolbar->cbo_pen->setFocus();
+        QTest::keyClick(v.parts().toolbar->cbo_pen, Qt::Key_Down);
+        QCOMPARE(v.parts().toolbar->cbo_pen->currentText(), QStringLiteral("2"));
+        QCOMPARE(v.parts().editor->style().pen_size, 2);
+        QCOMPARE(v.parts().view->vbar()->value(), 0);
         // Elsewhere the same keys scroll the pages.
-        v.view->canvas()->setFocus();
-        QTest::keyClick(v.view->canvas(), Qt::Key_Down);
-        QVERIFY(v.view->vbar()->value() > 0);
+        v.parts().view->canvas()->setFocus();
+        QTest::keyClick(v.parts().view->canvas(), Qt::Key_Down);
+        QVERIFY(v.parts().view->vbar()->value() > 0);
     }
 
     void the_top_row_wordmark_groups_and_gear() {
@@ -356,18 +356,18 @@ private slots:
         QCOMPARE(wordmark->text(), QStringLiteral("Corvantle"));  // no artwork installed
         QCOMPARE(tooltip_text(wordmark), QStringLiteral("Visit corvantle.example.com/"));
         QStringList headings;
-        for (QLabel* label : h.viewer->bar->findChildren<QLabel*>())
+        for (QLabel* label : h.viewer->parts().toolbar->findChildren<QLabel*>())
             if (label->text().endsWith(QStringLiteral("Directories"))) headings << label->text();
         QCOMPARE(headings, (QStringList{QStringLiteral("Save Files To These Directories"),
                                         QStringLiteral("Open Files From These Directories")}));
         QStringList top_captions;
-        for (QPushButton* b : buttons_in(h.viewer->bar))
-            if (b->mapTo(h.viewer->bar, QPoint()).y() < h.viewer->bar->btn_open->mapTo(h.viewer->bar, QPoint()).y())
+        for (QPushButton* b : buttons_in(h.viewer->parts().toolbar))
+            if (b->mapTo(h.viewer->parts().toolbar, QPoint()).y() < h.viewer->parts().toolbar->btn_open->mapTo(h.viewer->parts().toolbar, QPoint()).y())
                 top_captions << b->text();
         QCOMPARE(top_captions, (QStringList{"Investments", "Tax Files", "Tax Cycle", "Investments",
                                             "Tax Files", "Tax Cycle", ""}));
         // The gear is a drawing, not a letter of some font.
-        QVERIFY(!h.viewer->bar->btn_gear->icon().isNull());
+        QVERIFY(!h.viewer->parts().toolbar->btn_gear->icon().isNull());
     }
 
     void with_the_artwork_installed_the_wordmark_is_an_image() {
@@ -375,9 +375,9 @@ private slots:
         h.env.install_assets();
         h.start();
         auto* wordmark = h.window->findChild<QLabel*>(QStringLiteral("wordmark"));
-        QVERIFY(h.viewer->bar->_logo);
+        QVERIFY(h.viewer->parts().toolbar->_logo);
         QCOMPARE(wordmark->pixmap().height(), 26);
-        QCOMPARE(h.viewer->bar->_logo->width(), scaled_width(252, 49, 26));
+        QCOMPARE(h.viewer->parts().toolbar->_logo->width(), scaled_width(252, 49, 26));
         QVERIFY(!h.window->windowIcon().isNull());
     }
 
@@ -406,18 +406,18 @@ private slots:
         ViewerHarness h;
         h.start(h.env.put_file(QStringLiteral("bad.pdf"), QByteArray("nope")));
         PdfViewer& v = *h.viewer;
-        const QList<QPushButton*> expected{v.bar->btn_save, v.bar->btn_file, v.bar->btn_print, v.bar->btn_text,
-                                           v.bar->btn_date, v.bar->btn_sign, v.bar->btn_shape};
-        QCOMPARE(int(v.bar->action_buttons.size()), 7);
-        for (int i = 0; i < 7; ++i) QCOMPARE(v.bar->action_buttons[i].data(), expected[i]);
+        const QList<QPushButton*> expected{v.parts().toolbar->btn_save, v.parts().toolbar->btn_file, v.parts().toolbar->btn_print, v.parts().toolbar->btn_text,
+                                           v.parts().toolbar->btn_date, v.parts().toolbar->btn_sign, v.parts().toolbar->btn_shape};
+        QCOMPARE(int(v.parts().toolbar->action_buttons.size()), 7);
+        for (int i = 0; i < 7; ++i) QCOMPARE(v.parts().toolbar->action_buttons[i].data(), expected[i]);
         auto check = [&](bool usable) {
             for (QPushButton* b : expected) {
                 QCOMPARE(b->isEnabled(), usable);
                 QCOMPARE(b->cursor().shape(), usable ? Qt::PointingHandCursor : Qt::ArrowCursor);
             }
             // The others never grey out.
-            for (QWidget* w : std::initializer_list<QWidget*>{v.bar->btn_open, v.bar->cbo_pen, v.bar->cbo_font, v.bar->cbo_size,
-                                                              v.bar->btn_bold, v.bar->btn_colour, v.bar->btn_fill})
+            for (QWidget* w : std::initializer_list<QWidget*>{v.parts().toolbar->btn_open, v.parts().toolbar->cbo_pen, v.parts().toolbar->cbo_font, v.parts().toolbar->cbo_size,
+                                                              v.parts().toolbar->btn_bold, v.parts().toolbar->btn_colour, v.parts().toolbar->btn_fill})
                 QVERIFY(w->isEnabled());
         };
         check(false);
@@ -432,7 +432,7 @@ private slots:
         h.start();
         QPushButton* save_to = nullptr;
         QPushButton* open_from = nullptr;
-        for (QPushButton* b : buttons_in(h.viewer->bar)) {
+        for (QPushButton* b : buttons_in(h.viewer->parts().toolbar)) {
             if (b->text() != QStringLiteral("Tax Files")) continue;
             (save_to ? open_from : save_to) = b;
         }
@@ -442,7 +442,7 @@ private slots:
             const char* pressed;
         };
         for (const Case& c : {Case{save_to, "#FDF4E6", "#F6E7CE"}, Case{open_from, "#EDF2F8", "#DFE9F5"},
-                              Case{h.viewer->bar->btn_open.data(), "#ffffff", "#FBF3E7"}}) {
+                              Case{h.viewer->parts().toolbar->btn_open.data(), "#ffffff", "#FBF3E7"}}) {
             QCOMPARE(background_of(c.button), QColor(QString::fromLatin1(c.normal)));
             // Hovering changes nothing.
             QTest::mouseMove(c.button, c.button->rect().center());
@@ -491,45 +491,44 @@ private slots:
         ViewerHarness h;
         h.start(h.env.put_file(QStringLiteral("doc.pdf"), fixtures::make_pages(3)));
         PdfViewer& v = *h.viewer;
-        v.pen_size = 3;
-        v.text_size = 14;
-        v.font_family = QStringLiteral("Times");
-        v.text_bold = true;
-        v.text_colour = QStringLiteral("#C00000");
-        v.fill_colour = QStringLiteral("#FFFF00");
-        v.tool = QStringLiteral("ellipse");
+        restyle(v, [](MarkupStyle& s) { s.pen_size = 3; });
+        restyle(v, [](MarkupStyle& s) { s.text_size = 14; });
+        restyle(v, [](MarkupStyle& s) { s.font_family = QStringLiteral("Times"); });
+        restyle(v, [](MarkupStyle& s) { s.bold = true; });
+        restyle(v, [](MarkupStyle& s) { s.text_colour = QStringLiteral("#C00000"); });
+        restyle(v, [](MarkupStyle& s) { s.fill_colour = QStringLiteral("#FFFF00"); });
+        v.parts().editor->choose_tool(Tool::Ellipse);
         v.set_status(QStringLiteral("Saved"));
         // The rebuild runs inside the click of a button it destroys.
-        QObject::connect(v.bar->btn_save, &QPushButton::clicked, [&] { v._build_toolbar(); });
-        QPointer<QPushButton> old_save = v.bar->btn_save;
+        QObject::connect(v.parts().toolbar->btn_save, &QPushButton::clicked, [&] { v._build_toolbar(); });
+        QPointer<QPushButton> old_save = v.parts().toolbar->btn_save;
         QTest::mouseClick(old_save, Qt::LeftButton);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!old_save);
-        QCOMPARE(v.bar->cbo_pen->currentText(), QStringLiteral("3"));
-        QCOMPARE(v.bar->cbo_size->currentText(), QStringLiteral("14"));
-        QCOMPARE(v.bar->cbo_font->currentText(), QStringLiteral("Times"));
-        QVERIFY(v.bar->btn_bold->styleSheet().contains(QStringLiteral("#F0DFC2")));
-        QVERIFY(!v.bar->btn_italic->styleSheet().contains(QStringLiteral("#F0DFC2")));
-        QVERIFY(v.bar->btn_colour->styleSheet().contains(QStringLiteral("#C00000")));
-        QCOMPARE(v._fill_img.toImage().pixelColor(10, 10), QColor(QStringLiteral("#FFFF00")));
-        QVERIFY(v.bar->btn_shape->styleSheet().contains(QStringLiteral("#F0DFC2")));
-        QVERIFY(!v.bar->btn_text->styleSheet().contains(QStringLiteral("#F0DFC2")));
-        QCOMPARE(v.page_label->text(), QStringLiteral("Page 1 of 3"));
+        QCOMPARE(v.parts().toolbar->cbo_pen->currentText(), QStringLiteral("3"));
+        QCOMPARE(v.parts().toolbar->cbo_size->currentText(), QStringLiteral("14"));
+        QCOMPARE(v.parts().toolbar->cbo_font->currentText(), QStringLiteral("Times"));
+        QVERIFY(v.parts().toolbar->btn_bold->styleSheet().contains(QStringLiteral("#F0DFC2")));
+        QVERIFY(!v.parts().toolbar->btn_italic->styleSheet().contains(QStringLiteral("#F0DFC2")));
+        QVERIFY(v.parts().toolbar->btn_colour->styleSheet().contains(QStringLiteral("#C00000")));
+        QCOMPARE(v.parts().toolbar->fill_image.toImage().pixelColor(10, 10), QColor(QStringLiteral("#FFFF00")));
+        QVERIFY(v.parts().toolbar->btn_shape->styleSheet().contains(QStringLiteral("#F0DFC2")));
+        QVERIFY(!v.parts().toolbar->btn_text->styleSheet().contains(QStringLiteral("#F0DFC2")));
+        QCOMPARE(v.parts().status_strip->page_label()->text(), QStringLiteral("Page 1 of 3"));
         // The status line is not part of the toolbar: its message stays.
-        QCOMPARE(v.status->text(), QStringLiteral("Saved"));
-        QVERIFY(v.bar->btn_save->isEnabled());
-        QCOMPARE(v._column->indexOf(v.bar), 0);
+        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Saved"));
+        QVERIFY(v.parts().toolbar->btn_save->isEnabled());
+        QCOMPARE(v.parts().column->indexOf(v.parts().toolbar), 0);
         // No background: the swatch shows the checkerboard, top-left cell grey.
-        v.fill_colour.clear();
-        v._paint_swatches();
-        QCOMPARE(v._fill_img.toImage().pixelColor(0, 0), QColor(198, 203, 210));
-        QCOMPARE(v._fill_img.toImage().pixelColor(5, 0), QColor(Qt::white));
+        restyle(v, [](MarkupStyle& s) { s.fill_colour.clear(); });
+        QCOMPARE(v.parts().toolbar->fill_image.toImage().pixelColor(0, 0), QColor(198, 203, 210));
+        QCOMPARE(v.parts().toolbar->fill_image.toImage().pixelColor(5, 0), QColor(Qt::white));
     }
 
     void tooltips_wait_show_and_hide() {
         ViewerHarness h;
         h.start();
-        QPushButton* b = h.viewer->bar->btn_open;
+        QPushButton* b = h.viewer->parts().toolbar->btn_open;
         Tooltip* t = tooltip_of(b);
         QVERIFY(t);
         // Waiting, then showing 600 ms after the pointer came.
@@ -547,7 +546,7 @@ private slots:
         t->_show();
         QCOMPARE(t->tip.data(), first.data());
         // Leaving hides it.
-        QTest::mouseMove(h.viewer->view->canvas()->viewport(), QPoint(50, 50));
+        QTest::mouseMove(h.viewer->parts().view->canvas()->viewport(), QPoint(50, 50));
         QVERIFY(!t->tip);
         QCOMPARE(t->job, TimerQueue::Handle(0));
 
@@ -563,7 +562,7 @@ private slots:
     void tooltips_show_on_greyed_buttons() {
         ViewerHarness h;
         h.start();
-        QPushButton* b = h.viewer->bar->btn_print;
+        QPushButton* b = h.viewer->parts().toolbar->btn_print;
         QVERIFY(!b->isEnabled());
         QTest::mouseMove(b, QPoint(5, 5));
         h.env.timers.advance(600);
@@ -577,11 +576,11 @@ private slots:
         auto* wordmark = h.window->findChild<QLabel*>(QStringLiteral("wordmark"));
         QTest::mouseClick(wordmark, Qt::LeftButton);
         QCOMPARE(h.env.browser.opened, (std::vector<QString>{QStringLiteral("https://corvantle.example.com/")}));
-        QCOMPARE(h.viewer->status->text(), QStringLiteral("Opened corvantle.example.com/"));
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Opened corvantle.example.com/"));
         h.env.timers.advance(2999);
-        QCOMPARE(h.viewer->status->text(), QStringLiteral("Opened corvantle.example.com/"));
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Opened corvantle.example.com/"));
         h.env.timers.advance(1);
-        QCOMPARE(h.viewer->status->text(), QString());
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QString());
 
         h.env.browser.accept = false;
         QTest::mouseClick(wordmark, Qt::LeftButton);
@@ -589,7 +588,7 @@ private slots:
         QCOMPARE(h.env.dialogs.messages[0].kind, QStringLiteral("error"));
         QCOMPARE(h.env.dialogs.messages[0].text,
                  QStringLiteral("Could not open https://corvantle.example.com/\n\nno browser"));
-        QCOMPARE(h.viewer->status->text(), QString());
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QString());
     }
 
     // The signs are drawings of their own, sharp at a doubled density.
@@ -631,13 +630,13 @@ private slots:
         h.start(h.env.put_file(QStringLiteral("doc.pdf"), fixtures::make_pages(2)));
         PdfViewer& v = *h.viewer;
         h.env.timers.advance(700);  // the first-run bars
-        v.notices().show_update_banner(QStringLiteral("v.Crv090920261"));
-        v.open_fill_picker();
-        v.show_shape_menu();
+        v.show_update_banner(QStringLiteral("v.Crv090920261"));
+        v.parts().editor->open_fill_picker(v.parts().toolbar->fill_anchor());
+        v.parts().editor->show_shape_menu(v.parts().toolbar->shape_anchor());
         h.window->resize(MIN_WINDOW_WIDTH, 850);
         QCoreApplication::processEvents();
-        v.bar->top_row->overflow_menu();
-        v.bar->bottom_row->overflow_menu();
+        v.parts().toolbar->top_row->overflow_menu();
+        v.parts().toolbar->bottom_row->overflow_menu();
         int texts = 0;
         auto check = [&](const QString& text, const QFont& font) {
             if (text.isEmpty()) return;
@@ -645,7 +644,7 @@ private slots:
             QCOMPARE(missing_glyphs(text, font), QString());
         };
         QList<QWidget*> widgets = h.window->findChildren<QWidget*>();
-        widgets += v._fill_pop->findChildren<QWidget*>();
+        widgets += v.parts().editor->fill_picker()->findChildren<QWidget*>();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* menu = qobject_cast<QMenu*>(w)) widgets << menu;
         for (QWidget* w : widgets) {
@@ -664,7 +663,7 @@ private slots:
         check(h.window->windowTitle(), h.window->font());
         QVERIFY(texts > 60);
         // The same check finds a sign no font here has.
-        QVERIFY(!missing_glyphs(QStringLiteral("\U0001F4C5 Date"), v.bar->btn_date->font()).isEmpty());
+        QVERIFY(!missing_glyphs(QStringLiteral("\U0001F4C5 Date"), v.parts().toolbar->btn_date->font()).isEmpty());
     }
 
     // Pop-ups open wholly on the screen, whichever edge their control is at.
@@ -677,16 +676,16 @@ private slots:
         h.window->resize(screen.width() + 400, 850);
         h.window->move(screen.topLeft());
         QCoreApplication::processEvents();
-        QVERIFY(v.bar->btn_fill->mapToGlobal(QPoint()).x() + 150 > screen.right());
-        v.open_fill_picker();
-        QVERIFY(v._fill_pop);
-        QVERIFY(screen.contains(v._fill_pop->frameGeometry()));
-        v._close_fill_pop();
+        QVERIFY(v.parts().toolbar->btn_fill->mapToGlobal(QPoint()).x() + 150 > screen.right());
+        v.parts().editor->open_fill_picker(v.parts().toolbar->fill_anchor());
+        QVERIFY(v.parts().editor->fill_picker());
+        QVERIFY(screen.contains(v.parts().editor->fill_picker()->frameGeometry()));
+        v.parts().editor->close_fill_picker();
         // The window's foot at the screen's foot: the shape menu opens above.
         h.window->resize(1100, 850);
-        h.window->move(screen.right() - 600, screen.bottom() - 40 - v.bar->btn_shape->mapTo(h.window.get(), QPoint()).y());
+        h.window->move(screen.right() - 600, screen.bottom() - 40 - v.parts().toolbar->btn_shape->mapTo(h.window.get(), QPoint()).y());
         QCoreApplication::processEvents();
-        v.show_shape_menu();
+        v.parts().editor->show_shape_menu(v.parts().toolbar->shape_anchor());
         QMenu* menu = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QStringLiteral("shape_menu") && w->isVisible()) menu = qobject_cast<QMenu*>(w);
@@ -694,7 +693,7 @@ private slots:
         QTRY_VERIFY(screen.contains(menu->geometry()));
         menu->close();
         // A tooltip at the right edge.
-        Tooltip* tip = tooltip_of(v.bar->btn_fill);
+        Tooltip* tip = tooltip_of(v.parts().toolbar->btn_fill);
         tip->_show();
         QVERIFY(tip->tip);
         QVERIFY(screen.contains(tip->tip->geometry()));

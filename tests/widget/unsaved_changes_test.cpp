@@ -56,17 +56,17 @@ class UnsavedChangesTest : public QObject {
 
     // A red box placed with the tool, as a user does.
     static void place_box(PdfViewer& v, double x = 100, double y = 100) {
-        v.text_colour = QStringLiteral("#FF0000");
-        v.choose_tool(QStringLiteral("rect"));
-        v.place_annotation(canvas_point(v, 0, x, y).x(), canvas_point(v, 0, x, y).y());
-        v.choose_tool(std::nullopt);
+        restyle(v, [](MarkupStyle& s) { s.text_colour = QStringLiteral("#FF0000"); });
+        v.parts().editor->choose_tool(Tool::Rect);
+        v.parts().editor->place_mark(canvas_point(v, 0, x, y).x(), canvas_point(v, 0, x, y).y());
+        v.parts().editor->choose_tool(std::nullopt);
     }
 
     // The centre of the selected shape's corner handle.
     static QPointF box_handle(const PdfViewer& v) {
-        for (QGraphicsItem* item : v._anno_items) {
-            auto it = v._item_meta.find(item);
-            if (it != v._item_meta.end() && it->second.handle == QLatin1String("box"))
+        for (QGraphicsItem* item : v.parts().editor->items()) {
+            auto it = v.parts().editor->item_meta().find(item);
+            if (it != v.parts().editor->item_meta().end() && it->second.handle == HandleKind::Box)
                 return item->sceneBoundingRect().center();
         }
         return QPointF(-1000, -1000);
@@ -81,9 +81,9 @@ class UnsavedChangesTest : public QObject {
         place_box(v);
         QCOMPARE(h.window->windowTitle(), CHANGED_TITLE);
         // Undoing back to the saved state clears it, redoing brings it back.
-        v.undo();
+        v.parts().editor->undo();
         QCOMPARE(h.window->windowTitle(), TITLE);
-        v.redo();
+        v.parts().editor->redo();
         QCOMPARE(h.window->windowTitle(), CHANGED_TITLE);
         // A saved copy holds the changes.
         h.env.dialogs.save_answers.push_back(QDir(h.env.home()).filePath(QStringLiteral("copy.pdf")));
@@ -92,7 +92,7 @@ class UnsavedChangesTest : public QObject {
         // A change after the save, undone again, is the saved state.
         place_box(v, 300, 300);
         QCOMPARE(h.window->windowTitle(), CHANGED_TITLE);
-        v.undo();
+        v.parts().editor->undo();
         QCOMPARE(h.window->windowTitle(), TITLE);
     }
 
@@ -173,7 +173,7 @@ class UnsavedChangesTest : public QObject {
         PdfViewer& v = *h.viewer;
         // Placed and deleted again: nothing to lose.
         place_box(v);
-        v.delete_annotation(0);
+        v.parts().editor->delete_mark(0);
         QVERIFY(h.window->close());
         QVERIFY(h.env.dialogs.questions.empty());
     }
@@ -183,11 +183,11 @@ class UnsavedChangesTest : public QObject {
         start_doc(h);
         PdfViewer& v = *h.viewer;
         h.window->activateWindow();
-        v.choose_tool(QStringLiteral("text"));
+        v.parts().editor->choose_tool(Tool::Text);
         const QPointF at = canvas_point(v, 0, 50, 50);
-        v.place_annotation(at.x(), at.y());
-        QVERIFY(v._editor);
-        v._editor->setText(QStringLiteral("Half a thought"));
+        v.parts().editor->place_mark(at.x(), at.y());
+        QVERIFY(v.parts().editor->note_editor());
+        v.parts().editor->note_editor()->setText(QStringLiteral("Half a thought"));
         QVERIFY(!h.window->close());  // the scripted question is cancelled
         QCOMPARE(h.env.dialogs.questions.size(), size_t(1));
         QCOMPARE(v.session()->markups()[0].text, QStringLiteral("Half a thought"));
@@ -212,47 +212,47 @@ class UnsavedChangesTest : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
         // Two marks that were there before the change.
         v.session()->markups().reset({note_record(0, 40, 40, QStringLiteral("Keep me")),
-                         shape_record("rect", 0, 200, 300, 150, 90)});
-        v._draw_annotations();
+                         shape_record(MarkKind::Rect, 0, 200, 300, 150, 90)});
+        v.parts().editor->redraw();
         const std::vector<MarkupRecord> before = v.session()->markups().records();
         auto press_at = [&](double x, double y) { return canvas_point(v, 0, x, y); };
 
         if (change == QLatin1String("place a box")) {
             place_box(v, 300, 600);
         } else if (change == QLatin1String("place a date")) {
-            v.choose_tool(QStringLiteral("date"));
-            v.place_annotation(press_at(300, 600).x(), press_at(300, 600).y());
+            v.parts().editor->choose_tool(Tool::Date);
+            v.parts().editor->place_mark(press_at(300, 600).x(), press_at(300, 600).y());
         } else if (change == QLatin1String("draw a stroke")) {
-            v.choose_tool(QStringLiteral("ink"));
+            v.parts().editor->choose_tool(Tool::Ink);
             canvas_drag(v, press_at(300, 600), press_at(400, 650));
         } else if (change == QLatin1String("type a note")) {
-            v.choose_tool(QStringLiteral("text"));
-            v.place_annotation(press_at(300, 600).x(), press_at(300, 600).y());
-            QTest::keyClicks(v._editor, QStringLiteral("New words"));
-            QTest::keyClick(v._editor, Qt::Key_Return);
+            v.parts().editor->choose_tool(Tool::Text);
+            v.parts().editor->place_mark(press_at(300, 600).x(), press_at(300, 600).y());
+            QTest::keyClicks(v.parts().editor->note_editor(), QStringLiteral("New words"));
+            QTest::keyClick(v.parts().editor->note_editor(), Qt::Key_Return);
         } else if (change == QLatin1String("move")) {
             canvas_drag(v, press_at(200, 330), press_at(260, 400));
         } else if (change == QLatin1String("resize")) {
             v.session()->markups().select(1);
-            v._draw_annotations();
+            v.parts().editor->redraw();
             const QPointF grip = box_handle(v);
             canvas_drag(v, grip, grip + QPointF(40, 30));
         } else if (change == QLatin1String("restyle")) {
             v.session()->markups().select(0);
-            v.toggle_bold();
+            v.parts().editor->toggle_bold();
         } else if (change == QLatin1String("recolour")) {
             v.session()->markups().select(1);
             h.env.dialogs.colour_answers.push_back(QColor(QStringLiteral("#008000")));
-            v.pick_colour();
+            v.parts().editor->pick_colour();
         } else if (change == QLatin1String("edit text")) {
             canvas_double_click(v, press_at(45, 44));
-            QVERIFY(v._editor);
-            QTest::keyClicks(v._editor, QStringLiteral(" too"));
+            QVERIFY(v.parts().editor->note_editor());
+            QTest::keyClicks(v.parts().editor->note_editor(), QStringLiteral(" too"));
             // In the editor, Ctrl+Z is the editor's own.
-            QTest::keyClick(v._editor, Qt::Key_Z, Qt::ControlModifier);
-            QCOMPARE(v._editor->text(), QStringLiteral("Keep me"));
-            QTest::keyClicks(v._editor, QStringLiteral(" please"));
-            QTest::keyClick(v._editor, Qt::Key_Return);
+            QTest::keyClick(v.parts().editor->note_editor(), Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(v.parts().editor->note_editor()->text(), QStringLiteral("Keep me"));
+            QTest::keyClicks(v.parts().editor->note_editor(), QStringLiteral(" please"));
+            QTest::keyClick(v.parts().editor->note_editor(), Qt::Key_Return);
             QCOMPARE(v.session()->markups()[0].text, QStringLiteral("Keep me please"));
         } else if (change == QLatin1String("delete by right-click")) {
             canvas_press(v, press_at(45, 44), Qt::RightButton);
@@ -260,7 +260,7 @@ class UnsavedChangesTest : public QObject {
             v.session()->markups().select(1);
             QTest::keyClick(h.window.get(), Qt::Key_Delete);
         }
-        v.choose_tool(std::nullopt);
+        v.parts().editor->choose_tool(std::nullopt);
         const std::vector<MarkupRecord> after = v.session()->markups().records();
         QVERIFY2(after != before, "the change was made");
         QVERIFY(v.session()->markups().is_modified());
@@ -287,7 +287,7 @@ class UnsavedChangesTest : public QObject {
         QVERIFY(open_and_wait(v, h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(1))));
         QVERIFY(v.session()->markups().empty());
         QVERIFY(!v.session()->markups().can_undo());
-        v.undo();
+        v.parts().editor->undo();
         QVERIFY(v.session()->markups().empty());
     }
 
@@ -316,12 +316,12 @@ class UnsavedChangesTest : public QObject {
         ViewerHarness h;
         start_doc(h, 2);
         PdfViewer& v = *h.viewer;
-        MarkupRecord box = shape_record("rect", page, from.x(), from.y(), 120, 60);
+        MarkupRecord box = shape_record(MarkKind::Rect, page, from.x(), from.y(), 120, 60);
         box.colour = QStringLiteral("#FF0000");
         box.fill = QStringLiteral("#FF0000");
         v.session()->markups().reset({box});
         v.session()->markups().select(0);
-        v._draw_annotations();
+        v.parts().editor->redraw();
         QPointF grip = canvas_point(v, page, from.x() + 60, from.y() + 30);
         if (resize) grip = box_handle(v);
         v.parts().view->vbar()->setValue(static_cast<int>(grip.y()) - 400);
@@ -329,7 +329,7 @@ class UnsavedChangesTest : public QObject {
 
         // Where the page view draws it: the box's middle, on its page.
         const MarkupRecord& r = v.session()->markups()[0];
-        const QRectF shown = *v._note_box(r);
+        const QRectF shown = *v.parts().editor->note_box(r);
         const PageRect& on = v.parts().view->layout()[r.page];
         QVERIFY(shown.left() >= on.x && shown.right() <= on.x + on.width);
         QVERIFY(shown.top() >= on.y && shown.bottom() <= on.y + on.height);
