@@ -3,9 +3,6 @@
 
 namespace lumbrel {
 
-// How long a status message stays, unless it says otherwise.
-inline constexpr int DEFAULT_STATUS_HOLD_MS = 6000;
-
 inline constexpr const char* APP_NAME = "Corvantle Lumbrel";
 
 // How long a message stays in the status line unless its sender says.

@@ -1,5 +1,7 @@
 #include "app/status_strip.h"
 
+#include <memory>
+
 #include <QPushButton>
 
 #include <QEvent>
@@ -97,19 +99,21 @@ StatusStrip::StatusStrip(QWidget* parent, TimerQueue* timers) : QFrame(parent), 
 }
 
 StatusStrip::~StatusStrip() {
-    if (timers_) timers_->cancel(clear_);
+    if (!timers_) return;
+    for (TimerQueue::Handle handle : clearings_) timers_->cancel(handle);
 }
 
 void StatusStrip::show_message(const QString& text, int hold_ms) {
     status_->setText(text);
-    if (!timers_) return;
-    timers_->cancel(clear_);
-    clear_ = 0;
-    if (text.isEmpty() || hold_ms == 0) return;
-    clear_ = timers_->schedule(hold_ms, [this] {
-        clear_ = 0;
-        status_->clear();
+    if (!timers_ || text.isEmpty() || hold_ms == 0) return;
+    // The check clears only the text it was scheduled for: a newer message
+    // keeps its own time.
+    auto handle = std::make_shared<TimerQueue::Handle>(0);
+    *handle = timers_->schedule(hold_ms, [this, text, handle] {
+        clearings_.erase(*handle);
+        if (status_->text() == text) status_->clear();
     });
+    clearings_.insert(*handle);
 }
 
 }  // namespace lumbrel

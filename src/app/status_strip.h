@@ -9,6 +9,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <set>
 
 #include "platform/timer_queue.h"
 
@@ -60,7 +61,7 @@ class StatusStrip : public QFrame {
     QLabel* page_label_;
     ElidedLabel* status_;
     TimerQueue* timers_;
-    TimerQueue::Handle clear_ = 0;  // the pending clearing of the message shown
+    std::set<TimerQueue::Handle> clearings_;  // pending, cancelled when the strip goes
 };
 
 }  // namespace lumbrel

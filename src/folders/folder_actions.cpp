@@ -40,6 +40,12 @@ void FolderActions::save_lists() {
     settings_.save();
 }
 
+void FolderActions::set_lists(FolderList destinations, FolderList sources) {
+    destinations_ = std::move(destinations);
+    sources_ = std::move(sources);
+    emit lists_changed();
+}
+
 void FolderActions::open_from(int index) {
     if (index < 0 || index >= static_cast<int>(sources_.size())) return;
     const QString label = title_label(sources_[index].label);

@@ -31,6 +31,10 @@ public:
     const FolderList& destinations() const { return destinations_; }  // Save To
     const FolderList& sources() const { return sources_; }            // Open From
 
+    // Replaces both lists, and with them the buttons, without writing the
+    // settings (the folder editor's Save and a chosen folder write them).
+    void set_lists(FolderList destinations, FolderList sources);
+
     void open_from(int index);
     void file_to(int index);
     // The folder editor; its Save replaces both lists.

@@ -64,6 +64,8 @@ DocumentOutput::~DocumentOutput() = default;
 
 void DocumentOutput::set_session(DocumentSession* session) { session_ = session; }
 
+DocumentSession* DocumentOutput::session() const { return session_; }
+
 std::optional<QByteArray> DocumentOutput::composed_pdf(OutputAction action, QString* failure) {
     // A printout shows what the page view shows: the marks go onto the
     // engine's copy of the document (form fields drawn into the pages),
@@ -263,8 +265,7 @@ void DocumentOutput::print_it() {
     // The job gets the password too: the payload, marked or not, is
     // encrypted as the document is, and must open on the print thread.
     PrintRequest request{std::move(*payload), session_->password(), session_->file_name()};
-    printing_ = true;
-    emit printing_changed(true);
+    set_printing(true);
     emit status(QStringLiteral("Printing\u2026"), 0);
     // The outcome comes back through the application's event queue, then the
     // window's timer queue; checked on the window's thread each time, so
@@ -284,9 +285,13 @@ void DocumentOutput::print_it() {
                     });
 }
 
+void DocumentOutput::set_printing(bool printing) {
+    printing_ = printing;
+    emit printing_changed(printing);
+}
+
 void DocumentOutput::print_done(const std::optional<QString>& failure) {
-    printing_ = false;
-    emit printing_changed(false);
+    set_printing(false);
     if (failure) {
         emit status(QString());
         services_.dialogs->error(window_, QString::fromLatin1(APP_NAME),

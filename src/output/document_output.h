@@ -35,7 +35,7 @@ public:
 
     // The document the actions work on; none disables them.
     void set_session(DocumentSession* session);
-    DocumentSession* session() const { return session_; }
+    DocumentSession* session() const;
     // Before a dialog that leads to a copy: the note being typed is stored
     // now, and stays stored even if the user cancels.
     void take_marks_in_progress() { emit about_to_use_marks(); }
@@ -53,6 +53,9 @@ public:
     // background.
     void print_it();
     bool printing() const { return printing_; }
+    // Marks a print job as under way or over, as a job's start and end do:
+    // for tests that stand in for a job.
+    void set_printing(bool printing);
 
     // The document's bytes for `action`, marks burned in (or, after a
     // warning that names the action, without them). None when the copy would

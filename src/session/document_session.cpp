@@ -27,7 +27,7 @@ DocumentSession::DocumentSession(const QString& path, CheckedDocument document,
       password_(password),
       repaired_(document.repaired),
       engine_(std::move(document.engine)),
-      sizes_(std::make_shared<const std::vector<QSizeF>>(std::move(document.sizes))),
+      sizes_(std::make_shared<std::vector<QSizeF>>(std::move(document.sizes))),
       links_(new DocumentLinks(this)) {}
 
 DocumentSession::~DocumentSession() = default;

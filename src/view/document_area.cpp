@@ -195,6 +195,8 @@ void DocumentArea::prompt_go_to_page() {
     entry->selectAll();
 }
 
+QLineEdit* DocumentArea::page_entry() const { return page_entry_; }
+
 void DocumentArea::go_to_page_text(const QString& typed) {
     if (!session_ || typed.trimmed().isEmpty()) return;  // nothing typed: the counter just closes
     const DocumentLinks& links = session_->links();

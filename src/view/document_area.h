@@ -51,7 +51,7 @@ public:
     void find_previous();
     // The page counter turns into a field for a page number or label.
     void prompt_go_to_page();
-    QLineEdit* page_entry() const { return page_entry_; }
+    QLineEdit* page_entry() const;
     void go_to_page_text(const QString& typed);
     void go_to(const Destination& place);
     void toggle_outline();

@@ -19,6 +19,7 @@
 #include "find/text_selection.h"
 #include "folders/folder_actions.h"
 #include "markup/markup_editor.h"
+#include "notices/notice_bars.h"
 #include "output/document_output.h"
 #include "session/document_session.h"
 #include "view/document_area.h"
@@ -196,6 +197,25 @@ inline QGraphicsItem* handle_of(const MarkupEditor& e, int index, HandleKind kin
     for (QGraphicsItem* item : items_of(e, index, ItemRole::Handle))
         if (e.item_meta().at(item).handle == kind) return item;
     return nullptr;
+}
+
+// The engine's copy of the document on show; none without one.
+inline const PdfEngineDocument* engine_of(const PdfViewer& v) {
+    return v.session() ? v.session()->engine().get() : nullptr;
+}
+
+// The toolbar built anew, as a change of the folder lists does.
+inline void rebuild_toolbar(PdfViewer& v) {
+    FolderActions& folders = *v.parts().folders;
+    folders.set_lists(folders.destinations(), folders.sources());
+}
+
+// The document's session counts one page more than its file holds, as
+// when the engine shows a page that QPDF does not find in a damaged page
+// tree: a copy composed from the file would lack that page.
+inline void count_a_page_the_file_lacks(PdfViewer& v) {
+    const std::vector<QSizeF>& sizes = v.session()->page_sizes();
+    const_cast<std::vector<QSizeF>&>(sizes).push_back(QSizeF(612, 792));
 }
 
 // Mark-up records with only what a test sets; everything else keeps the

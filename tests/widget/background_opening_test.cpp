@@ -48,7 +48,7 @@ private slots:
         ViewerHarness h;
         start_good(h);
         PdfViewer& v = *h.viewer;
-        const PdfEngineDocument* shown = v.session()->engine().get();
+        const PdfEngineDocument* shown = engine_of(v);
         const QString other = h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(3));
         {
             BusyEngine busy;
@@ -58,7 +58,7 @@ private slots:
             QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Opening other.pdf\u2026"));
             run_events_for(150);
             QVERIFY(v.opening());
-            QCOMPARE(v.session()->engine().get(), shown);
+            QCOMPARE(engine_of(v), shown);
             QCOMPARE(h.window->windowTitle(), QStringLiteral("good.pdf") + TITLE_SUFFIX);
             // The keys still move the view, with the engine taken.
             QTest::keyClick(h.window.get(), Qt::Key_End, Qt::ControlModifier);
@@ -68,7 +68,7 @@ private slots:
         }
         // The new document shows as soon as the engine is free.
         QVERIFY(wait_for_renders(v));
-        QVERIFY(v.session()->engine().get() != shown);
+        QVERIFY(engine_of(v) != shown);
         QCOMPARE(QFileInfo(v.session()->path()).fileName(), QStringLiteral("other.pdf"));
         QCOMPARE(v.parts().view->layout().size(), size_t(3));
         QCOMPARE(v.parts().status_strip->status()->text(), QString());
@@ -159,7 +159,7 @@ private slots:
             QFile::remove(h.env.services.settings_paths.path);
             {
                 BusyEngine busy;
-                v.printing() = c.printing;
+                v.parts().output->set_printing(c.printing);
                 v.open_file(other);
                 run_events_for(ENGINE_STUCK_MS / 2);
                 QVERIFY2(starter.started.empty(), c.name);  // not stuck yet
@@ -181,7 +181,7 @@ private slots:
                 QVERIFY2(h.window->isVisible(), c.name);
                 QVERIFY(v.opening());
             }
-            v.printing() = false;
+            v.parts().output->set_printing(false);
             QVERIFY(wait_for_renders(v));
             QCOMPARE(QFileInfo(v.session()->path()).fileName(), QStringLiteral("other.pdf"));
         }

@@ -92,7 +92,7 @@ private:
         h.viewer->session()->markups().reset({note_record(0, 100, 120, QStringLiteral("Unsaved note")),
                                  note_record(1, 40, 60, QStringLiteral("Second note"))});
         h.viewer->parts().editor->redraw();
-        const PdfEngineDocument* shown = h.viewer->session()->engine().get();
+        const PdfEngineDocument* shown = engine_of(*h.viewer);
         const QByteArray shown_data = h.viewer->session()->bytes();
         {
             HangGuard guard(label("opening"));
@@ -102,7 +102,7 @@ private:
         QCOMPARE(file_bytes(bad), bytes);  // the file itself is never written
 
         if (pages < 0) {
-            QCOMPARE(h.viewer->session()->engine().get(), shown);
+            QCOMPARE(engine_of(*h.viewer), shown);
             QCOMPARE(h.viewer->session()->bytes(), shown_data);
             QCOMPARE(h.viewer->session()->path(), QFileInfo(good).canonicalFilePath());
             QCOMPARE(h.window->windowTitle(), QStringLiteral("good.pdf") + TITLE_SUFFIX);
@@ -116,7 +116,7 @@ private:
             return;
         }
 
-        QVERIFY(h.viewer->session()->engine().get() != shown);
+        QVERIFY(engine_of(*h.viewer) != shown);
         QVERIFY(h.env.dialogs.messages.empty());
         QCOMPARE(h.window->windowTitle(), QStringLiteral("damaged.pdf") + TITLE_SUFFIX);
         QCOMPARE(h.viewer->session()->page_sizes(), std::vector<QSizeF>(size_t(pages), size));

@@ -224,7 +224,7 @@ private slots:
         QCOMPARE(d.open_requests.back().start_dir, investments);
         QCOMPARE(d.open_requests.back().filters, (QStringList{QStringLiteral("PDF files (*.pdf)"),
                                                               QStringLiteral("All files (*)")}));
-        QVERIFY(v.session()->path() && v.session()->path()->endsWith(QStringLiteral("statement.pdf")));
+        QVERIFY(v.session() && v.session()->path().endsWith(QStringLiteral("statement.pdf")));
         buttons = folder_buttons(v);
         QCOMPARE(tooltips(buttons.open_from),
                  (QStringList{open_hint(investments), CHOOSE_HINT, CHOOSE_HINT}));
@@ -309,15 +309,20 @@ private slots:
             if (c.document_file)
                 QVERIFY(open_and_wait(v, h.env.put_file(QStringLiteral("Inbox/a.pdf"), fixtures::make_pages(1))));
             const QString gone = QDir(h.env.home()).filePath(QStringLiteral("Gone"));
-            FolderList& list = c.save_to ? v.parts().folders->destinations() : v.parts().folders->sources();
-            if (c.stored_path) list[1].path = gone;
+            FolderActions& folders = *v.parts().folders;
+            const auto list = [&] { return c.save_to ? folders.destinations() : folders.sources(); };
+            if (c.stored_path) {
+                FolderList destinations = folders.destinations(), sources = folders.sources();
+                (c.save_to ? destinations : sources)[1].path = gone;
+                folders.set_lists(destinations, sources);
+            }
             const QString last = make_dir(h.env, QStringLiteral("Last"));
             v.parts().settings->record()["last_file_dir"] = "";
             v.parts().settings->record()["last_open_dir"] = "";
             if (c.last_dir)
                 v.parts().settings->record()[c.save_to ? "last_file_dir" : "last_open_dir"] = last.toStdString();
             const QByteArray settings_before = read_all(h.env.services.settings_paths.path);
-            const FolderList before = list;
+            const FolderList before = list();
 
             // Cancelled: nothing is stored, nothing else is shown.
             if (c.save_to)
@@ -334,7 +339,7 @@ private slots:
             QVERIFY2(request.detail == expected, c.name);
             QVERIFY(h.env.dialogs.save_requests.empty());
             QVERIFY(h.env.dialogs.open_requests.empty());
-            QVERIFY(list == before);
+            QVERIFY(list() == before);
             QCOMPARE(read_all(h.env.services.settings_paths.path), settings_before);
         }
     }
@@ -343,7 +348,11 @@ private slots:
         ViewerHarness h;
         h.start(h.env.put_file(QStringLiteral("a.pdf"), fixtures::make_pages(1)));
         PdfViewer& v = *h.viewer;
-        v.parts().folders->destinations()[1].path = QDir(h.env.home()).filePath(QStringLiteral("Deleted"));
+        {
+            FolderList changed = v.parts().folders->destinations();
+            changed[1].path = QDir(h.env.home()).filePath(QStringLiteral("Deleted"));
+            v.parts().folders->set_lists(changed, v.parts().folders->sources());
+        }
         const QString again = make_dir(h.env, QStringLiteral("Again"));
         h.env.dialogs.folder_answers = {again};
         v.parts().folders->file_to(1);  // the save dialog is cancelled
@@ -365,7 +374,11 @@ private slots:
         h.start();
         PdfViewer& v = *h.viewer;
         const QString tax = make_dir(h.env, QStringLiteral("Tax"));
-        v.parts().folders->destinations()[1].path = tax;
+        {
+            FolderList changed = v.parts().folders->destinations();
+            changed[1].path = tax;
+            v.parts().folders->set_lists(changed, v.parts().folders->sources());
+        }
         h.env.dialogs.folder_answers = {tax};
         h.env.dialogs.open_answers = {};
         for (int index : {-1, 0, 1, 3, 99}) v.parts().folders->file_to(index);
@@ -378,7 +391,11 @@ private slots:
 
         // Opening from a button needs no document.
         h.env.put_file(QStringLiteral("Tax/old.pdf"), fixtures::make_pages(1));
-        v.parts().folders->sources()[2].path = tax;
+        {
+            FolderList changed = v.parts().folders->sources();
+            changed[2].path = tax;
+            v.parts().folders->set_lists(v.parts().folders->destinations(), changed);
+        }
         h.env.dialogs.open_answers = {tax + QStringLiteral("/old.pdf")};
         v.parts().folders->open_from(2);
         QVERIFY(wait_for_opening(v));
@@ -386,7 +403,7 @@ private slots:
         QCOMPARE(h.env.dialogs.open_requests.size(), size_t(1));
         QCOMPARE(h.env.dialogs.open_requests[0].title, QStringLiteral("Open from Tax Cycle"));
         QVERIFY(v.session());
-        QVERIFY(v.session()->path()->endsWith(QStringLiteral("old.pdf")));
+        QVERIFY(v.session()->path().endsWith(QStringLiteral("old.pdf")));
     }
 
     void an_open_from_folder_stays_when_the_open_dialog_is_cancelled() {
@@ -444,15 +461,14 @@ private slots:
             if (artwork) h.env.install_assets();
             h.start();
             PdfViewer& v = *h.viewer;
-            v.parts().folders->destinations() = {{"Tax", "/some/where"}, {"Kids", ""}};
-            v.parts().folders->sources() = {{"Bank", ""}};
+            v.parts().folders->set_lists({{"Tax", "/some/where"}, {"Kids", ""}}, {{"Bank", ""}});
             QVERIFY(with_editor(
                 h.window.get(),
                 [&](FolderEditor& e) {
                     QCOMPARE(e.windowTitle(), QStringLiteral("Filing Folders"));
                     QVERIFY(e.isModal());
                     QVERIFY(QApplication::activeModalWidget() == &e);
-                    QVERIFY(e.viewer == &v);
+                    QVERIFY(e.parentWidget() == h.window.get());
                     QVERIFY(!e.result);
                     QStringList texts;
                     for (QLabel* label : e.findChildren<QLabel*>()) texts << label->text();
@@ -509,7 +525,7 @@ private slots:
         ViewerHarness h;
         h.start();
         PdfViewer& v = *h.viewer;
-        v.parts().folders->sources() = {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}};
+        v.parts().folders->set_lists(v.parts().folders->destinations(), {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}});
         QVERIFY(with_editor(
             h.window.get(),
             [&](FolderEditor& e) {
@@ -574,8 +590,7 @@ private slots:
         const QString tax = make_dir(h.env, QStringLiteral("Tax"));
         const QString bank = make_dir(h.env, QStringLiteral("Bank"));
         const QString a_file = h.env.put_file(QStringLiteral("note.txt"), "not a folder");
-        v.parts().folders->destinations() = {};
-        v.parts().folders->sources() = {};
+        v.parts().folders->set_lists({}, {});
         ScriptedDialogs& d = h.env.dialogs;
         d.ok_cancel_answers = {false, true};
         QVERIFY(with_editor(
@@ -799,8 +814,7 @@ private slots:
         h.start();
         PdfViewer& v = *h.viewer;
         const QString tax = make_dir(h.env, QStringLiteral("Tax"));
-        v.parts().folders->destinations() = {{"Tax", tax}, {"Kids", ""}};
-        v.parts().folders->sources() = {{"Bank", ""}};
+        v.parts().folders->set_lists({{"Tax", tax}, {"Kids", ""}}, {{"Bank", ""}});
         QVERIFY(with_editor(
             h.window.get(),
             [&](FolderEditor& e) {

@@ -138,7 +138,7 @@ class MarkupEditingTest : public QObject {
         canvas_press(v, QPointF(200, 200));
         canvas_release(v, QPointF(200, 200));
         QCOMPARE(h.env.dialogs.open_requests.size(), size_t(1));
-        QVERIFY(v.session()->markups().empty());
+        QVERIFY(!v.session());  // still no document, so nothing to mark
     }
 
     // Where a press finds a mark: a note and a highlighter bar on their

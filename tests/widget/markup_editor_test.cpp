@@ -150,8 +150,8 @@ class MarkupEditorTest : public QObject {
     }
 
     // The viewer goes while the window stays: the toolbar's size box losing
-    // the keyboard, a press in the window with the background pop-up open,
-    // and the keys reach no part that is gone.
+    // the keyboard as it goes, a press in the window with the background
+    // pop-up open, and the keys reach no part that is gone.
     void nothing_calls_into_a_viewer_that_is_gone() {
         ViewerHarness h;
         h.start_letter_pages(1);
@@ -167,8 +167,9 @@ class MarkupEditorTest : public QObject {
         h.viewer.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!popup);
-        QVERIFY(size_box);
-        size_box->clearFocus();
+        // The viewer's parts in the window go with it: the focused size box
+        // lost the keyboard on its way out, with nothing left to call.
+        QVERIFY(!size_box);
         QTest::mouseClick(h.window.get(), Qt::LeftButton, {}, QPoint(5, 5));
         QTest::keyClick(h.window.get(), Qt::Key_Escape);
         QTest::keyClick(h.window.get(), Qt::Key_Z, Qt::ControlModifier);

@@ -239,7 +239,7 @@ class NoticesTest : public QObject {
                                             FOLDERS_HEADLINE, "page view"}));
 
         // A rebuilt toolbar keeps its place above every bar.
-        v._build_toolbar();
+        rebuild_toolbar(v);
         QCOMPARE(column_of(h), (QStringList{"toolbar", TIP_HEADLINE, OFFER_HEADLINE,
                                             FOLDERS_HEADLINE, "page view"}));
         QCOMPARE(bars_on_screen(h), (QStringList{TIP_HEADLINE, OFFER_HEADLINE, FOLDERS_HEADLINE}));

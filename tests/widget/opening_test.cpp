@@ -143,7 +143,7 @@ private slots:
         QVERIFY(!h.viewer->session());
         QCOMPARE(h.window->windowTitle(), QStringLiteral("Corvantle Lumbrel"));
         QCOMPARE(h.canvas_texts(), (QStringList{QStringLiteral("Could not open ") + name, reason}));
-        QVERIFY(!h.viewer->status || h.viewer->parts().status_strip->page_label()->text().isEmpty());
+        QVERIFY(h.viewer->parts().status_strip->page_label()->text().isEmpty());
         // The box follows 150 ms later, so the empty state shows first.
         h.env.timers.advance(149);
         QVERIFY(h.env.dialogs.messages.empty());
@@ -180,13 +180,13 @@ private slots:
         const QString good = h.env.put_file(QStringLiteral("good.pdf"), fixtures::make_pages(2));
         const QString bad = h.env.put_file(QStringLiteral("bad.pdf"), QByteArray("%PDF-1.4 garbage"));
         h.start(good);
-        const PdfEngineDocument* shown = h.viewer->session()->engine().get();
+        const PdfEngineDocument* shown = engine_of(*h.viewer);
         const QByteArray data = h.viewer->session()->bytes();
         h.viewer->parts().view->zoom(1.25);
         const double scale = h.viewer->parts().view->scale();
         QVERIFY(open_and_wait(*h.viewer, bad));
         QVERIFY(open_and_wait(*h.viewer, QDir(h.env.home()).filePath(QStringLiteral("nothing.pdf"))));
-        QCOMPARE(h.viewer->session()->engine().get(), shown);
+        QCOMPARE(engine_of(*h.viewer), shown);
         QCOMPARE(h.viewer->session()->bytes(), data);
         QCOMPARE(h.viewer->session()->path(), QFileInfo(good).canonicalFilePath());
         QCOMPARE(h.viewer->parts().view->scale(), scale);
@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(h.env.dialogs.messages.size(), size_t(2));
         // Cancelling the open dialog changes nothing either.
         h.viewer->prompt_open();
-        QCOMPARE(h.viewer->session()->engine().get(), shown);
+        QCOMPARE(engine_of(*h.viewer), shown);
         QCOMPARE(h.viewer->parts().view->layout().size(), size_t(2));
     }
 
@@ -284,11 +284,11 @@ private slots:
             } else {
                 h.start(h.env.put_file(QStringLiteral("locked.pdf"), locked));
             }
-            const PdfEngineDocument* before = h.viewer->session()->engine().get();
+            const PdfEngineDocument* before = engine_of(*h.viewer);
             if (document_on_show) QVERIFY(open_and_wait(*h.viewer, h.env.put_file(QStringLiteral("locked.pdf"), locked)));
             h.env.timers.advance(150);
             QVERIFY(h.env.dialogs.password_prompts.empty());
-            QCOMPARE(h.viewer->session()->engine().get(), before);
+            QCOMPARE(engine_of(*h.viewer), before);
             const QString text = h.env.dialogs.messages.back().text;
             QVERIFY2(text.endsWith(QString::fromLatin1(REASON_UNSUPPORTED_PROTECTION)), qPrintable(text));
             QVERIFY(!text.contains(QStringLiteral("damaged")));
@@ -408,11 +408,11 @@ private slots:
         const QStringList reasons{REASON_DAMAGED, REASON_NOT_PDF};
         for (qsizetype cut = 0; cut < whole.size(); cut += std::max<qsizetype>(1, whole.size() / 150)) {
             QVERIFY(fixtures::write_file(piece, whole.left(cut)));
-            const PdfEngineDocument* before = h.viewer->session()->engine().get();
+            const PdfEngineDocument* before = engine_of(*h.viewer);
             const size_t messages = h.env.dialogs.messages.size();
             QVERIFY(open_and_wait(*h.viewer, piece));
             h.env.timers.advance(150);
-            if (h.viewer->session()->engine().get() == before) {
+            if (engine_of(*h.viewer) == before) {
                 QCOMPARE(h.env.dialogs.messages.size(), messages + 1);
                 const QString text = h.env.dialogs.messages.back().text;
                 QVERIFY2(std::any_of(reasons.begin(), reasons.end(),

@@ -122,7 +122,7 @@ private slots:
     void a_copy_that_would_lose_pages_prints_nothing() {
         ViewerHarness h;
         h.start(h.env.put_file(QStringLiteral("report.pdf"), fixtures::make_pages(2)));
-        h.viewer->session()->page_sizes().push_back(QSizeF(612, 792));
+        count_a_page_the_file_lacks(*h.viewer);
         MarkupRecord box;
         box.kind = MarkKind::Rect;
         box.x = 100;

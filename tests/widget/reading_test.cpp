@@ -181,7 +181,7 @@ private slots:
         const QPointF at = pdf_point(v, 0, 150, y);
         // The pointer turns into a hand over a link, and shows an address.
         QTest::mouseMove(v.parts().view->canvas()->viewport(), view_point(v, at));
-        v._on_hover(view_point(v, at));
+        v.parts().view->canvas()->on_hover(view_point(v, at));
         QCOMPARE(v.parts().view->canvas()->viewport()->cursor().shape(),
                  y == 370.0 ? Qt::ArrowCursor : Qt::PointingHandCursor);
         const int before = v.parts().view->vbar()->value();

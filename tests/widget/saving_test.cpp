@@ -426,7 +426,7 @@ private slots:
         const QString dest = QDir(h.env.home()).filePath(QStringLiteral("Filed"));
         const QString old_copy = h.env.put_file(QStringLiteral("Filed/copy.pdf"), QByteArray("old copy"));
         h.start(pdf);
-        h.viewer->session()->page_sizes().push_back(QSizeF(612, 792));
+        count_a_page_the_file_lacks(*h.viewer);
         h.viewer->session()->markups().reset({box()});
         const QString why = QStringLiteral(
             "The copy with your mark-ups came out with 2 pages where the document has 3 pages, "

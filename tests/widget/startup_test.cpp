@@ -148,7 +148,7 @@ private slots:
     void status_hold_rules() {
         ViewerHarness h;
         h.start();
-        QLabel* status = h.viewer->status;
+        QLabel* status = h.viewer->parts().status_strip->status();
         // The same text twice, 5 seconds apart: gone 6 seconds after the first.
         h.viewer->set_status(QStringLiteral("Saved"));
         h.env.timers.advance(5000);
@@ -182,7 +182,7 @@ private slots:
         ViewerHarness h;
         h.start();
         h.viewer->set_status(QStringLiteral("Opened"));
-        h.viewer->_build_toolbar();
+        rebuild_toolbar(*h.viewer);
         QCoreApplication::processEvents();
         // The status line is not part of the toolbar: the message stays, and
         // goes at its own time.

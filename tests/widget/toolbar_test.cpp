@@ -216,7 +216,7 @@ private slots:
             // The message takes no room from the controls: none moved.
             QCOMPARE(places_of(v), before);
             // Cut short, and whole in its tooltip.
-            auto* line = qobject_cast<ElidedLabel*>(v.status.data());
+            auto* line = v.parts().status_strip->status();
             QVERIFY(line->is_elided());
             QVERIFY(line->shown_text().endsWith(QChar(0x2026)));
             QVERIFY(QFontMetrics(line->font()).horizontalAdvance(line->shown_text()) <= line->contentsRect().width());
@@ -232,7 +232,7 @@ private slots:
         }
         // A short message shows whole, with no tooltip of its own.
         v.set_status(QStringLiteral("Saved to Tax Files"));
-        auto* line = qobject_cast<ElidedLabel*>(v.status.data());
+        auto* line = v.parts().status_strip->status();
         QVERIFY(!line->is_elided());
         QCOMPARE(line->shown_text(), QStringLiteral("Saved to Tax Files"));
     }
@@ -500,7 +500,7 @@ private slots:
         v.parts().editor->choose_tool(Tool::Ellipse);
         v.set_status(QStringLiteral("Saved"));
         // The rebuild runs inside the click of a button it destroys.
-        QObject::connect(v.parts().toolbar->btn_save, &QPushButton::clicked, [&] { v._build_toolbar(); });
+        QObject::connect(v.parts().toolbar->btn_save, &QPushButton::clicked, [&] { rebuild_toolbar(v); });
         QPointer<QPushButton> old_save = v.parts().toolbar->btn_save;
         QTest::mouseClick(old_save, Qt::LeftButton);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -630,7 +630,7 @@ private slots:
         h.start(h.env.put_file(QStringLiteral("doc.pdf"), fixtures::make_pages(2)));
         PdfViewer& v = *h.viewer;
         h.env.timers.advance(700);  // the first-run bars
-        v.show_update_banner(QStringLiteral("v.Crv090920261"));
+        v.parts().notices->show_update_banner(QStringLiteral("v.Crv090920261"));
         v.parts().editor->open_fill_picker(v.parts().toolbar->fill_anchor());
         v.parts().editor->show_shape_menu(v.parts().toolbar->shape_anchor());
         h.window->resize(MIN_WINDOW_WIDTH, 850);
