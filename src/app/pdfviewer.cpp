@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QFont>
 #include <QIcon>
+#include <QPointer>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -78,6 +79,17 @@ PdfViewer::PdfViewer(MainWindow* root_window, const ViewerServices& given,
 PdfViewer::~PdfViewer() {
     _opening.reset();  // nothing is handed back to this viewer now
     services.timers->cancel_all();
+    // The window's parts call back into the viewer (their signals, event
+    // hooks and shortcuts hold it), and the window outlives the viewer: the
+    // parts go first, while the viewer is whole, so that nothing in the
+    // window's own teardown (the focus leaving the size box as it goes)
+    // reaches a viewer that is gone. The focus leaves before any part goes,
+    // as if the user had clicked elsewhere, so that no part hears of it
+    // half-destroyed. The window is left empty.
+    if (QWidget* focused = root->focusWidget()) focused->clearFocus();
+    const std::vector<QPointer<QObject>> parts(root->children().cbegin(),
+                                               root->children().cend());
+    for (const QPointer<QObject>& part : parts) delete part.data();
     root->on_close_request = nullptr;
     root->on_file_dropped = nullptr;
 }

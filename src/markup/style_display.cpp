@@ -86,10 +86,14 @@ void PdfViewer::_refresh_style_buttons() {
     }
     // The keyboard focus of an editable size box sits on the box or on its
     // text field, whichever the window system chose: leaving either counts
-    // as leaving the box. Watched once per box the toolbar builds.
+    // as leaving the box. Watched once per box the toolbar builds. The hook
+    // speaks only to the toolbar, which it cannot outlive: the viewer hears
+    // of it through the toolbar's own connection, which goes with the
+    // toolbar before the viewer does (see ~PdfViewer).
     if (bar->cbo_size && !bar->cbo_size->property(SIZE_BOX_WATCHED).toBool()) {
         bar->cbo_size->setProperty(SIZE_BOX_WATCHED, true);
-        new FocusOutHook(bar->cbo_size, [this] { on_size_change(); });
+        Toolbar* toolbar = bar;
+        new FocusOutHook(bar->cbo_size, [toolbar] { emit toolbar->size_entered(); });
     }
 }
 
