@@ -5,6 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
+  libasan8 liblsan0 libubsan1 libtsan2  # gcc's sanitizer runtimes (build-asan/, LUMBREL_SANITIZE)
   qt6-base-dev qt6-pdf-dev qt6-svg-dev libqt6svg6
   libqpdf-dev qpdf libhpdf-dev nlohmann-json3-dev
   libgtest-dev clang-format

@@ -82,6 +82,9 @@ int main(int argc, char** argv) {
     services.website_url = QString::fromLatin1(WEBSITE_URL);
     services.update_page_url = QString::fromLatin1(UPDATE_PAGE_URL);
 
+    // Declared in this order so that the viewer goes first: it takes the
+    // window's parts, which call into it, with it, and the window, which it
+    // calls into, goes last.
     MainWindow window;
     PdfViewer viewer(&window, services, line.path, std::move(started));
     window.show();

@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "app/assets.h"
 #include "app/main_window.h"
@@ -70,12 +72,16 @@ PdfViewer::PdfViewer(MainWindow* window, const ViewerServices& given,
 
 // Nothing may outlive what it calls: the work that could still call back
 // goes first, then the parts that call into others (the editor draws on the
-// view; the notice bars and the toolbar call the viewer), then the widgets,
-// and the session last, once nothing shows it.
+// view; the notice bars and the toolbar call the viewer's parts), then every
+// widget the viewer built in the window, and the session last, once nothing
+// shows it. The window outlives the viewer and is left empty.
 PdfViewer::~PdfViewer() {
     opening_.reset();  // nothing is handed back to this viewer now
     services_.timers->cancel_all();
     disconnect(window_, nullptr, this, nullptr);
+    // The focus leaves before any part goes, as if the user had clicked
+    // elsewhere, so that no part hears of it half-destroyed.
+    if (QWidget* focused = window_->focusWidget()) focused->clearFocus();
     // The canvas is the window's; its pointer handlers call into the viewer.
     PageCanvas* canvas = view_->canvas();
     canvas->on_press = nullptr;
@@ -87,9 +93,9 @@ PdfViewer::~PdfViewer() {
     editor_->attach(nullptr);
     editor_.reset();
     notices_.reset();
-    delete toolbar_;
-    delete area_;  // with the page view in it
-    delete status_strip_;
+    const std::vector<QPointer<QObject>> built(window_->children().cbegin(),
+                                               window_->children().cend());
+    for (const QPointer<QObject>& part : built) delete part.data();
     folders_.reset();
     output_.reset();
     session_.reset();

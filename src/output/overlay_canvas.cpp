@@ -197,6 +197,26 @@ void draw_shape(OverlayCanvas& canvas, const MarkupRecord& record, double x, dou
     }
 }
 
+// The graphics state one mark-up draws in, given back on every way out
+// (see OverlayCanvas::restore_state).
+class SavedGraphicsState {
+  public:
+    explicit SavedGraphicsState(OverlayCanvas& canvas)
+        : canvas_(&canvas), depth_(canvas.save_state()) {}
+    SavedGraphicsState(const SavedGraphicsState&) = delete;
+    SavedGraphicsState& operator=(const SavedGraphicsState&) = delete;
+    ~SavedGraphicsState() { restore(); }
+
+    void restore() {
+        if (canvas_) canvas_->restore_state(depth_);
+        canvas_ = nullptr;
+    }
+
+  private:
+    OverlayCanvas* canvas_;
+    HPDF_UINT depth_;
+};
+
 }  // namespace
 
 OverlayCanvas::OverlayCanvas(const FontRegistry& fonts) : fonts_(fonts) {
@@ -225,6 +245,25 @@ void OverlayCanvas::begin_page(double width, double height, double scale) {
         if (scale != 1) HPDF_Page_Concat(page_, real(scale), 0, 0, real(scale), 0, 0);
     }
     check("adding an overlay page");
+}
+
+HPDF_UINT OverlayCanvas::save_state() {
+    const HPDF_UINT depth = HPDF_Page_GetGStateDepth(page_);
+    HPDF_Page_GSave(page_);
+    return depth;
+}
+
+void OverlayCanvas::restore_state(HPDF_UINT depth) {
+    // After a failure libharu refuses every further call on the page, so
+    // its own error is set aside (doc_ still holds it for check()); the
+    // text block or path left open is ended, or the state would not pop.
+    HPDF_ResetError(doc_.get());
+    const HPDF_UINT16 mode = HPDF_Page_GetGMode(page_);
+    if (mode == HPDF_GMODE_TEXT_OBJECT) HPDF_Page_EndText(page_);
+    if (mode == HPDF_GMODE_PATH_OBJECT) HPDF_Page_EndPath(page_);
+    while (HPDF_Page_GetGStateDepth(page_) > depth) {
+        if (HPDF_Page_GRestore(page_) != HPDF_OK) break;
+    }
 }
 
 void OverlayCanvas::check(const char* doing) {
@@ -271,7 +310,7 @@ void OverlayCanvas::use_multiply_blend() {
 
 void draw_on_pdf(OverlayCanvas& canvas, const MarkupRecord& record, double left, double top) {
     HPDF_Page page = canvas.page();
-    HPDF_Page_GSave(page);
+    SavedGraphicsState state(canvas);
     if (record.kind == MarkKind::Ink) {
         draw_ink(page, record, left, top);
     } else {
@@ -289,7 +328,7 @@ void draw_on_pdf(OverlayCanvas& canvas, const MarkupRecord& record, double left,
             draw_shape(canvas, record, x, top, colour, fill);
         }
     }
-    HPDF_Page_GRestore(page);
+    state.restore();
     canvas.check("drawing a mark-up");
 }
 

@@ -58,6 +58,15 @@ class OverlayCanvas {
     // check; `doing` says what was being done.
     void check(const char* doing);
 
+    // Saves the page's graphics state; returns how many states were saved
+    // before, for restore_state.
+    HPDF_UINT save_state();
+    // Gives back every state saved since save_state returned `depth`, also
+    // after a failure half-way through a drawing, which stays to be
+    // reported by check(). libharu frees only a page's current state with
+    // the page, so a state left saved would never be freed.
+    void restore_state(HPDF_UINT depth);
+
     // The finished document.
     QByteArray finish();
 

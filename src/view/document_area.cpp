@@ -115,8 +115,8 @@ DocumentArea::DocumentArea(PageView* view, StatusStrip* strip, SettingsStore& se
 }
 
 DocumentArea::~DocumentArea() {
-    // The strip outlives the area: its counter must not call into it.
-    strip_->page_label()->removeEventFilter(counter_clicks_);
+    // The strip may outlive the area: its counter must not call into it.
+    if (strip_) strip_->page_label()->removeEventFilter(counter_clicks_);
 }
 
 // A new document: nothing found, selected or read for the old one stays.

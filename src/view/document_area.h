@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/constants.h"
+#include "app/status_strip.h"
 #include "view/navigation.h"
 #include "view/page_layout.h"
 
@@ -80,7 +81,7 @@ private:
     void sync_bookmarks_button();
 
     PageView* view_;
-    StatusStrip* strip_;
+    QPointer<StatusStrip> strip_;  // the window's; it may go first
     SettingsStore& settings_;
     Browser* browser_;
     FindBar* find_bar_;

@@ -85,6 +85,8 @@ struct ViewerHarness {
         }
     }
 
+    // The viewer goes before its window, as in the program: it takes the
+    // window's parts, which call into it, with it (see ~PdfViewer).
     void stop() {
         viewer.reset();
         window.reset();

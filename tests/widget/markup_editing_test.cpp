@@ -1268,6 +1268,34 @@ class MarkupEditingTest : public QObject {
         QCOMPARE(v.session()->markups()[0].size, 20.0);
     }
 
+    // The viewer goes while its window is still shown, with the focus in
+    // the size box (on the box or on its text field) and a size typed
+    // there, as at the end of many a test: the window is left with nothing
+    // that calls into the viewer, so that the focus moving on and the
+    // window going afterwards reach nothing of it.
+    void the_viewer_goes_before_its_shown_window() {
+        for (const bool on_the_text_field : {false, true}) {
+            ViewerHarness h;
+            start_doc(h, 1, 1);
+            QComboBox* box = h.viewer->parts().toolbar->cbo_size;
+            if (on_the_text_field)
+                box->lineEdit()->setFocus();
+            else
+                box->setFocus();
+            box->lineEdit()->selectAll();
+            type(QStringLiteral("14"));
+            h.viewer.reset();
+            QVERIFY(h.window->isVisible());
+            QVERIFY(h.window->findChildren<QObject*>().isEmpty());
+            QWidget elsewhere;
+            elsewhere.show();
+            QApplication::setActiveWindow(&elsewhere);
+            QCoreApplication::processEvents();
+            h.window.reset();
+            QCoreApplication::processEvents();
+        }
+    }
+
     // B, I and U each change their own field of the selected note, and the
     // font box only the family.
     void b_i_u_and_the_font_change_only_their_own_field() {
