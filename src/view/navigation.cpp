@@ -3,13 +3,13 @@
 // QPDF's headers must all see the same setting: the shared header first.
 #include "view/qpdf_pages.h"
 
-#include <qpdf/QPDFNameTreeObjectHelper.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <QUrl>
 #include <algorithm>
 #include <limits>
 #include <map>
 #include <memory>
+#include <qpdf/QPDFNameTreeObjectHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <set>
 #include <utility>
 
@@ -31,11 +31,12 @@ QTransform shown_points(QPDFObjectHandle page) {
 
 // What is left of the reading's limits. Once one is reached the reading
 // stops everywhere: a file that spends them on one part would spend them on
-// the next as well.
+// the next as well. A loop or a chain too deep only ends the part it is in.
 struct Budget {
     std::size_t items = 0;
     std::size_t bytes = 0;
     bool spent = false;
+    bool left_out = false;  // a loop or too deep a chain was not followed
 
     bool take_item() {
         if (spent) return false;
@@ -78,14 +79,14 @@ std::optional<QString> text_of(QPDFObjectHandle string, Budget& budget, TooLong 
     if (budget.spent) return std::nullopt;
     if (!string.isString()) return QString();
     std::string raw = string.getStringValue();
-    if (!budget.take_bytes(raw.size())) return std::nullopt;
+    const std::size_t counted = raw.size();
+    if (!budget.take_bytes(counted)) return std::nullopt;
     if (raw.size() > NAVIGATION_MAX_STRING) {
         if (too_long == TooLong::Drop) return QString();
         // An even length keeps two-byte text whole; the decoding below
         // ends it at a character either way.
         raw.resize(NAVIGATION_MAX_STRING);
     }
-    const std::size_t counted = raw.size();
     std::string utf8 = QPDFObjectHandle::newString(raw).getUTF8Value();
     utf8 = utf8_cut(std::move(utf8), NAVIGATION_MAX_STRING);
     // Decoding may make the text longer than its bytes in the file.
@@ -199,19 +200,19 @@ struct Reader {
 
     // The outline's items from `first` along their /Next chain, with their
     // children. Each item is taken once however the chains point back: an
-    // item met again, like a chain past the depth limit, ends the reading
-    // there.
+    // item met again, like a chain past the depth limit, ends the chain it
+    // is in.
     std::vector<OutlineEntry> outline(QPDFObjectHandle first, int depth,
                                       std::set<QPDFObjGen>& seen) {
         std::vector<OutlineEntry> entries;
         if (!first.isDictionary()) return entries;
         if (depth > MAX_OUTLINE_DEPTH) {
-            budget.spent = true;
+            budget.left_out = true;
             return entries;
         }
         for (QPDFObjectHandle item = first; item.isDictionary(); item = item.getKey("/Next")) {
             if (item.isIndirect() && !seen.insert(item.getObjGen()).second) {
-                budget.spent = true;
+                budget.left_out = true;
                 break;
             }
             if (!budget.take_item()) break;
@@ -249,11 +250,11 @@ struct Reader {
                       std::vector<std::pair<long long, QPDFObjectHandle>>& ranges) {
         if (!node.isDictionary() || budget.spent) return;
         if (node.isIndirect() && !seen.insert(node.getObjGen()).second) {
-            budget.spent = true;
+            budget.left_out = true;
             return;
         }
         if (depth > MAX_OUTLINE_DEPTH) {
-            budget.spent = true;
+            budget.left_out = true;
             return;
         }
         QPDFObjectHandle numbers = node.getKey("/Nums");
@@ -313,7 +314,8 @@ struct Reader {
                     if (!text) break;
                     prefix = *text;
                     prefix_bytes = static_cast<size_t>(prefix.toUtf8().size());
-                    if (label.getKey("/St").isInteger()) first_number = label.getKey("/St").getIntValue();
+                    if (label.getKey("/St").isInteger())
+                        first_number = label.getKey("/St").getIntValue();
                 }
                 in_range = true;
             } else if (in_range && !budget.take_bytes(prefix_bytes)) {
@@ -372,7 +374,7 @@ Navigation read_navigation(const QByteArray& data, const QString& password) {
                 // A damaged page's links are left out; the others stay.
             }
         }
-        navigation.cut_short = reader.budget.spent;
+        navigation.cut_short = reader.budget.spent || reader.budget.left_out;
     } catch (...) {
     }
     return navigation;

@@ -18,7 +18,7 @@ namespace lumbrel {
 // whole program. Outline entries, links and page label ranges count as
 // items; every string counts each time it is used, shared or not.
 inline constexpr std::size_t NAVIGATION_MAX_ITEMS = 100000;
-inline constexpr std::size_t NAVIGATION_MAX_STRING = 64 * 1024;  // bytes of one string
+inline constexpr std::size_t NAVIGATION_MAX_STRING = 64 * 1024;       // bytes of one string
 inline constexpr std::size_t NAVIGATION_MAX_TEXT = 16 * 1024 * 1024;  // bytes of all of them
 
 // A place in the document: a page (from 0) and, where the document names

@@ -141,9 +141,9 @@ void PageView::place_page_items() {
     }
     const double height = std::max(1, canvas_->view_height());
     const double top = canvas_->view_top() - ITEM_MARGIN_VIEWS * height;
-    const auto [first, last] = wanted_range(
-        lumbrel::visible_range(layout_, top, (2 * ITEM_MARGIN_VIEWS + 1) * height),
-        static_cast<int>(layout_.size()));
+    const auto [first, last] =
+        wanted_range(lumbrel::visible_range(layout_, top, (2 * ITEM_MARGIN_VIEWS + 1) * height),
+                     static_cast<int>(layout_.size()));
     for (auto it = page_items_.begin(); it != page_items_.end();) {
         if (it->first >= first && it->first <= last) {
             ++it;
@@ -158,7 +158,8 @@ void PageView::place_page_items() {
     for (int i = first; i <= last; ++i) {
         if (page_items_.count(i)) continue;
         const PageRect& r = layout_[i];
-        auto* paper = scene->addRect(QRectF(r.x, r.y, r.width, r.height), outline, QBrush(Qt::white));
+        auto* paper =
+            scene->addRect(QRectF(r.x, r.y, r.width, r.height), outline, QBrush(Qt::white));
         paper->setZValue(PAPER_Z);
         auto* whole = scene->addPixmap(QPixmap());
         whole->setZValue(WHOLE_Z);
@@ -225,9 +226,8 @@ void PageView::zoom_at(double factor, QPointF view_pos) {
     // The document point under the pointer: on the page there, or the
     // nearest page above or below it.
     const QPointF scene_pos(canvas_->view_left() + view_pos.x(), canvas_->view_top() + view_pos.y());
-    const auto below = std::partition_point(layout_.begin(), layout_.end(), [&](const PageRect& p) {
-        return p.y <= scene_pos.y();
-    });
+    const auto below = std::partition_point(
+        layout_.begin(), layout_.end(), [&](const PageRect& p) { return p.y <= scene_pos.y(); });
     const int anchor = std::max(0, static_cast<int>(below - layout_.begin()) - 1);
     const PageRect& before = layout_[anchor];
     const QPointF point((scene_pos.x() - before.x) / scale_, (scene_pos.y() - before.y) / scale_);
@@ -349,9 +349,8 @@ void PageView::apply_scroll_steps() {
 std::optional<PagePoint> PageView::page_at(QPointF at) const {
     // Pages stand in ascending order: none before the first one reaching
     // down to the point can hold it.
-    const auto from = std::partition_point(layout_.begin(), layout_.end(), [&](const PageRect& p) {
-        return p.y + p.height < at.y();
-    });
+    const auto from = std::partition_point(
+        layout_.begin(), layout_.end(), [&](const PageRect& p) { return p.y + p.height < at.y(); });
     for (size_t i = static_cast<size_t>(from - layout_.begin());
          i < layout_.size() && layout_[i].y <= at.y(); ++i) {
         const PageRect& r = layout_[i];

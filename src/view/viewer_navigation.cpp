@@ -128,7 +128,8 @@ void PdfViewer::_take_outline() {
     outline->setVisible(outline->has_entries() && wanted);
     _sync_bookmarks_button();
     if (links->cut_short())
-        set_status(QStringLiteral("Some bookmarks or links of this document were too many to read."));
+        set_status(
+            QStringLiteral("Some bookmarks or links of this document were too many to read."));
 }
 
 void PdfViewer::_sync_bookmarks_button() {

@@ -89,11 +89,18 @@ QByteArray damaged_linearized(int count, LinearizedDamage damage);
 
 // --- hostile files, made to exhaust whoever reads them ---
 
-// One letter page and an outline of item "A" (going to the page) whose
-// chains point back: its /Next is itself; it and a second item "B" are
-// each other's /Next; its only child "B" has as /First the item "A" or the
-// outline's root; or "A" is its own /Parent and its own /First.
-enum class OutlineLoop { NextIsItself, TwoSiblings, ChildHoldsParent, ChildHoldsRoot, ParentIsItself };
+// One letter page, with a link to https://example.com/ and the label "i",
+// and an outline of item "A" (going to the page) whose chains point back:
+// its /Next is itself; it and a second item "B" are each other's /Next; its
+// only child "B" has as /First the item "A" or the outline's root; or "A"
+// is its own /Parent and its own /First.
+enum class OutlineLoop {
+    NextIsItself,
+    TwoSiblings,
+    ChildHoldsParent,
+    ChildHoldsRoot,
+    ParentIsItself
+};
 QByteArray looping_outline(OutlineLoop loop);
 
 // One string object of `bytes` bytes ("https://example.com/" and then

@@ -84,7 +84,10 @@ TEST(NavigationLimits, OutlineLoopsEndWithTheItemsBeforeTheLoop) {
         EXPECT_EQ(read.outline[0].go_to->page, 0);
         EXPECT_TRUE(read.cut_short);
         // The rest of the document is still read.
-        EXPECT_EQ(read.links.size(), 1u);
+        ASSERT_EQ(read.links.size(), 1u);
+        ASSERT_EQ(read.links[0].size(), 1u);
+        EXPECT_EQ(read.links[0][0].uri, QStringLiteral("https://example.com/"));
+        EXPECT_EQ(read.labels, std::vector<QString>{QStringLiteral("i")});
     }
 }
 
@@ -128,27 +131,27 @@ TEST(NavigationLimits, OneStringUsedEverywhereCountsEachTime) {
         // least the string as kept.
         const size_t most = NAVIGATION_MAX_TEXT / kept;
         switch (c.use) {
-        case SharedStringUse::LinkAddress:
-            if (static_cast<size_t>(c.bytes) > NAVIGATION_MAX_STRING) {
-                EXPECT_EQ(links_in(read), 0u);
-            } else {
-                ASSERT_GT(links_in(read), 0u);
-                EXPECT_LE(links_in(read), most);
-                for (const PageLink& link : read.links[0]) EXPECT_EQ(link.uri, expected);
-            }
-            break;
-        case SharedStringUse::OutlineTitle:
-            ASSERT_FALSE(read.outline.empty());
-            EXPECT_LE(read.outline.size(), most);
-            for (const OutlineEntry& entry : read.outline) EXPECT_EQ(entry.title, expected);
-            break;
-        case SharedStringUse::LabelPrefix:
-            ASSERT_FALSE(read.labels.empty());
-            EXPECT_LT(read.labels.size(), static_cast<size_t>(kUses));
-            // Ranges every second page: 1 on the first page of each, 2 on the next.
-            for (size_t page = 0; page < read.labels.size(); ++page)
-                EXPECT_EQ(read.labels[page], expected + QString::number(page % 2 + 1)) << page;
-            break;
+            case SharedStringUse::LinkAddress:
+                if (static_cast<size_t>(c.bytes) > NAVIGATION_MAX_STRING) {
+                    EXPECT_EQ(links_in(read), 0u);
+                } else {
+                    ASSERT_GT(links_in(read), 0u);
+                    EXPECT_LE(links_in(read), most);
+                    for (const PageLink& link : read.links[0]) EXPECT_EQ(link.uri, expected);
+                }
+                break;
+            case SharedStringUse::OutlineTitle:
+                ASSERT_FALSE(read.outline.empty());
+                EXPECT_LE(read.outline.size(), most);
+                for (const OutlineEntry& entry : read.outline) EXPECT_EQ(entry.title, expected);
+                break;
+            case SharedStringUse::LabelPrefix:
+                ASSERT_FALSE(read.labels.empty());
+                EXPECT_LT(read.labels.size(), static_cast<size_t>(kUses));
+                // Ranges every second page: 1 on the first page of each, 2 on the next.
+                for (size_t page = 0; page < read.labels.size(); ++page)
+                    EXPECT_EQ(read.labels[page], expected + QString::number(page % 2 + 1)) << page;
+                break;
         }
     }
 }
@@ -157,18 +160,18 @@ TEST(NavigationLimits, OneStringUsedEverywhereCountsEachTime) {
 // limit, an address past it is not followed.
 TEST(NavigationLimits, OneStringAtAndPastItsLimit) {
     using fixtures::SharedStringUse;
-    for (const int bytes : {static_cast<int>(NAVIGATION_MAX_STRING),
-                            static_cast<int>(NAVIGATION_MAX_STRING) + 1}) {
+    for (const int bytes :
+         {static_cast<int>(NAVIGATION_MAX_STRING), static_cast<int>(NAVIGATION_MAX_STRING) + 1}) {
         SCOPED_TRACE(bytes);
-        const Navigation titled =
-            guarded_read(fixtures::shared_string_pdf(SharedStringUse::OutlineTitle, 1, bytes), "title");
+        const Navigation titled = guarded_read(
+            fixtures::shared_string_pdf(SharedStringUse::OutlineTitle, 1, bytes), "title");
         ASSERT_EQ(titled.outline.size(), 1u);
         EXPECT_EQ(static_cast<size_t>(titled.outline[0].title.size()), NAVIGATION_MAX_STRING);
         EXPECT_TRUE(titled.outline[0].title.startsWith("https://example.com/aaa"));
         EXPECT_FALSE(titled.cut_short);
 
-        const Navigation linked =
-            guarded_read(fixtures::shared_string_pdf(SharedStringUse::LinkAddress, 1, bytes), "link");
+        const Navigation linked = guarded_read(
+            fixtures::shared_string_pdf(SharedStringUse::LinkAddress, 1, bytes), "link");
         const bool fits = static_cast<size_t>(bytes) <= NAVIGATION_MAX_STRING;
         ASSERT_EQ(linked.links.size(), 1u);
         EXPECT_EQ(linked.links[0].size(), fits ? 1u : 0u);

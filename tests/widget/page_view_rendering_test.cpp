@@ -329,7 +329,8 @@ private slots:
             const std::optional<PagePoint> under = f->point_under(at);
             QVERIFY(under);
             QCOMPARE(under->page, page);
-            QVERIFY(std::abs(under->y - (f->view.canvas()->view_top() + at.y() - r.y) / f->view.scale()) < 1e-9);
+            QVERIFY(std::abs(under->y - (f->view.canvas()->view_top() + at.y() - r.y) /
+                                            f->view.scale()) < 1e-9);
             QVERIFY(f->view.whole_pages().count(page));
         };
         auto few_items = [&] {
