@@ -145,6 +145,9 @@ void DocumentArea::take_outline() {
     const bool wanted = setting_bool(settings_.record(), "outline_shown", true);
     outline_->setVisible(outline_->has_entries() && wanted);
     sync_bookmarks_button();
+    if (session_->links().cut_short())
+        emit status(
+            QStringLiteral("Some bookmarks or links of this document were too many to read."));
 }
 
 void DocumentArea::sync_bookmarks_button() {

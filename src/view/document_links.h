@@ -35,6 +35,9 @@ public:
 
     bool ready() const { return !read_.links.empty(); }
     const std::vector<OutlineEntry>& outline() const { return read_.outline; }
+    // The document had more outline, links or labels than the reading
+    // takes: those held are only a part.
+    bool cut_short() const { return read_.cut_short; }
     // The page's own label (from 0); empty when the document gives none.
     QString page_label(int page) const;
     // The link under a point of a page, if any.

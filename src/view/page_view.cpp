@@ -24,6 +24,10 @@ constexpr double PAPER_Z = -3;
 constexpr double WHOLE_Z = -2;
 constexpr double TILE_Z = -1;
 
+// Pages within this many view heights above and below the view keep their
+// items on the canvas, so that scrolling by a screen shows them at once.
+constexpr int ITEM_MARGIN_VIEWS = 1;
+
 constexpr double WHEEL_NOTCH = 120;      // angle units of one notch
 constexpr double UNITS_PER_NOTCH = 3;    // scroll units a notch moves
 constexpr double ZOOM_PER_NOTCH = 1.15;
@@ -125,12 +129,56 @@ void PageView::clear_pages() {
     clear_tiles();
     for (QGraphicsItem* item : message_items_) delete item;
     message_items_.clear();
-    for (QGraphicsPixmapItem* item : whole_items_) delete item;
-    for (QGraphicsRectItem* item : paper_) delete item;
-    whole_items_.clear();
-    paper_.clear();
+    drop_page_items();
     whole_.clear();
     layout_.clear();
+}
+
+void PageView::drop_page_items() {
+    for (auto& [page, items] : page_items_) {
+        delete items.whole;
+        delete items.paper;
+    }
+    page_items_.clear();
+}
+
+// Gives the pages near the view their paper and bitmap items and takes them
+// from the pages that have left it.
+void PageView::place_page_items() {
+    if (layout_.empty()) {
+        drop_page_items();
+        return;
+    }
+    const double height = std::max(1, canvas_->view_height());
+    const double top = canvas_->view_top() - ITEM_MARGIN_VIEWS * height;
+    const auto [first, last] =
+        wanted_range(lumbrel::visible_range(layout_, top, (2 * ITEM_MARGIN_VIEWS + 1) * height),
+                     static_cast<int>(layout_.size()));
+    for (auto it = page_items_.begin(); it != page_items_.end();) {
+        if (it->first >= first && it->first <= last) {
+            ++it;
+            continue;
+        }
+        delete it->second.whole;
+        delete it->second.paper;
+        it = page_items_.erase(it);
+    }
+    QGraphicsScene* scene = canvas_->scene();
+    const QPen outline(QColor(QStringLiteral("#2b2d31")), 0);
+    for (int i = first; i <= last; ++i) {
+        if (page_items_.count(i)) continue;
+        const PageRect& r = layout_[i];
+        auto* paper =
+            scene->addRect(QRectF(r.x, r.y, r.width, r.height), outline, QBrush(Qt::white));
+        paper->setZValue(PAPER_Z);
+        auto* whole = scene->addPixmap(QPixmap());
+        whole->setZValue(WHOLE_Z);
+        whole->setTransformationMode(Qt::SmoothTransformation);
+        whole->setPos(r.x, r.y);
+        auto held = whole_.find(i);
+        if (held != whole_.end()) whole->setPixmap(held->second);
+        page_items_[i] = PageItems{paper, whole};
+    }
 }
 
 void PageView::clear_tiles() {
@@ -153,29 +201,15 @@ void PageView::lay_out(bool render_at_once) {
     clear_tiles();
     for (QGraphicsItem* item : message_items_) delete item;
     message_items_.clear();
-    QGraphicsScene* scene = canvas_->scene();
-    if (paper_.size() != laid.pages.size()) {
-        for (QGraphicsPixmapItem* item : whole_items_) delete item;
-        for (QGraphicsRectItem* item : paper_) delete item;
-        paper_.clear();
-        whole_items_.clear();
+    if (layout_.size() != laid.pages.size()) {
+        drop_page_items();
         whole_.clear();
-        const QPen outline(QColor(QStringLiteral("#2b2d31")), 0);
-        for (size_t i = 0; i < laid.pages.size(); ++i) {
-            auto* paper = scene->addRect(QRectF(), outline, QBrush(Qt::white));
-            paper->setZValue(PAPER_Z);
-            auto* whole = scene->addPixmap(QPixmap());
-            whole->setZValue(WHOLE_Z);
-            whole->setTransformationMode(Qt::SmoothTransformation);
-            paper_.push_back(paper);
-            whole_items_.push_back(whole);
-        }
     }
     layout_ = laid.pages;
-    for (size_t i = 0; i < layout_.size(); ++i) {
-        const PageRect& r = layout_[i];
-        paper_[i]->setRect(r.x, r.y, r.width, r.height);
-        whole_items_[i]->setPos(r.x, r.y);
+    for (auto& [page, items] : page_items_) {
+        const PageRect& r = layout_[page];
+        items.paper->setRect(r.x, r.y, r.width, r.height);
+        items.whole->setPos(r.x, r.y);
     }
     // Until its sharp bitmap arrives, a page shows the one it had,
     // stretched to its new size: never white where there was content.
@@ -184,6 +218,7 @@ void PageView::lay_out(bool render_at_once) {
     canvas_->setHorizontalScrollBarPolicy(laid.show_hbar ? Qt::ScrollBarAlwaysOn
                                                          : Qt::ScrollBarAlwaysOff);
     apply_scroll_steps();
+    place_page_items();
     if (render_at_once) render_now();
     else schedule_render();
     emit laid_out();
@@ -201,9 +236,9 @@ void PageView::zoom_at(double factor, QPointF view_pos) {
     // The document point under the pointer: on the page there, or the
     // nearest page above or below it.
     const QPointF scene_pos(canvas_->view_left() + view_pos.x(), canvas_->view_top() + view_pos.y());
-    int anchor = 0;
-    for (size_t i = 0; i < layout_.size(); ++i)
-        if (layout_[i].y <= scene_pos.y()) anchor = static_cast<int>(i);
+    const auto below = std::partition_point(
+        layout_.begin(), layout_.end(), [&](const PageRect& p) { return p.y <= scene_pos.y(); });
+    const int anchor = std::max(0, static_cast<int>(below - layout_.begin()) - 1);
     const PageRect& before = layout_[anchor];
     const QPointF point((scene_pos.x() - before.x) / scale_, (scene_pos.y() - before.y) / scale_);
     fit_width_ = false;
@@ -301,11 +336,13 @@ void PageView::on_resize(int width) {
     if (std::abs(width - last_width_) > 2) {
         relayout();
     } else {
+        place_page_items();
         schedule_render();
     }
 }
 
 void PageView::on_scrolled() {
+    place_page_items();
     if (!layout_.empty()) emit page_changed(current_page(), static_cast<int>(layout_.size()));
     schedule_render();
 }
@@ -320,7 +357,12 @@ void PageView::apply_scroll_steps() {
 // --- what it shows ---
 
 std::optional<PagePoint> PageView::page_at(QPointF at) const {
-    for (size_t i = 0; i < layout_.size(); ++i) {
+    // Pages stand in ascending order: none before the first one reaching
+    // down to the point can hold it.
+    const auto from = std::partition_point(
+        layout_.begin(), layout_.end(), [&](const PageRect& p) { return p.y + p.height < at.y(); });
+    for (size_t i = static_cast<size_t>(from - layout_.begin());
+         i < layout_.size() && layout_[i].y <= at.y(); ++i) {
         const PageRect& r = layout_[i];
         if (at.x() >= r.x && at.x() <= r.x + r.width && at.y() >= r.y && at.y() <= r.y + r.height)
             return PagePoint{static_cast<int>(i), (at.x() - r.x) / scale_, (at.y() - r.y) / scale_};
@@ -373,7 +415,8 @@ void PageView::request_renders() {
     const auto [first, last] = wanted_range({first_seen, last_seen}, static_cast<int>(layout_.size()));
     for (auto it = whole_.begin(); it != whole_.end();) {
         if (it->first < first || it->first > last) {
-            whole_items_[it->first]->setPixmap(QPixmap());
+            auto items = page_items_.find(it->first);
+            if (items != page_items_.end()) items->second.whole->setPixmap(QPixmap());
             it = whole_.erase(it);
         } else {
             ++it;
@@ -432,7 +475,8 @@ void PageView::place_whole(int page, const QPixmap& pixmap) {
     if (page < 0 || page >= static_cast<int>(layout_.size())) return;
     QPixmap placed = pixmap;
     placed.setDevicePixelRatio(static_cast<double>(pixmap.width()) / layout_[page].width);
-    whole_items_[page]->setPixmap(placed);
+    auto items = page_items_.find(page);
+    if (items != page_items_.end()) items->second.whole->setPixmap(placed);
     whole_[page] = placed;
 }
 

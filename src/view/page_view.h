@@ -121,6 +121,8 @@ private:
     void on_scrolled();
     void on_wheel(QPoint angle, QPoint pixels, Qt::KeyboardModifiers modifiers, QPointF view_pos);
     void lay_out(bool render_at_once);
+    void place_page_items();
+    void drop_page_items();
     void clear_pages();
     void clear_tiles();
     void schedule_render();
@@ -144,8 +146,14 @@ private:
     TimerQueue::Handle render_job_ = 0;
     quint64 generation_ = 0;
     quint64 use_clock_ = 0;
-    std::vector<QGraphicsRectItem*> paper_;
-    std::vector<QGraphicsPixmapItem*> whole_items_;
+    // The paper and the whole-page bitmap of the pages near the view only,
+    // by page: items for every page of a long document would cost the
+    // window's thread seconds at each layout.
+    struct PageItems {
+        QGraphicsRectItem* paper;
+        QGraphicsPixmapItem* whole;
+    };
+    std::map<int, PageItems> page_items_;
     std::map<int, QPixmap> whole_;
     std::map<TileKey, Tile> tiles_;
     std::vector<QGraphicsItem*> message_items_;

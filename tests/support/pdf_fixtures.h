@@ -87,6 +87,34 @@ QByteArray slow_page_pdf();
 enum class LinearizedDamage { PageTreeGone, PageCountWrong };
 QByteArray damaged_linearized(int count, LinearizedDamage damage);
 
+// --- hostile files, made to exhaust whoever reads them ---
+
+// One letter page, with a link to https://example.com/ and the label "i",
+// and an outline of item "A" (going to the page) whose chains point back:
+// its /Next is itself; it and a second item "B" are each other's /Next; its
+// only child "B" has as /First the item "A" or the outline's root; or "A"
+// is its own /Parent and its own /First.
+enum class OutlineLoop {
+    NextIsItself,
+    TwoSiblings,
+    ChildHoldsParent,
+    ChildHoldsRoot,
+    ParentIsItself
+};
+QByteArray looping_outline(OutlineLoop loop);
+
+// One string object of `bytes` bytes ("https://example.com/" and then
+// 'a's), used `uses` times: as the /URI of that many link annotations on
+// page 1, as the /Title of an outline of that many items, or as the /P
+// prefix of page label ranges starting on every second page of a document
+// of `uses` letter pages.
+enum class SharedStringUse { LinkAddress, OutlineTitle, LabelPrefix };
+QByteArray shared_string_pdf(SharedStringUse use, int uses, int bytes);
+
+// One letter page and an outline of `items` items in one row, "Item 1"
+// onwards, each going to the page.
+QByteArray long_outline(int items);
+
 // The document as written by QPDF, with a fixed ID so the bytes repeat.
 QByteArray pdf_bytes(QPDF& pdf);
 

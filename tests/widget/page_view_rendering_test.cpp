@@ -11,13 +11,20 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <chrono>
+#include <optional>
+
 #include "fake_services.h"
+#include "hang_guard.h"
 #include "view/page_canvas.h"
 #include "view/page_view.h"
 #include "view/tiles.h"
 
 using namespace lumbrel;
 using namespace lumbrel::testing;
+using lumbrel::test_support::HangGuard;
 
 namespace {
 
@@ -293,6 +300,70 @@ private slots:
         std::sort(expected.begin(), expected.end(), by_place);
         std::sort(held.begin(), held.end(), by_place);
         QCOMPARE(held, expected);
+    }
+
+    // A million pages lay out, and the canvas holds items for the pages
+    // near the view only, wherever it is: at the top, in the middle and at
+    // the end. The page in view has its paper and its bitmap there, and the
+    // counter and the page under a point name the right page.
+    void a_million_pages_keep_items_near_the_view_only() {
+        constexpr int kPages = 1000000;
+        std::optional<Fixture> f;
+        {
+            HangGuard guard("laying out a million pages", std::chrono::seconds(120));
+            f.emplace(kPages);
+        }
+        QCOMPARE(static_cast<int>(f->view.layout().size()), kPages);
+        const int width = f->view.canvas()->view_width();
+        const int height = f->view.canvas()->view_height();
+        // The paper of `page` is on the canvas, where the layout puts it,
+        // and under a point in view the view finds that page.
+        auto check_in_view = [&](int page, QPointF at) {
+            const PageRect& r = f->view.layout()[page];
+            const QRectF paper(r.x, r.y, r.width, r.height);
+            bool found = false;
+            for (QGraphicsItem* item : f->view.canvas()->scene()->items(paper.center()))
+                if (auto* rect = dynamic_cast<QGraphicsRectItem*>(item))
+                    found = found || rect->rect() == paper;
+            QVERIFY2(found, qPrintable(QString("no paper for page %1").arg(page)));
+            const std::optional<PagePoint> under = f->point_under(at);
+            QVERIFY(under);
+            QCOMPARE(under->page, page);
+            QVERIFY(std::abs(under->y - (f->view.canvas()->view_top() + at.y() - r.y) /
+                                            f->view.scale()) < 1e-9);
+            QVERIFY(f->view.whole_pages().count(page));
+        };
+        auto few_items = [&] {
+            const int items = static_cast<int>(f->view.canvas()->scene()->items().size());
+            QVERIFY2(items < 100, qPrintable(QString("%1 items on the canvas").arg(items)));
+        };
+        few_items();
+        QCOMPARE(f->view.current_page(), 1);
+        check_in_view(0, QPointF(width / 2.0, GAP + 10));
+
+        f->view.go_to_page(kPages / 2);
+        f->settle();
+        few_items();
+        QCOMPARE(f->view.current_page(), kPages / 2 + 1);
+        check_in_view(kPages / 2, QPointF(width / 2.0, GAP + 10));
+        const auto [first_seen, last_seen] = f->view.visible_range();
+        QVERIFY(first_seen <= kPages / 2 && kPages / 2 <= last_seen);
+
+        f->view.scroll_to_end();
+        f->settle();
+        few_items();
+        QCOMPARE(f->view.current_page(), kPages);
+        check_in_view(kPages - 1, QPointF(width / 2.0, height - GAP - 10));
+        QCOMPARE(f->view.visible_range().second, kPages - 1);
+
+        // Back up a few screens: the pages there come back, the ones left
+        // behind go.
+        f->view.scroll_pages(-5);
+        f->settle();
+        few_items();
+        const int current = f->view.current_page() - 1;
+        QVERIFY(current < kPages - 2);
+        check_in_view(current, QPointF(width / 2.0, height * 0.35));
     }
 };
 

@@ -248,6 +248,26 @@ private slots:
         QVERIFY(setting_bool(saved, "outline_shown", false));
     }
 
+    // An outline whose items run in a ring shows each item once, and the
+    // status line says that part of it was not read; an ordinary document
+    // says nothing of the kind.
+    void a_looping_outline_shows_its_items_once_and_says_so() {
+        const QString cut = QStringLiteral("Some bookmarks or links of this document were too many to read.");
+        {
+            ViewerHarness h;
+            h.start(h.env.put_file(QStringLiteral("ring.pdf"),
+                                   fixtures::looping_outline(fixtures::OutlineLoop::TwoSiblings)));
+            QTRY_VERIFY(h.viewer->session()->links().ready());
+            QTRY_COMPARE(h.viewer->parts().status_strip->status()->text(), cut);
+            QCOMPARE(h.viewer->session()->links().outline().size(), size_t(2));
+            QVERIFY(h.viewer->parts().area->outline()->has_entries());
+        }
+        ViewerHarness h;
+        start(h);
+        QVERIFY(!h.viewer->session()->links().cut_short());
+        QVERIFY(h.viewer->parts().status_strip->status()->text() != cut);
+    }
+
     void a_document_without_an_outline_hides_the_panel() {
         ViewerHarness h;
         h.start(h.env.put_file(QStringLiteral("plain.pdf"), fixtures::make_pages(2)));
