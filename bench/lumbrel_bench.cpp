@@ -42,35 +42,34 @@
 //       Opens FILE the same way, then scrolls from the top to the bottom one
 //       view-height at a time, rendering after each step, and reports the
 //       most page bitmaps held at once and the process's peak memory.
+#include <sys/resource.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QFile>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
 #include <chrono>
-#include <functional>
 #include <cstdio>
 #include <cstring>
-#include <sys/resource.h>
+#include <functional>
 
+#include "app/file_writing.h"
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
-#include "session/document_session.h"
-#include "app/file_writing.h"
+#include "find/text_search.h"
 #include "output/composer.h"
 #include "output/page_count_check.h"
 #include "platform/qt_services.h"
 #include "printing/printing.h"
+#include "session/document_session.h"
 #include "view/checked_open.h"
 #include "view/document_opening.h"
-#include "view/pdf_engine.h"
 #include "view/page_canvas.h"
-#include "find/text_search.h"
-#include "view/checked_open.h"
 #include "view/page_view.h"
+#include "view/pdf_engine.h"
 #include "view/tiles.h"
 
 using namespace lumbrel;
@@ -79,7 +78,7 @@ namespace {
 
 // Dialogs that answer nothing: a benchmark never waits for a person.
 class SilentDialogs : public Dialogs {
-public:
+  public:
     std::optional<QString> open_file(QWidget*, const QString&, const QString&,
                                      const QStringList&) override {
         return std::nullopt;
@@ -166,7 +165,8 @@ int bench_compose(const QString& file, const QString& out, const QString& passwo
         return 1;
     }
     if (!write_file_atomically(out, composed.bytes)) return 1;
-    std::fprintf(stderr, "composed %d pages in %lld ms\n", pages, static_cast<long long>(timer.elapsed()));
+    std::fprintf(stderr, "composed %d pages in %lld ms\n", pages,
+                 static_cast<long long>(timer.elapsed()));
     return 0;
 }
 
@@ -219,7 +219,8 @@ int bench_render(const QString& file) {
     for (int i = 0; i < opened.document->page_count(); ++i) {
         const QSizeF size = opened.document->page_size(i);
         const QImage page = opened.document->render(
-            i, QSize(static_cast<int>(size.width() * scale), static_cast<int>(size.height() * scale)));
+            i,
+            QSize(static_cast<int>(size.width() * scale), static_cast<int>(size.height() * scale)));
         if (page.isNull()) return 1;
     }
     std::fprintf(stderr, "rendered in %lld ms\n", static_cast<long long>(timer.elapsed()));
@@ -271,7 +272,8 @@ int scroll_through(PdfViewer& viewer) {
         view.vbar()->setValue(view.vbar()->value() + view.canvas()->view_height());
         ++steps;
     }
-    std::fprintf(stderr, "scrolled %d views in %lld ms; most bitmaps held at once: %zu; "
+    std::fprintf(stderr,
+                 "scrolled %d views in %lld ms; most bitmaps held at once: %zu; "
                  "peak memory %ld KB\n",
                  steps, static_cast<long long>(timer.elapsed()), most, peak_memory_kb());
     return 0;
@@ -279,7 +281,7 @@ int scroll_through(PdfViewer& viewer) {
 
 // The worst lateness of a 10 ms repeating timer on the window's thread.
 class StallMeter {
-public:
+  public:
     StallMeter() {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const qint64 now = clock_.elapsed();
@@ -291,7 +293,7 @@ public:
     }
     qint64 worst() const { return worst_; }
 
-private:
+  private:
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 last_ = 0;
@@ -302,7 +304,8 @@ private:
 int zoom_and_scroll(PdfViewer& viewer) {
     PageView& view = *viewer.parts().view;
     QWidget* target = view.canvas()->viewport();
-    const QPointF at(view.layout()[0].x + view.layout()[0].width / 3.0, view.canvas()->view_height() / 3.0);
+    const QPointF at(view.layout()[0].x + view.layout()[0].width / 3.0,
+                     view.canvas()->view_height() / 3.0);
     StallMeter stalls;
     QElapsedTimer clock;
     clock.start();
@@ -329,17 +332,16 @@ int zoom_and_scroll(PdfViewer& viewer) {
         wait_until([&] { return clock.elapsed() >= step_end; });
     }
     wait_until([&] { return view.render_idle(); });
-    std::fprintf(stderr,
-                 "scale %.2f px/pt; longest stall zooming %lld ms, over the whole run %lld ms; "
-                 "final view sharp %lld ms after the last step; scrolled %d views; peak memory %ld KB\n",
-                 view.scale(), static_cast<long long>(stall_zooming),
-                 static_cast<long long>(stalls.worst()), static_cast<long long>(sharp), views,
-                 peak_memory_kb());
+    std::fprintf(
+        stderr,
+        "scale %.2f px/pt; longest stall zooming %lld ms, over the whole run %lld ms; "
+        "final view sharp %lld ms after the last step; scrolled %d views; peak memory %ld KB\n",
+        view.scale(), static_cast<long long>(stall_zooming), static_cast<long long>(stalls.worst()),
+        static_cast<long long>(sharp), views, peak_memory_kb());
     return 0;
 }
 
-int bench_open(const QString& file, const QString& then,
-               std::shared_ptr<DocumentOpening> started) {
+int bench_open(const QString& file, const QString& then, std::shared_ptr<DocumentOpening> started) {
     QTemporaryDir settings_dir;
     SilentDialogs dialogs;
     QtTimerQueue timers;

@@ -9,7 +9,8 @@ bool write_file_atomically(const QString& target, const QByteArray& bytes, QStri
                            const ReplaceOptions& options) {
     ReplacementFile file(to_fs_path(target), options);
     std::string why;
-    if (file.open(&why) && file.write(bytes.constData(), static_cast<std::size_t>(bytes.size()), &why) &&
+    if (file.open(&why) &&
+        file.write(bytes.constData(), static_cast<std::size_t>(bytes.size()), &why) &&
         file.commit(&why)) {
         return true;
     }

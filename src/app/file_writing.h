@@ -17,8 +17,8 @@ namespace lumbrel {
 // failed flush, a crash or any other failure leaves an existing target
 // whole. The new file keeps the permissions of the file it replaces unless
 // `options` name another. False, with the reason in `error`, on failure.
-bool write_file_atomically(const QString& target, const QByteArray& bytes,
-                           QString* error = nullptr, const ReplaceOptions& options = {});
+bool write_file_atomically(const QString& target, const QByteArray& bytes, QString* error = nullptr,
+                           const ReplaceOptions& options = {});
 
 enum class MoveResult {
     Moved,     // the file now stands at the new place only

@@ -12,8 +12,8 @@ namespace lumbrel {
 
 QString folder_button_tooltip(const FolderEntry& entry,
                               const std::function<QString(const QString&)>& hint_for) {
-    const QString first = entry.path.isEmpty() ? QString::fromLatin1(CHOOSE_FOLDER_HINT)
-                                               : hint_for(entry.path);
+    const QString first =
+        entry.path.isEmpty() ? QString::fromLatin1(CHOOSE_FOLDER_HINT) : hint_for(entry.path);
     return first + QStringLiteral("\nRight-click to rename or repoint");
 }
 

@@ -19,8 +19,8 @@ struct FolderGroupSpec {
     QString heading;
     FolderList items;
     QString tint;
-    std::function<void(int index)> on_click;      // left click, with the entry's position
-    std::function<void()> on_right_click;         // any button of the group
+    std::function<void(int index)> on_click;               // left click, with the entry's position
+    std::function<void()> on_right_click;                  // any button of the group
     std::function<QString(const QString& path)> hint_for;  // first tooltip line for a path
 };
 

@@ -72,7 +72,9 @@ std::optional<WindowGeometry> parse_geometry(const QString& raw) {
 
 namespace {
 
-int whole(double value) { return static_cast<int>(std::nearbyint(value)); }
+int whole(double value) {
+    return static_cast<int>(std::nearbyint(value));
+}
 
 WindowGeometry rescale(const WindowGeometry& g, QPoint origin, double factor) {
     if (!(factor > 0) || !std::isfinite(factor)) return g;

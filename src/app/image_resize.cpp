@@ -49,7 +49,9 @@ Taps make_taps(int in, int out) {
     return taps;
 }
 
-int clamp_channel(double v) { return std::clamp(static_cast<int>(std::lround(v)), 0, 255); }
+int clamp_channel(double v) {
+    return std::clamp(static_cast<int>(std::lround(v)), 0, 255);
+}
 
 }  // namespace
 
@@ -94,12 +96,15 @@ QImage lanczos_resize(const QImage& source, QSize size) {
             double c[4] = {0, 0, 0, 0};
             for (size_t k = 0; k < w.size(); ++k) {
                 const double* p =
-                    &mid[(static_cast<size_t>(down.first[y] + static_cast<int>(k)) * size.width() + x) * 4];
+                    &mid[(static_cast<size_t>(down.first[y] + static_cast<int>(k)) * size.width() +
+                          x) *
+                         4];
                 for (int ch = 0; ch < 4; ++ch) c[ch] += w[k] * p[ch];
             }
             const int alpha = clamp_channel(c[3]);
-            row[x] = qRgba(std::min(clamp_channel(c[0]), alpha), std::min(clamp_channel(c[1]), alpha),
-                           std::min(clamp_channel(c[2]), alpha), alpha);
+            row[x] =
+                qRgba(std::min(clamp_channel(c[0]), alpha), std::min(clamp_channel(c[1]), alpha),
+                      std::min(clamp_channel(c[2]), alpha), alpha);
         }
     }
     return out;

@@ -5,9 +5,9 @@
 
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
+#include "folders/folder_actions.h"
 #include "markup/markup_editor.h"
 #include "output/document_output.h"
-#include "folders/folder_actions.h"
 #include "view/document_area.h"
 #include "view/page_view.h"
 
@@ -41,8 +41,10 @@ void PdfViewer::bind_keys() {
     // otherwise scroll.
     const auto arrow = [editor](double dx, double dy, std::function<void()> otherwise) {
         return [editor, dx, dy, otherwise] {
-            if (editor->keys_move_selection()) editor->nudge_selected(dx, dy);
-            else if (otherwise) otherwise();
+            if (editor->keys_move_selection())
+                editor->nudge_selected(dx, dy);
+            else if (otherwise)
+                otherwise();
         };
     };
     const auto scroll_across = [view](QAbstractSlider::SliderAction step) {
@@ -54,11 +56,14 @@ void PdfViewer::bind_keys() {
          arrow(-1, 0, scroll_across(QAbstractSlider::SliderSingleStepSub)));
     bind(root, this, QKeySequence(Qt::Key_Right),
          arrow(1, 0, scroll_across(QAbstractSlider::SliderSingleStepAdd)));
-    bind(root, this, QKeySequence(Qt::SHIFT | Qt::Key_Up), arrow(0, -10, [view] { view->scroll_units(-3); }));
-    bind(root, this, QKeySequence(Qt::SHIFT | Qt::Key_Down), arrow(0, 10, [view] { view->scroll_units(3); }));
+    bind(root, this, QKeySequence(Qt::SHIFT | Qt::Key_Up),
+         arrow(0, -10, [view] { view->scroll_units(-3); }));
+    bind(root, this, QKeySequence(Qt::SHIFT | Qt::Key_Down),
+         arrow(0, 10, [view] { view->scroll_units(3); }));
     bind(root, this, QKeySequence(Qt::SHIFT | Qt::Key_Left), arrow(-10, 0, nullptr));
     bind(root, this, QKeySequence(Qt::SHIFT | Qt::Key_Right), arrow(10, 0, nullptr));
-    bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_D), [editor] { editor->duplicate_selected(); });
+    bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_D),
+         [editor] { editor->duplicate_selected(); });
     bind(root, this, QKeySequence(Qt::Key_Space), [view] { view->scroll_pages(1); });
     bind(root, this, QKeySequence(Qt::Key_Home), [view] { view->scroll_to_top(); });
     bind(root, this, QKeySequence(Qt::Key_End), [view] { view->scroll_to_end(); });
@@ -81,9 +86,8 @@ void PdfViewer::bind_keys() {
     bind(root, this, QKeySequence(Qt::SHIFT | Qt::Key_F3), [area] { area->find_previous(); });
     bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_G), [area] { area->prompt_go_to_page(); });
     bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_Home), [view] { view->go_to_page(0); });
-    bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_End), [view] {
-        view->go_to_page(static_cast<int>(view->layout().size()) - 1);
-    });
+    bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_End),
+         [view] { view->go_to_page(static_cast<int>(view->layout().size()) - 1); });
     bind(root, this, QKeySequence(Qt::Key_F4), [area] { area->toggle_outline(); });
     bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_C), [area] { area->copy_selection(); });
 }

@@ -22,7 +22,9 @@ QString dropped_file(const QMimeData* mime) {
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent) : QWidget(parent) { setAcceptDrops(true); }
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
+    setAcceptDrops(true);
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     bool keep_open = false;

@@ -9,11 +9,10 @@ namespace lumbrel {
 
 class MainWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit MainWindow(QWidget* parent = nullptr);
 
-
-signals:
+  signals:
     // The window system asks to close the window: a receiver that sets
     // `*keep_open` keeps it open. Connected directly, on the window's thread.
     void close_requested(bool* keep_open);
@@ -21,7 +20,7 @@ signals:
     // listens.
     void file_dropped(const QString& file);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

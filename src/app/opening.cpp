@@ -10,13 +10,13 @@
 #include "app/constants.h"
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
-#include "view/open_rules.h"
-#include "view/page_canvas.h"
-#include "session/document_session.h"
+#include "app/status_strip.h"
 #include "markup/markup_editor.h"
 #include "output/document_output.h"
+#include "session/document_session.h"
 #include "view/document_area.h"
-#include "app/status_strip.h"
+#include "view/open_rules.h"
+#include "view/page_canvas.h"
 #include "view/page_info.h"
 #include "view/page_view.h"
 
@@ -139,8 +139,7 @@ void PdfViewer::opened(OpeningResult result, int passwords_tried) {
 // document's own bytes. A damaged file is shown, composed, saved and
 // printed from QPDF's repaired rewrite, so that nothing downstream meets
 // the damage; the file itself stays as it is.
-void PdfViewer::show_document(const QString& p, CheckedDocument document,
-                              const QString& password) {
+void PdfViewer::show_document(const QString& p, CheckedDocument document, const QString& password) {
     // Marks made on the old document while this one was opening are asked
     // about as well.
     if (changed_while_opening_ && !may_discard_changes(QStringLiteral("opening another file"))) {
@@ -160,8 +159,7 @@ void PdfViewer::show_document(const QString& p, CheckedDocument document,
         update_title();
         if (opening_) changed_while_opening_ = true;
     });
-    settings_.record()["last_open_dir"] =
-        QDir::toNativeSeparators(shown->folder()).toStdString();
+    settings_.record()["last_open_dir"] = QDir::toNativeSeparators(shown->folder()).toStdString();
     update_title();
     set_status(shown->repaired() ? QString::fromLatin1(REPAIRED_NOTICE) : QString());
     view_->canvas()->viewport()->setCursor(Qt::ArrowCursor);

@@ -211,7 +211,9 @@ void PdfViewer::set_status(const QString& text, int hold_ms) {
     status_strip_->show_message(text, hold_ms);
 }
 
-bool PdfViewer::printing() const { return output_->printing(); }
+bool PdfViewer::printing() const {
+    return output_->printing();
+}
 
 bool PdfViewer::on_close() {
     // Handed over: the user was asked, and the settings are stored already

@@ -51,7 +51,7 @@ struct ViewerParts {
 };
 
 class PdfViewer : public QObject {
-public:
+  public:
     // `started`, when given, is the opening of `path_to_open` begun before
     // the window was built (see main); the viewer takes it over.
     PdfViewer(MainWindow* window, const ViewerServices& services,
@@ -78,7 +78,7 @@ public:
     // A print job is under way: ending the program must not wait for it.
     bool printing() const;
 
-private:
+  private:
     void build_parts();
     void build_toolbar();
     void wire_canvas();
@@ -127,9 +127,9 @@ private:
     std::unique_ptr<DocumentSession> session_;
     std::shared_ptr<DocumentOpening> opening_;
     bool changed_while_opening_ = false;  // the marks changed since the opening began
-    bool handed_over_ = false;  // a fresh copy of the program took the file over
-    std::optional<QPoint> pan_last_;  // pointer position of a pan in progress
-    QString hovered_address_;         // the link address the status line shows
+    bool handed_over_ = false;            // a fresh copy of the program took the file over
+    std::optional<QPoint> pan_last_;      // pointer position of a pan in progress
+    QString hovered_address_;             // the link address the status line shows
     QString empty_headline_;
     QString empty_detail_;
 };

@@ -25,7 +25,7 @@ struct ViewerServices {
     const Clock* clock = nullptr;
     const FontRegistry* fonts = nullptr;  // the families notes may use
     DefaultApp* default_app = nullptr;    // is the program the default PDF app
-    Printing* printing = nullptr;   // the system's print dialog and printers
+    Printing* printing = nullptr;         // the system's print dialog and printers
     // Starts a fresh copy of the program on a file that the engine, stuck
     // drawing a page, would keep waiting; none: the file waits.
     ProgramStarter* starter = nullptr;

@@ -68,7 +68,7 @@ bool setting_bool(const SettingsRecord& record, const std::string& key, bool fal
 // window's parts read and write their own keys here and save the record
 // whole; a part is handed the store, never the window.
 class SettingsStore {
-public:
+  public:
     explicit SettingsStore(SettingsPaths paths)
         : paths_(std::move(paths)), record_(load_settings(paths_)) {}
 
@@ -78,7 +78,7 @@ public:
     // Writes the file now (see save_settings); false when it could not.
     bool save() const { return save_settings(paths_, record_); }
 
-private:
+  private:
     SettingsPaths paths_;
     SettingsRecord record_;
 };

@@ -1,8 +1,8 @@
 #include "app/toolbar.h"
 
 #include <QComboBox>
-#include <QIcon>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -39,8 +39,9 @@ QStringList texts(const std::array<const char*, N>& items) {
 }
 
 QString swatch_style(const QString& background, int pad_vertical) {
-    return QStringLiteral("QPushButton { background: %1; border: 1px solid #9AA5B4;"
-                          " padding: %2px 2px; }")
+    return QStringLiteral(
+               "QPushButton { background: %1; border: 1px solid #9AA5B4;"
+               " padding: %2px 2px; }")
         .arg(background)
         .arg(pad_vertical);
 }
@@ -48,10 +49,13 @@ QString swatch_style(const QString& background, int pad_vertical) {
 // B, I and U: lit when on, plain toolbar colour when off. The border is
 // there either way, so lighting one never moves its neighbours.
 QString style_button_look(bool on, const QString& font_style) {
-    const QString background = on ? QString::fromLatin1(LIT_BACKGROUND) : QString::fromLatin1(TOOLBAR_BG);
-    const QString border = QStringLiteral("1px solid %1").arg(QString::fromLatin1(on ? LIT_BORDER : TOOLBAR_BG));
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: %3; padding: 3px 3px;"
-                          " font-family: 'Segoe UI'; font-size: 10pt; min-width: 1.2em; %4 }")
+    const QString background =
+        on ? QString::fromLatin1(LIT_BACKGROUND) : QString::fromLatin1(TOOLBAR_BG);
+    const QString border =
+        QStringLiteral("1px solid %1").arg(QString::fromLatin1(on ? LIT_BORDER : TOOLBAR_BG));
+    return QStringLiteral(
+               "QPushButton { background: %1; color: %2; border: %3; padding: 3px 3px;"
+               " font-family: 'Segoe UI'; font-size: 10pt; min-width: 1.2em; %4 }")
         .arg(background, QString::fromLatin1(NAVY), border, font_style);
 }
 
@@ -207,9 +211,13 @@ QWidget* Toolbar::anchor_for(QWidget* control) const {
     return control;
 }
 
-QWidget* Toolbar::shape_anchor() const { return anchor_for(btn_shape); }
+QWidget* Toolbar::shape_anchor() const {
+    return anchor_for(btn_shape);
+}
 
-QWidget* Toolbar::fill_anchor() const { return anchor_for(btn_fill); }
+QWidget* Toolbar::fill_anchor() const {
+    return anchor_for(btn_fill);
+}
 
 void Toolbar::build_top_row(const ToolbarSetup& setup) {
     _logo = setup.logo;
@@ -423,8 +431,8 @@ void Toolbar::build_bottom_row(const ToolbarSetup& setup) {
     btn_underline = style_button(QStringLiteral("U"), QStringLiteral("Underline"),
                                  "text-decoration: underline;", &Toolbar::underline_requested, 2);
     // While a note is typed, the keyboard may visit these without ending it.
-    for (QWidget* control : std::initializer_list<QWidget*>{cbo_font, cbo_size, btn_bold,
-                                                            btn_italic, btn_underline})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{cbo_font, cbo_size, btn_bold, btn_italic, btn_underline})
         control->setProperty(TEXT_STYLE_CONTROL, true);
     separator(TOOLBAR_SEPARATOR_LEFT);
 

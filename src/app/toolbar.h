@@ -41,7 +41,7 @@ struct ToolbarSetup {
     FolderList destinations;
     FolderList sources;
     QStringList font_choices;
-    MarkupStyle style;  // shown at once; show_style shows later changes
+    MarkupStyle style;             // shown at once; show_style shows later changes
     std::optional<QPixmap> logo;   // the wordmark; none shows the text "Corvantle"
     QString website_label;         // the maker's address without its scheme
     TimerQueue* timers = nullptr;  // for the tooltips
@@ -85,8 +85,8 @@ class Toolbar : public QFrame {
     QPointer<QComboBox> cbo_pen, cbo_font, cbo_size;
     QPointer<QPushButton> btn_bold, btn_italic, btn_underline;
     QPointer<QPushButton> btn_colour, btn_fill;
-    QImage checker;          // the background swatch's "no background"
-    QPixmap fill_image;      // what the background swatch shows
+    QImage checker;      // the background swatch's "no background"
+    QPixmap fill_image;  // what the background swatch shows
 
   signals:
     void website_requested();

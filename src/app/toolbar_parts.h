@@ -35,44 +35,44 @@ QString factory_button_style(const QString& tint, int pad, bool lit = false);
 // A label that reports a press of the first mouse button.
 class ClickableLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     using QLabel::QLabel;
     std::function<void()> on_click;
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 
 // A push button that also reports a press of the second mouse button.
 class FolderButton : public QPushButton {
     Q_OBJECT
-public:
+  public:
     using QPushButton::QPushButton;
     std::function<void()> on_right_click;
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
 };
 
 // Calls `on_focus_out` whenever `watched` loses the keyboard focus.
 class FocusOutHook : public QObject {
-public:
+  public:
     FocusOutHook(QWidget* watched, std::function<void()> on_focus_out);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     std::function<void()> on_focus_out_;
 };
 
 // Lets a drop-down list keep Up and Down for choosing, ahead of the
 // window-wide keys that scroll the pages.
 class KeepArrowKeys : public QObject {
-public:
+  public:
     explicit KeepArrowKeys(QWidget* watched);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 

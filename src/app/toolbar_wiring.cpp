@@ -100,7 +100,8 @@ void PdfViewer::open_website() {
             QStringLiteral("Could not open %1\n\n%2").arg(services_.website_url, reason));
         return;
     }
-    set_status(QStringLiteral("Opened %1").arg(address_without_scheme(services_.website_url)), 3000);
+    set_status(QStringLiteral("Opened %1").arg(address_without_scheme(services_.website_url)),
+               3000);
 }
 
 }  // namespace lumbrel

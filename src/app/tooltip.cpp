@@ -23,16 +23,16 @@ Tooltip::~Tooltip() {
 bool Tooltip::eventFilter(QObject* watched, QEvent* event) {
     if (watched == widget) {
         switch (event->type()) {
-        case QEvent::Enter:
-            _schedule();
-            break;
-        case QEvent::Leave:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            _hide();
-            break;
-        default:
-            break;
+            case QEvent::Enter:
+                _schedule();
+                break;
+            case QEvent::Leave:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                _hide();
+                break;
+            default:
+                break;
         }
     }
     return QObject::eventFilter(watched, event);
@@ -51,9 +51,9 @@ void Tooltip::_show() {
     auto* label = new QLabel(text);
     label->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
     label->setAttribute(Qt::WA_ShowWithoutActivating);
-    label->setStyleSheet(QStringLiteral(
-        "QLabel { background: #ffffe1; color: #202020; border: 1px solid #202020;"
-        " padding: 3px 6px; font-family: 'Segoe UI'; font-size: 9pt; }"));
+    label->setStyleSheet(
+        QStringLiteral("QLabel { background: #ffffe1; color: #202020; border: 1px solid #202020;"
+                       " padding: 3px 6px; font-family: 'Segoe UI'; font-size: 9pt; }"));
     label->adjustSize();
     // Just below the control, 8 px in, and wholly on the screen.
     place_popup(label, widget, QPoint(8, 4));
@@ -71,6 +71,8 @@ void Tooltip::_hide() {
     }
 }
 
-Tooltip* tooltip_of(QWidget* widget) { return widget ? widget->findChild<Tooltip*>(QString(), Qt::FindDirectChildrenOnly) : nullptr; }
+Tooltip* tooltip_of(QWidget* widget) {
+    return widget ? widget->findChild<Tooltip*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
 
 }  // namespace lumbrel

@@ -20,25 +20,24 @@ inline constexpr int TOOLTIP_DELAY_MS = 600;
 
 class Tooltip : public QObject {
     Q_OBJECT
-public:
-    Tooltip(QWidget* widget, const QString& text, TimerQueue* timers,
-            int delay = TOOLTIP_DELAY_MS);
+  public:
+    Tooltip(QWidget* widget, const QString& text, TimerQueue* timers, int delay = TOOLTIP_DELAY_MS);
     ~Tooltip() override;
 
     QWidget* widget;
     QString text;
     int delay;
-    QPointer<QLabel> tip;      // the pop-up while it shows
+    QPointer<QLabel> tip;        // the pop-up while it shows
     TimerQueue::Handle job = 0;  // the pending show while waiting
 
     void _schedule();
     void _show();
     void _hide();
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     TimerQueue* timers_;
 };
 

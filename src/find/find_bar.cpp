@@ -24,10 +24,10 @@ const QColor CURRENT_COLOUR(255, 136, 0, 150);
 // Return and Shift+Return step through the hits, Escape closes the bar;
 // the window's own Escape never sees it.
 class FieldKeys : public QObject {
-public:
+  public:
     explicit FieldKeys(FindBar* bar) : QObject(bar), bar_(bar) {}
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::ShortcutOverride &&
             static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
@@ -37,8 +37,10 @@ protected:
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                if (key->modifiers() & Qt::ShiftModifier) bar_->find_previous();
-                else bar_->find_next();
+                if (key->modifiers() & Qt::ShiftModifier)
+                    bar_->find_previous();
+                else
+                    bar_->find_next();
                 return true;
             }
             if (key->key() == Qt::Key_Escape) {
@@ -49,19 +51,21 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 
-private:
+  private:
     FindBar* bar_;
 };
 
 }  // namespace
 
 FindBar::FindBar(PageView* view, QWidget* parent)
-    : QFrame(parent), view_(view),
-      search_(this, [this](int page, const std::vector<SearchHit>& hits) { take_page(page, hits); },
-              [this] {
-                  searching_ = false;
-                  update_count();
-              }) {
+    : QFrame(parent),
+      view_(view),
+      search_(
+          this, [this](int page, const std::vector<SearchHit>& hits) { take_page(page, hits); },
+          [this] {
+              searching_ = false;
+              update_count();
+          }) {
     setObjectName(QStringLiteral("find_bar"));
     setStyleSheet(QStringLiteral("#find_bar { background: %1; border-bottom: 1px solid %2; }")
                       .arg(QString::fromLatin1(CREAM), QString::fromLatin1(CREAM_EDGE)));
@@ -95,10 +99,11 @@ FindBar::FindBar(PageView* view, QWidget* parent)
     hide();
 }
 
-FindBar::~FindBar() { clear_marks(); }
+FindBar::~FindBar() {
+    clear_marks();
+}
 
-void FindBar::set_document(std::shared_ptr<const PageText> text, int pages,
-                           FindResults* results) {
+void FindBar::set_document(std::shared_ptr<const PageText> text, int pages, FindResults* results) {
     results_ = results ? results : &own_results_;
     text_ = std::move(text);
     pages_ = pages;
@@ -141,8 +146,12 @@ void FindBar::take_page(int page, const std::vector<SearchHit>& hits) {
     draw_marks();
 }
 
-void FindBar::find_next() { step(1); }
-void FindBar::find_previous() { step(-1); }
+void FindBar::find_next() {
+    step(1);
+}
+void FindBar::find_previous() {
+    step(-1);
+}
 
 void FindBar::step(int by) {
     if (!isVisible()) open();
@@ -160,20 +169,33 @@ void FindBar::show_current() {
     view_->centre_on(hit->page, area);
 }
 
-int FindBar::hit_count() const { return results_->count(); }
+int FindBar::hit_count() const {
+    return results_->count();
+}
 
-std::optional<SearchHit> FindBar::current_hit() const { return results_->current_hit(); }
+std::optional<SearchHit> FindBar::current_hit() const {
+    return results_->current_hit();
+}
 
-QString FindBar::count_text() const { return count_->text(); }
+QString FindBar::count_text() const {
+    return count_->text();
+}
 
 void FindBar::update_count() {
     const int total = hit_count();
-    if (field_->text().isEmpty()) count_->clear();
-    else if (total == 0) count_->setText(searching_ ? QStringLiteral("Searching\u2026") : QStringLiteral("No matches"));
-    else count_->setText(QStringLiteral("%1 of %2").arg(results_->current().value_or(0) + 1).arg(total));
+    if (field_->text().isEmpty())
+        count_->clear();
+    else if (total == 0)
+        count_->setText(searching_ ? QStringLiteral("Searching\u2026")
+                                   : QStringLiteral("No matches"));
+    else
+        count_->setText(
+            QStringLiteral("%1 of %2").arg(results_->current().value_or(0) + 1).arg(total));
 }
 
-void FindBar::clear_marks() { marks_.clear(); }
+void FindBar::clear_marks() {
+    marks_.clear();
+}
 
 // Marks the hits on the pages near the view only: a common word can have
 // thousands of hits in a long document.
@@ -193,8 +215,9 @@ void FindBar::draw_marks() {
         for (const SearchHit& hit : list) {
             const bool is_current = current && n == *current;
             for (const QRectF& box : hit.boxes) {
-                const QRectF on_canvas(r.x + box.x() * view_->scale(), r.y + box.y() * view_->scale(),
-                                       box.width() * view_->scale(), box.height() * view_->scale());
+                const QRectF on_canvas(r.x + box.x() * view_->scale(),
+                                       r.y + box.y() * view_->scale(), box.width() * view_->scale(),
+                                       box.height() * view_->scale());
                 marks_.add(view_->canvas()->scene(), on_canvas,
                            is_current ? CURRENT_COLOUR : HIT_COLOUR, HIT_Z);
             }

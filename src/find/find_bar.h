@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "find/scene_marks.h"
 #include "find/find_results.h"
+#include "find/scene_marks.h"
 #include "find/text_search.h"
 
 class QLabel;
@@ -23,7 +23,7 @@ class PageView;
 
 class FindBar : public QFrame {
     Q_OBJECT
-public:
+  public:
     explicit FindBar(PageView* view, QWidget* parent = nullptr);
     ~FindBar() override;
 
@@ -46,7 +46,7 @@ public:
     std::optional<SearchHit> current_hit() const;
     bool searching() const { return searching_; }
 
-private:
+  private:
     void restart();
     void take_page(int page, const std::vector<SearchHit>& hits);
     void step(int by);

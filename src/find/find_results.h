@@ -12,7 +12,7 @@
 namespace lumbrel {
 
 class FindResults {
-public:
+  public:
     // Forgets every hit.
     void clear();
     // The hits of `page`, which may arrive in any page order (a search
@@ -32,7 +32,7 @@ public:
     std::optional<SearchHit> at(int n) const;
     const std::map<int, std::vector<SearchHit>>& by_page() const { return by_page_; }
 
-private:
+  private:
     std::map<int, std::vector<SearchHit>> by_page_;
     std::optional<int> current_;
 };

@@ -18,7 +18,7 @@ struct TextSpan {
 };
 
 class PageText {
-public:
+  public:
     virtual ~PageText() = default;
     // The page's text in reading order; empty for a page without text.
     virtual QString page_text(int page) const = 0;

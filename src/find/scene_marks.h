@@ -12,7 +12,7 @@
 namespace lumbrel {
 
 class SceneMarks {
-public:
+  public:
     SceneMarks() = default;
     ~SceneMarks() { clear(); }
     SceneMarks(const SceneMarks&) = delete;
@@ -38,7 +38,7 @@ public:
         return false;
     }
 
-private:
+  private:
     QPointer<QGraphicsScene> scene_;
     std::vector<QGraphicsItem*> boxes_;
 };

@@ -39,7 +39,9 @@ TextSearch::~TextSearch() {
     ++shared_->current;
 }
 
-void TextSearch::stop() { ++shared_->current; }
+void TextSearch::stop() {
+    ++shared_->current;
+}
 
 void TextSearch::start(std::shared_ptr<const PageText> text, int pages, const QString& needle,
                        int first_page) {

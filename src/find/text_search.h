@@ -23,7 +23,7 @@ struct SearchHit {
 };
 
 class TextSearch {
-public:
+  public:
     // A page's hits (none for a page without any); `finished` once every
     // page has been read. Both run on the receiver's thread.
     using PageDone = std::function<void(int page, const std::vector<SearchHit>& hits)>;
@@ -34,10 +34,11 @@ public:
     TextSearch& operator=(const TextSearch&) = delete;
 
     // Searches `pages` pages of `text` for `needle`, letter case ignored.
-    void start(std::shared_ptr<const PageText> text, int pages, const QString& needle, int first_page);
+    void start(std::shared_ptr<const PageText> text, int pages, const QString& needle,
+               int first_page);
     void stop();
 
-private:
+  private:
     struct Shared;
     std::shared_ptr<Shared> shared_;
 };

@@ -19,7 +19,9 @@ TextSelection::TextSelection(PageView* view) : QObject(view), view_(view) {
     connect(view_, &PageView::laid_out, this, [this] { draw(); });
 }
 
-TextSelection::~TextSelection() { clear_marks(); }
+TextSelection::~TextSelection() {
+    clear_marks();
+}
 
 void TextSelection::set_document(std::shared_ptr<const PageText> text) {
     text_ = std::move(text);
@@ -43,7 +45,8 @@ void TextSelection::extend(const PagePoint& at) {
     }
     // While the engine is busy drawing, the selection stays as it was; the
     // next move of the pointer asks again.
-    if (std::optional<TextSpan> span = text_->selection(from_->page, QPointF(from_->x, from_->y), to)) {
+    if (std::optional<TextSpan> span =
+            text_->selection(from_->page, QPointF(from_->x, from_->y), to)) {
         span_ = std::move(*span);
         draw();
     }
@@ -56,9 +59,13 @@ void TextSelection::clear() {
     clear_marks();
 }
 
-bool TextSelection::contains(QPointF canvas_pos) const { return marks_.contains(canvas_pos); }
+bool TextSelection::contains(QPointF canvas_pos) const {
+    return marks_.contains(canvas_pos);
+}
 
-void TextSelection::clear_marks() { marks_.clear(); }
+void TextSelection::clear_marks() {
+    marks_.clear();
+}
 
 void TextSelection::draw() {
     clear_marks();
@@ -67,7 +74,8 @@ void TextSelection::draw() {
     const double scale = view_->scale();
     for (const QRectF& box : span_.boxes) {
         marks_.add(view_->canvas()->scene(),
-                   QRectF(r.x + box.x() * scale, r.y + box.y() * scale, box.width() * scale, box.height() * scale),
+                   QRectF(r.x + box.x() * scale, r.y + box.y() * scale, box.width() * scale,
+                          box.height() * scale),
                    SELECTION_COLOUR, SELECTION_Z);
     }
 }

@@ -18,7 +18,7 @@ class PageView;
 
 class TextSelection : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit TextSelection(PageView* view);
     ~TextSelection() override;
 
@@ -37,7 +37,7 @@ public:
     // Whether a canvas point lies on the selected text.
     bool contains(QPointF canvas_pos) const;
 
-private:
+  private:
     void draw();
     void clear_marks();
 

@@ -100,9 +100,9 @@ void FolderActions::file_to(int index) {
 
     const QString folder = destinations_[index].path;
     const QString name = session->file_name();
-    const std::optional<QString> target =
-        services_.dialogs->save_file(window_, QStringLiteral("Save into %1").arg(label), folder, name,
-                                    QStringLiteral("pdf"), {QStringLiteral("PDF files (*.pdf)")});
+    const std::optional<QString> target = services_.dialogs->save_file(
+        window_, QStringLiteral("Save into %1").arg(label), folder, name, QStringLiteral("pdf"),
+        {QStringLiteral("PDF files (*.pdf)")});
     if (!target) return;
     // On failure the copy has shown its own message.
     if (!output_.write_copy(*target)) return;

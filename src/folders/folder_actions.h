@@ -22,7 +22,7 @@ class SettingsStore;
 
 class FolderActions : public QObject {
     Q_OBJECT
-public:
+  public:
     // Reads both lists from `settings`. `window`, `settings` and `output`
     // outlive this object.
     FolderActions(QWidget* window, const ViewerServices& services, SettingsStore& settings,
@@ -40,13 +40,13 @@ public:
     // The folder editor; its Save replaces both lists.
     void edit();
 
-signals:
+  signals:
     void open_requested(const QString& path);
     // A list changed: the buttons are built anew from the lists.
     void lists_changed();
     void status(const QString& text, int hold_ms = DEFAULT_STATUS_HOLD_MS);
 
-private:
+  private:
     void save_lists();
 
     QWidget* window_;

@@ -91,8 +91,7 @@ FolderEditor::FolderEditor(QWidget* window, const ViewerServices& given,
     setObjectName(QStringLiteral("folder_editor"));
     setWindowTitle(QStringLiteral("Filing Folders"));
     setStyleSheet(QStringLiteral("QDialog#folder_editor { background: %1; }").arg(latin(CREAM)));
-    const QString icon_path =
-        resource_path(services.asset_dir, QStringLiteral("pdfviewer.ico"));
+    const QString icon_path = resource_path(services.asset_dir, QStringLiteral("pdfviewer.ico"));
     if (QFileInfo(icon_path).isFile()) {
         const QIcon icon(icon_path);
         if (!icon.isNull()) setWindowIcon(icon);
@@ -264,8 +263,8 @@ void FolderEditor::add_row(const QString& section_title, const QString& label,
     browse_button->setStyleSheet(browse_button->styleSheet() +
                                  QStringLiteral("QPushButton { margin: 3px 6px 3px 0px; }"));
     const FolderRow* record = row.get();
-    QPushButton* remove_button =
-        _flat(table, QString(), [this, section_title, record] { remove_row(section_title, record); });
+    QPushButton* remove_button = _flat(
+        table, QString(), [this, section_title, record] { remove_row(section_title, record); });
     remove_button->setObjectName(QStringLiteral("remove_folder"));
     remove_button->setIcon(symbol_icon(Symbol::Remove));
     remove_button->setAccessibleName(QStringLiteral("Remove this folder"));
@@ -349,8 +348,8 @@ void FolderEditor::on_save() {
                 missing << missing_folder_line(latin(title), label, path);
         }
     }
-    if (!missing.isEmpty() && !services.dialogs->ask_ok_cancel(
-                                  this, latin(APP_NAME), missing_folders_question(missing)))
+    if (!missing.isEmpty() &&
+        !services.dialogs->ask_ok_cancel(this, latin(APP_NAME), missing_folders_question(missing)))
         return;  // back to the dialog, every edit as it was
     result = Result{std::move(open_from), std::move(save_to)};
     accept();

@@ -29,7 +29,6 @@ class QVBoxLayout;
 
 namespace lumbrel {
 
-
 inline constexpr const char* SAVE_TO_SECTION = "Save To";
 inline constexpr const char* OPEN_FROM_SECTION = "Open From";
 inline constexpr const char* SAVE_TO_SUBTITLE = "The buttons you save PDFs into";
@@ -53,7 +52,7 @@ struct FolderSection {
 
 class FolderEditor : public QDialog {
     Q_OBJECT
-public:
+  public:
     // The new lists after a Save: (Open From, Save To), in that order.
     using Result = std::pair<FolderList, FolderList>;
 
@@ -86,7 +85,7 @@ public:
     void on_save();
     void open_link();
 
-private:
+  private:
     void _place_row(QGridLayout* grid, const FolderRow& row, int table_row);
     QVBoxLayout* column_ = nullptr;
 };

@@ -22,8 +22,7 @@ FolderList default_destinations() {
             {QStringLiteral("Tax Cycle"), QString()}};
 }
 
-std::optional<FolderList> load_folder_list(const SettingsRecord& settings,
-                                           const std::string& key) {
+std::optional<FolderList> load_folder_list(const SettingsRecord& settings, const std::string& key) {
     auto it = settings.find(key);
     if (it == settings.end() || !it->is_array()) return std::nullopt;
     FolderList entries;

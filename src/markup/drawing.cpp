@@ -12,9 +12,9 @@
 #include <cmath>
 
 #include "app/constants.h"
-#include "markup/markup_editor.h"
 #include "markup/mark_geometry.h"
 #include "markup/mark_items.h"
+#include "markup/markup_editor.h"
 #include "markup/screen_faces.h"
 #include "markup/text_setting.h"
 #include "markup/wrap_lines.h"
@@ -30,7 +30,9 @@ namespace {
 constexpr int HOVER_OUTLINE = 1;
 
 // Halves go to the even neighbour, as everywhere pixels come from points.
-int round_half_even(double v) { return static_cast<int>(std::nearbyint(v)); }
+int round_half_even(double v) {
+    return static_cast<int>(std::nearbyint(v));
+}
 
 QColor colour_or(const QString& text, const QColor& fallback) {
     return parse_colour_text(text).value_or(fallback);
@@ -53,7 +55,8 @@ std::optional<PagePoint> MarkupEditor::page_at(double cx, double cy) const {
 }
 
 std::optional<QPointF> MarkupEditor::canvas_xy(const MarkupRecord& record) const {
-    if (record.page < 0 || record.page >= static_cast<int>(view_->layout().size())) return std::nullopt;
+    if (record.page < 0 || record.page >= static_cast<int>(view_->layout().size()))
+        return std::nullopt;
     const PageRect& r = view_->layout()[record.page];
     return QPointF(r.x + record.x * view_->scale(), r.y + record.y * view_->scale());
 }
@@ -132,7 +135,8 @@ void MarkupEditor::redraw() {
                     services_.fonts->measure().width(line, pdf_font, face, r.size).value_or(0);
                 lines.push_back({line, advance * scale});
             }
-            auto* text = new NoteTextItem(std::move(lines), font_of(r, 1), r.size * scale, scale, w);
+            auto* text =
+                new NoteTextItem(std::move(lines), font_of(r, 1), r.size * scale, scale, w);
             text->setBrush(colour);
             text->setPos(x, y);
             scene->addItem(text);
@@ -151,7 +155,8 @@ void MarkupEditor::redraw() {
                 drawn.push_back(outline);
             }
         } else if (r.kind == MarkKind::Rect) {
-            drawn.push_back(add_mark<MarkRectItem>(scene, QRectF(x, y, w, h).normalized(), pen, brush));
+            drawn.push_back(
+                add_mark<MarkRectItem>(scene, QRectF(x, y, w, h).normalized(), pen, brush));
         } else if (r.kind == MarkKind::Ellipse) {
             drawn.push_back(
                 add_mark<MarkEllipseItem>(scene, QRectF(x, y, w, h).normalized(), pen, brush));
@@ -166,8 +171,8 @@ void MarkupEditor::redraw() {
                 drawn.push_back(scene->addLine(QLineF(QPointF(x, y), end), pen));
             }
         } else {
-            drawn.push_back(
-                add_mark<MarkPathItem>(scene, unit_outline(r.kind, QRectF(x, y, w, h)), pen, Qt::NoBrush));
+            drawn.push_back(add_mark<MarkPathItem>(scene, unit_outline(r.kind, QRectF(x, y, w, h)),
+                                                   pen, Qt::NoBrush));
         }
         for (QGraphicsItem* item : drawn) {
             items_.push_back(item);
@@ -218,7 +223,8 @@ void MarkupEditor::draw_ink(int index, const MarkupRecord& record) {
         const double m = 3 + width / 2.0;
         QRectF bounds = QPolygonF(QVector<QPointF>(points.begin(), points.end())).boundingRect();
         drawn.push_back(add_mark<MarkRectItem>(scene, bounds.adjusted(-m, -m, m, m),
-                                               QPen(QColor(QString::fromLatin1(TAN)), 2), Qt::NoBrush));
+                                               QPen(QColor(QString::fromLatin1(TAN)), 2),
+                                               Qt::NoBrush));
     }
     for (QGraphicsItem* item : drawn) {
         items_.push_back(item);
@@ -230,7 +236,8 @@ void MarkupEditor::draw_handle(int index, double cx, double cy, HandleKind kind,
                                Qt::CursorShape cursor) {
     const double half = HANDLE / 2.0;
     auto* item = view_->canvas()->scene()->addRect(QRectF(cx - half, cy - half, HANDLE, HANDLE),
-                                          QPen(Qt::white, 1), QBrush(QColor(QString::fromLatin1(TAN))));
+                                                   QPen(Qt::white, 1),
+                                                   QBrush(QColor(QString::fromLatin1(TAN))));
     item->setData(0, static_cast<int>(cursor));
     items_.push_back(item);
     item_meta_[item] = {ItemRole::Handle, index, kind};

@@ -18,12 +18,14 @@ namespace lumbrel {
 
 namespace {
 
-constexpr double MIN_SHAPE_SIDE = 8;   // points; also the shortest line
+constexpr double MIN_SHAPE_SIDE = 8;  // points; also the shortest line
 constexpr double HIGHLIGHT_HEIGHT = 22;
 constexpr const char* HIGHLIGHT_COLOUR = "#FFF06A";
 constexpr double PULL_BACK = 4;  // points inside the page after a move off it
 
-QString rounded(double v) { return QString::number(static_cast<long long>(std::nearbyint(v))); }
+QString rounded(double v) {
+    return QString::number(static_cast<long long>(std::nearbyint(v)));
+}
 
 }  // namespace
 
@@ -32,8 +34,10 @@ QString rounded(double v) { return QString::number(static_cast<long long>(std::n
 bool MarkupEditor::press_on_mark(QPointF at, QPoint view_pos) {
     if (!model_) return false;
     if (const std::optional<ItemMeta> meta = meta_under(view_pos)) {
-        if (meta->role == ItemRole::Handle) start_handle(at, meta->index, *meta->handle);
-        else start_drag(at, meta->index);
+        if (meta->role == ItemRole::Handle)
+            start_handle(at, meta->index, *meta->handle);
+        else
+            start_drag(at, meta->index);
         return true;
     }
     if (const std::optional<int> hit = mark_at(at.x(), at.y())) {
@@ -127,8 +131,10 @@ void MarkupEditor::release() {
             "Signature added \u2014 draw again for another stroke, right-click to delete"));
         return;
     }
-    if (handle_) end_handle();
-    else if (drag_) end_drag();
+    if (handle_)
+        end_handle();
+    else if (drag_)
+        end_drag();
 }
 
 // The last record, the one on top, that a press at the point finds: where
@@ -161,7 +167,8 @@ void MarkupEditor::start_drag(QPointF at, int index) {
 
 void MarkupEditor::do_drag(QPointF at) {
     MarkupRecord& r = model_->edit(drag_->index);
-    shift_record(r, QPointF((at.x() - drag_->x) / view_->scale(), (at.y() - drag_->y) / view_->scale()));
+    shift_record(
+        r, QPointF((at.x() - drag_->x) / view_->scale(), (at.y() - drag_->y) / view_->scale()));
     drag_->x = at.x();
     drag_->y = at.y();
     redraw();
@@ -176,7 +183,8 @@ void MarkupEditor::end_drag() {
     bool changed_page = false;
     if (r.page >= 0 && r.page < static_cast<int>(view_->layout().size())) {
         const PageRect& own = view_->layout()[r.page];
-        const QPointF corner(own.x + box.left() * view_->scale(), own.y + box.top() * view_->scale());
+        const QPointF corner(own.x + box.left() * view_->scale(),
+                             own.y + box.top() * view_->scale());
         const std::optional<PagePoint> on = page_at(corner.x(), corner.y());
         if (on && on->page != r.page) {
             shift_record(r, QPointF(on->x, on->y) - box.topLeft());
@@ -194,9 +202,12 @@ void MarkupEditor::end_drag() {
     model_->finish_edit(QStringLiteral("Move"));
     redraw();
     const QString what = kind_label(r.kind);
-    if (pulled_back) status(QStringLiteral("%1 moved off the page - dragged back").arg(what));
-    else if (changed_page) status(QStringLiteral("%1 moved to page %2").arg(what).arg(r.page + 1));
-    else status(QStringLiteral("%1 moved").arg(what));
+    if (pulled_back)
+        status(QStringLiteral("%1 moved off the page - dragged back").arg(what));
+    else if (changed_page)
+        status(QStringLiteral("%1 moved to page %2").arg(what).arg(r.page + 1));
+    else
+        status(QStringLiteral("%1 moved").arg(what));
 }
 
 void MarkupEditor::start_handle(QPointF at, int index, HandleKind kind) {
@@ -255,7 +266,8 @@ void MarkupEditor::end_handle() {
     const MarkupRecord& r = (*model_)[index];
     if (pulled_back) redraw();
     if (r.kind == MarkKind::Text)
-        status(QStringLiteral("Text box %1pt wide, %2pt type").arg(rounded(r.width), rounded(r.size)));
+        status(
+            QStringLiteral("Text box %1pt wide, %2pt type").arg(rounded(r.width), rounded(r.size)));
     else
         // A line's box runs from its start to its end, whichever way.
         status(QStringLiteral("%1 x %2 pt").arg(rounded(std::abs(r.w)), rounded(std::abs(r.h))));
@@ -284,8 +296,8 @@ void MarkupEditor::place_mark(double cx, double cy) {
             edit_mark(model_->add_pending(r));
             return;
         }
-        r.text = QLocale(QLocale::English).toString(services_.clock->now().date(),
-                                                    QStringLiteral("MMM dd, yyyy"));
+        r.text = QLocale(QLocale::English)
+                     .toString(services_.clock->now().date(), QStringLiteral("MMM dd, yyyy"));
         model_->select(model_->add(r, QStringLiteral("Date")));
         redraw();
         status(QStringLiteral("Date added - drag to move it, double-click to change it"));

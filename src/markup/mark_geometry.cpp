@@ -10,7 +10,9 @@ namespace lumbrel {
 
 namespace {
 
-bool is_kind(const MarkupRecord& r, MarkKind kind) { return r.kind == kind; }
+bool is_kind(const MarkupRecord& r, MarkKind kind) {
+    return r.kind == kind;
+}
 
 // A box widened by the hit margin, never thinner than the smallest hit
 // height: a thin bar is found 7 px above and below its middle.
@@ -96,7 +98,8 @@ QPolygonF arrow_head(QPointF start, QPointF tip, double width, QPointF* neck) {
 }
 
 bool hits_box_mark(const MarkupRecord& r, const QRectF& box, double stroke, QPointF at) {
-    if (is_kind(r, MarkKind::Text) || is_kind(r, MarkKind::Highlight)) return in_widened_box(box, at);
+    if (is_kind(r, MarkKind::Text) || is_kind(r, MarkKind::Highlight))
+        return in_widened_box(box, at);
     if (is_line_kind(r.kind)) {
         return near_segment(box.topLeft(), box.topLeft() + QPointF(box.width(), box.height()),
                             stroke, at);

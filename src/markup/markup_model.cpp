@@ -7,10 +7,13 @@ namespace lumbrel {
 // One change of one record: added (no `before`), removed (no `after`) or
 // changed.
 class MarkupModel::Step : public QUndoCommand {
-public:
+  public:
     Step(MarkupModel* model, int index, std::optional<MarkupRecord> before,
          std::optional<MarkupRecord> after, const QString& what)
-        : QUndoCommand(what), model_(model), index_(index), before_(std::move(before)),
+        : QUndoCommand(what),
+          model_(model),
+          index_(index),
+          before_(std::move(before)),
           after_(std::move(after)) {}
     // The first run is the change itself, made where the user is working;
     // later runs (redo after undo) also select what they bring back.
@@ -20,7 +23,7 @@ public:
     }
     void undo() override { model_->apply(index_, after_, before_, true); }
 
-private:
+  private:
     MarkupModel* model_;
     int index_;
     std::optional<MarkupRecord> before_, after_;
@@ -39,8 +42,10 @@ void MarkupModel::select(std::optional<int> index) {
 void MarkupModel::apply(int index, const std::optional<MarkupRecord>& from,
                         const std::optional<MarkupRecord>& to, bool select_it) {
     if (to) {
-        if (from) records_[index] = *to;
-        else records_.insert(records_.begin() + index, *to);
+        if (from)
+            records_[index] = *to;
+        else
+            records_.insert(records_.begin() + index, *to);
         if (select_it) selected_ = index;
     } else {
         erase(index);
@@ -49,8 +54,10 @@ void MarkupModel::apply(int index, const std::optional<MarkupRecord>& from,
 
 void MarkupModel::erase(int index) {
     records_.erase(records_.begin() + index);
-    if (selected_ && *selected_ == index) selected_.reset();
-    else if (selected_ && *selected_ > index) --*selected_;
+    if (selected_ && *selected_ == index)
+        selected_.reset();
+    else if (selected_ && *selected_ > index)
+        --*selected_;
     emit removed(index);
 }
 
@@ -102,7 +109,9 @@ void MarkupModel::begin_edit(int index) {
     edit_before_ = records_[index];
 }
 
-MarkupRecord& MarkupModel::edit(int index) { return records_[index]; }
+MarkupRecord& MarkupModel::edit(int index) {
+    return records_[index];
+}
 
 std::optional<int> MarkupModel::end_edit(std::optional<MarkupRecord>* before) {
     if (!editing_) return std::nullopt;
@@ -149,7 +158,9 @@ void MarkupModel::reset(std::vector<MarkupRecord> records) {
     history_.setClean();
 }
 
-void MarkupModel::mark_saved() { history_.setClean(); }
+void MarkupModel::mark_saved() {
+    history_.setClean();
+}
 
 void MarkupModel::undo() {
     if (editing_) return;

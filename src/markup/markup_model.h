@@ -25,13 +25,15 @@ namespace lumbrel {
 
 class MarkupModel : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit MarkupModel(QObject* parent = nullptr);
 
     const std::vector<MarkupRecord>& records() const { return records_; }
     size_t size() const { return records_.size(); }
     bool empty() const { return records_.empty(); }
-    bool contains(int index) const { return index >= 0 && index < static_cast<int>(records_.size()); }
+    bool contains(int index) const {
+        return index >= 0 && index < static_cast<int>(records_.size());
+    }
     const MarkupRecord& operator[](int index) const { return records_[index]; }
 
     std::optional<int> selected() const { return selected_; }
@@ -67,13 +69,13 @@ public:
     QString undo_text() const { return history_.undoText(); }
     QString redo_text() const { return history_.redoText(); }
 
-signals:
+  signals:
     // A step was made, undone or redone, or the saved state moved.
     void history_changed();
     // A record was removed: indices after it moved down by one.
     void removed(int index);
 
-private:
+  private:
     class Step;
     friend class Step;
     void apply(int index, const std::optional<MarkupRecord>& from,

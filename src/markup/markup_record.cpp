@@ -14,8 +14,8 @@ QString kind_label(MarkKind kind) {
 bool MarkupRecord::operator==(const MarkupRecord& o) const {
     return kind == o.kind && page == o.page && x == o.x && y == o.y && colour == o.colour &&
            fill == o.fill && size == o.size && font == o.font && bold == o.bold &&
-           italic == o.italic && underline == o.underline && text == o.text &&
-           width == o.width && w == o.w && h == o.h && line == o.line && points == o.points;
+           italic == o.italic && underline == o.underline && text == o.text && width == o.width &&
+           w == o.w && h == o.h && line == o.line && points == o.points;
 }
 
 bool counts_as_mark(const MarkupRecord& record) {

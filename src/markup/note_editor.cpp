@@ -38,23 +38,27 @@ bool is_editor_key(QKeyEvent* key) {
 // The filter belongs to the editor and goes with the note: the field lives
 // in the page canvas, which outlasts both.
 class EditorKeys : public QObject {
-public:
-    EditorKeys(NoteEditor* note, MarkupEditor* editor) : QObject(editor), note_(note), editor_(editor) {
+  public:
+    EditorKeys(NoteEditor* note, MarkupEditor* editor)
+        : QObject(editor), note_(note), editor_(editor) {
         note->installEventFilter(this);
     }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != note_) return QObject::eventFilter(watched, event);
-        if (event->type() == QEvent::ShortcutOverride && is_editor_key(static_cast<QKeyEvent*>(event))) {
+        if (event->type() == QEvent::ShortcutOverride &&
+            is_editor_key(static_cast<QKeyEvent*>(event))) {
             event->accept();  // the editor's own keys come before the window's
             return true;
         }
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                if (key->modifiers() & Qt::ShiftModifier) note_->new_line();
-                else editor_->commit_note();
+                if (key->modifiers() & Qt::ShiftModifier)
+                    note_->new_line();
+                else
+                    editor_->commit_note();
                 return true;
             }
             if (key->key() == Qt::Key_Escape) {
@@ -68,10 +72,10 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 
-public:
+  public:
     std::function<void(Qt::FocusReason)> on_focus_out;
 
-private:
+  private:
     QPointer<NoteEditor> note_;
     MarkupEditor* editor_;
 };
@@ -109,8 +113,8 @@ void MarkupEditor::edit_mark(int index) {
     model_->begin_edit(*still);
     redraw();
 
-    auto* entry =
-        new NoteEditor(r.text, std::max(NARROWEST_EDITOR, static_cast<int>(r.width * view_->scale())));
+    auto* entry = new NoteEditor(
+        r.text, std::max(NARROWEST_EDITOR, static_cast<int>(r.width * view_->scale())));
     editor_ = entry;
     style_note_editor();
     auto* keys = new EditorKeys(entry, this);
@@ -153,9 +157,10 @@ void MarkupEditor::style_note_editor() {
     if (!model_ || !editor_ || !editor_index_ || !model_->contains(*editor_index_)) return;
     const MarkupRecord& r = (*model_)[*editor_index_];
     editor_->setFont(font_of(r, 6));
-    editor_->setStyleSheet(QStringLiteral("QTextEdit { color: %1; background: %2; border: 1px solid black; }")
-                               .arg(parse_colour_text(r.colour).value_or(Qt::black).name(),
-                                    QString::fromLatin1(EDITOR_BACKGROUND)));
+    editor_->setStyleSheet(
+        QStringLiteral("QTextEdit { color: %1; background: %2; border: 1px solid black; }")
+            .arg(parse_colour_text(r.colour).value_or(Qt::black).name(),
+                 QString::fromLatin1(EDITOR_BACKGROUND)));
 }
 
 void MarkupEditor::close_note(bool cancel) {
@@ -190,8 +195,9 @@ void MarkupEditor::close_note(bool cancel) {
             model_->edit(*index).text = text;
             model_->finish_edit(QStringLiteral("Typing"));
             model_->select(*index);
-            status(QStringLiteral(
-                "Drag to move it, pull the side handle to widen, the corner handle for bigger type"));
+            status(
+                QStringLiteral("Drag to move it, pull the side handle to widen, the corner handle "
+                               "for bigger type"));
         }
     }
     redraw();

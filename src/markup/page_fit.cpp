@@ -10,7 +10,9 @@ namespace {
 
 constexpr double MIN_SHAPE_SIDE = 8;  // points, as the resize handles allow
 
-bool is_line(const MarkupRecord& r) { return is_line_kind(r.kind); }
+bool is_line(const MarkupRecord& r) {
+    return is_line_kind(r.kind);
+}
 
 // The shift along one axis that brings [low, high] inside [0, extent].
 double shift_along(double low, double high, double extent, double margin) {

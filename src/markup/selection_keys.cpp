@@ -51,8 +51,8 @@ void MarkupEditor::duplicate_selected() {
     MarkupRecord copy = (*model_)[*model_->selected()];
     shift_record(copy, QPointF(DUPLICATE_OFFSET, DUPLICATE_OFFSET));
     if (copy.page >= 0 && copy.page < static_cast<int>(page_sizes().size())) {
-        shift_record(copy, shift_into_page(record_box(copy, *services_.fonts),
-                                           page_sizes()[copy.page], 0));
+        shift_record(
+            copy, shift_into_page(record_box(copy, *services_.fonts), page_sizes()[copy.page], 0));
     }
     model_->select(model_->add(copy, QStringLiteral("Duplicate")));
     redraw();

@@ -3,10 +3,10 @@
 // new mark-ups and restyle the selected one (and the note being typed).
 #include <QApplication>
 #include <QComboBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QFrame>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,13 +32,13 @@ constexpr const char* MORE_FILL_START = "#BBD5F0";
 // background swatch and its label are left to their own click, which closes
 // the pop-up that is open rather than opening it again. Owned by the editor.
 class FillDismiss : public QObject {
-public:
+  public:
     FillDismiss(QWidget* window, MarkupEditor* editor)
         : QObject(editor), window_(window), editor_(editor) {
         qApp->installEventFilter(this);
     }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonPress &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
@@ -49,7 +49,7 @@ protected:
         return false;
     }
 
-private:
+  private:
     static bool opens_the_pop_up(const QWidget* widget) {
         return widget->objectName() == QLatin1String(FILL_SWATCH_NAME) ||
                widget->objectName() == QLatin1String(FILL_LABEL_NAME);
@@ -64,26 +64,27 @@ private:
 // Escape is claimed here first, so it never reaches the main window's.
 // Owned by the editor, it watches the pop-up as long as both last.
 class FillPopupKeys : public QObject {
-public:
+  public:
     FillPopupKeys(QWidget* popup, MarkupEditor* editor) : QObject(editor), editor_(editor) {
         popup->installEventFilter(this);
     }
 
-protected:
+  protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::ShortcutOverride &&
             static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             event->accept();
             return true;
         }
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             editor_->close_fill_picker();
             return true;
         }
         return false;
     }
 
-private:
+  private:
     MarkupEditor* editor_;
 };
 
@@ -114,7 +115,8 @@ void MarkupEditor::enter_text_size(const QString& typed, bool left_the_box) {
     bool ok = false;
     const double size = typed.trimmed().toDouble(&ok);
     if (ok && std::isfinite(size)) {
-        style_.text_size = static_cast<int>(std::clamp(std::trunc(size), MIN_TEXT_SIZE, MAX_TEXT_SIZE));
+        style_.text_size =
+            static_cast<int>(std::clamp(std::trunc(size), MIN_TEXT_SIZE, MAX_TEXT_SIZE));
     }
     if (left_the_box && style_.text_size == before) {
         emit style_changed(style_);
@@ -203,18 +205,21 @@ void MarkupEditor::open_fill_picker(QWidget* anchor) {
         return;
     }
     emit status_message(QStringLiteral("Choose a background colour\u2026"), 4000);
-    auto* popup = new QFrame(services_.window, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    auto* popup =
+        new QFrame(services_.window, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     popup->setObjectName(QStringLiteral("fill_popup"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
-    popup->setStyleSheet(QStringLiteral("#fill_popup { background: #ffffff; border: 1px solid #9AA5B4; }"));
+    popup->setStyleSheet(
+        QStringLiteral("#fill_popup { background: #ffffff; border: 1px solid #9AA5B4; }"));
     auto* panel = new QVBoxLayout(popup);
     panel->setContentsMargins(1, 1, 1, 1);
     panel->setSpacing(0);
 
     auto* title = new QLabel(QStringLiteral("Background colour"), popup);
-    title->setStyleSheet(QStringLiteral("color: %1; background: #ffffff; font-family: 'Segoe UI Semibold';"
-                                        " font-size: 9pt; padding: 8px 10px 4px 10px;")
-                             .arg(QString::fromLatin1(NAVY)));
+    title->setStyleSheet(
+        QStringLiteral("color: %1; background: #ffffff; font-family: 'Segoe UI Semibold';"
+                       " font-size: 9pt; padding: 8px 10px 4px 10px;")
+            .arg(QString::fromLatin1(NAVY)));
     panel->addWidget(title);
 
     auto* grid_host = new QWidget(popup);
@@ -230,7 +235,8 @@ void MarkupEditor::open_fill_picker(QWidget* anchor) {
             b->setStyleSheet(QStringLiteral("QPushButton, QPushButton:pressed { background: %1;"
                                             " border: 1px solid #cfcfcf; padding: 5px 8px; }")
                                  .arg(colour));
-            QObject::connect(b, &QPushButton::clicked, this, [this, colour] { choose_fill(colour); });
+            QObject::connect(b, &QPushButton::clicked, this,
+                             [this, colour] { choose_fill(colour); });
             grid->addWidget(b, row, column);
         }
     }
@@ -250,11 +256,12 @@ void MarkupEditor::open_fill_picker(QWidget* anchor) {
     transparent->setObjectName(QStringLiteral("transparent"));
     transparent->setIcon(QIcon(QPixmap::fromImage(make_checker())));
     transparent->setCursor(Qt::PointingHandCursor);
-    transparent->setStyleSheet(QStringLiteral(
-        "QPushButton { color: %1; background: #F4F6F8; border: none; text-align: left;"
-        " font-family: 'Segoe UI'; font-size: 9pt; padding: 6px 8px; margin: 4px 8px 8px 8px; }"
-        "QPushButton:pressed { background: #E7EDF3; }")
-                                   .arg(QString::fromLatin1(NAVY)));
+    transparent->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { color: %1; background: #F4F6F8; border: none; text-align: left;"
+            " font-family: 'Segoe UI'; font-size: 9pt; padding: 6px 8px; margin: 4px 8px 8px 8px; }"
+            "QPushButton:pressed { background: #E7EDF3; }")
+            .arg(QString::fromLatin1(NAVY)));
     QObject::connect(transparent, &QPushButton::clicked, this, [this] { choose_fill(QString()); });
     panel->addWidget(transparent);
 

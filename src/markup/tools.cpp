@@ -16,7 +16,8 @@ namespace {
 QString status_for_tool(const std::optional<Tool>& tool) {
     if (!tool) return QString();
     if (*tool == Tool::Ink)
-        return QStringLiteral("Draw your signature on the page (press and drag). It uses the Text Colour.");
+        return QStringLiteral(
+            "Draw your signature on the page (press and drag). It uses the Text Colour.");
     if (*tool == Tool::Text || *tool == Tool::Date)
         return QStringLiteral("Click on the page where it should go");
     for (const ShapeTool& shape : SHAPE_TOOLS)
@@ -38,21 +39,24 @@ void MarkupEditor::choose_tool(std::optional<Tool> key) {
     status(status_for_tool(tool_));
 }
 
-void MarkupEditor::toggle_text_mode() { choose_tool(Tool::Text); }
+void MarkupEditor::toggle_text_mode() {
+    choose_tool(Tool::Text);
+}
 
 void MarkupEditor::show_shape_menu(QWidget* anchor) {
     if (!model_ || !anchor) return;
     auto* menu = new QMenu(services_.window);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("shape_menu"));
-    menu->setStyleSheet(QStringLiteral(
-        "QMenu { background: #ffffff; color: %1; border: 1px solid %1;"
-        " font-family: 'Segoe UI'; font-size: 10pt; }"
-        "QMenu::item:selected { background: #F4E9D8; color: %1; }")
-                            .arg(QString::fromLatin1(NAVY)));
+    menu->setStyleSheet(
+        QStringLiteral("QMenu { background: #ffffff; color: %1; border: 1px solid %1;"
+                       " font-family: 'Segoe UI'; font-size: 10pt; }"
+                       "QMenu::item:selected { background: #F4E9D8; color: %1; }")
+            .arg(QString::fromLatin1(NAVY)));
     for (const ShapeTool& shape : SHAPE_TOOLS) {
         const std::optional<Tool> tool = tool_for_shape(shape.kind);
-        menu->addAction(QString::fromLatin1(shape.label), this, [this, tool] { choose_tool(tool); });
+        menu->addAction(QString::fromLatin1(shape.label), this,
+                        [this, tool] { choose_tool(tool); });
     }
     // Under the Shape button (or the "»" button offering it), wholly on the screen.
     menu->ensurePolished();

@@ -4,8 +4,8 @@
 
 #include <QPointF>
 
-#include "markup/kinds.h"
 #include <vector>
+#include "markup/kinds.h"
 
 namespace lumbrel {
 

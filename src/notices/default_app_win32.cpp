@@ -118,13 +118,12 @@ std::wstring windows_explorer_path() {
 
 }  // namespace win32
 
-
 namespace {
 
 // The registry answers at once; only the user can change the choice, in
 // the default-apps screen.
 class RegistryDefaultApp : public DefaultApp {
-public:
+  public:
     void query_default(std::function<void(bool)> answer) override { answer(is_default_pdf_app()); }
     bool can_make_default() const override { return false; }
     void make_default(std::function<void(Outcome)> done) override {

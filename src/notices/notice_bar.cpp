@@ -119,7 +119,8 @@ void insert_notice_bar(QVBoxLayout* column, QWidget* page_view, NoticeBar* bar) 
 std::vector<QPointer<QWidget>> notice_bars_in(QVBoxLayout* column) {
     std::vector<QPointer<QWidget>> bars;
     for (int i = 0; i < column->count(); ++i)
-        if (auto* bar = qobject_cast<NoticeBar*>(column->itemAt(i)->widget())) bars.emplace_back(bar);
+        if (auto* bar = qobject_cast<NoticeBar*>(column->itemAt(i)->widget()))
+            bars.emplace_back(bar);
     return bars;
 }
 
@@ -129,8 +130,9 @@ void insert_notice_bar_among(QVBoxLayout* column, QWidget* page_view, NoticeBar*
         QWidget* w = column->itemAt(i)->widget();
         if (w == page_view) break;
         if (!qobject_cast<NoticeBar*>(w)) continue;
-        const bool was_there = std::any_of(earlier.begin(), earlier.end(),
-                                           [w](const QPointer<QWidget>& e) { return e.data() == w; });
+        const bool was_there =
+            std::any_of(earlier.begin(), earlier.end(),
+                        [w](const QPointer<QWidget>& e) { return e.data() == w; });
         if (!was_there) {
             column->insertWidget(i, bar);
             return;

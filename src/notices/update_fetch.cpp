@@ -33,7 +33,7 @@ std::optional<QString> tag_from_reply(QNetworkReply* reply) {
 // request is aborted and nothing is delivered. It deletes itself once it
 // has delivered.
 class UpdateFetch : public QObject {
-public:
+  public:
     UpdateFetch(QObject* receiver, UpdateCallback on_result)
         : QObject(receiver), on_result_(std::move(on_result)) {}
 
@@ -44,7 +44,7 @@ public:
         connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
     }
 
-private:
+  private:
     void finish(QNetworkReply* reply) {
         const std::optional<QString> tag = tag_from_reply(reply);
         const QPointer<QObject> receiver = parent();

@@ -170,10 +170,10 @@ std::unique_ptr<QPDF> open_document(const QByteArray& data, const QString& passw
 
 // The overlay of a page as the viewer shows it, and how it is drawn.
 struct Overlaid {
-    size_t page = 0;     // index in the document
-    ShownArea area;      // in the page's default units
-    double unit = 1;     // points per default unit (/UserUnit)
-    double scale = 1;    // the overlay page is drawn this many times larger
+    size_t page = 0;   // index in the document
+    ShownArea area;    // in the page's default units
+    double unit = 1;   // points per default unit (/UserUnit)
+    double scale = 1;  // the overlay page is drawn this many times larger
 };
 
 // The matrix that takes the overlay (drawn upright in points from the
@@ -185,17 +185,17 @@ std::string placement_matrix(const Overlaid& o) {
     const ShownArea& a = o.area;
     double m[6] = {s, 0, 0, s, a.left, a.bottom};
     switch (o.area.turns) {
-    case 1:  // shown turned clockwise: the shown x runs up the page
-        m[0] = 0, m[1] = s, m[2] = -s, m[3] = 0, m[4] = a.right, m[5] = a.bottom;
-        break;
-    case 2:
-        m[0] = -s, m[1] = 0, m[2] = 0, m[3] = -s, m[4] = a.right, m[5] = a.top;
-        break;
-    case 3:
-        m[0] = 0, m[1] = -s, m[2] = s, m[3] = 0, m[4] = a.left, m[5] = a.top;
-        break;
-    default:
-        break;
+        case 1:  // shown turned clockwise: the shown x runs up the page
+            m[0] = 0, m[1] = s, m[2] = -s, m[3] = 0, m[4] = a.right, m[5] = a.bottom;
+            break;
+        case 2:
+            m[0] = -s, m[1] = 0, m[2] = 0, m[3] = -s, m[4] = a.right, m[5] = a.top;
+            break;
+        case 3:
+            m[0] = 0, m[1] = -s, m[2] = s, m[3] = 0, m[4] = a.left, m[5] = a.top;
+            break;
+        default:
+            break;
     }
     std::string text;
     for (double v : m) text += QPDFObjectHandle::newReal(v, 6, true).unparse() + " ";
@@ -277,8 +277,8 @@ void place_overlay(QPDF& doc, QPDFPageObjectHelper& page, QPDFPageObjectHelper& 
         dict.replaceKey("/Resources", own_resources);
         const std::string own_name = resources.getUniqueResourceName("/Fx", suffix);
         xobjects.replaceKey(own_name, own);
-        page_dict.replaceKey("/Contents",
-                             QPDFObjectHandle::newStream(&doc, "q " + own_name + " Do Q\n" + placement));
+        page_dict.replaceKey("/Contents", QPDFObjectHandle::newStream(
+                                              &doc, "q " + own_name + " Do Q\n" + placement));
         return;
     }
     page.addPageContents(QPDFObjectHandle::newStream(&doc, "q\n"), true);
@@ -392,12 +392,12 @@ namespace {
 
 const char* done_text(OutputAction action) {
     switch (action) {
-    case OutputAction::Save:
-        return "saved";
-    case OutputAction::Move:
-        return "moved";
-    case OutputAction::Print:
-        return "printed";
+        case OutputAction::Save:
+            return "saved";
+        case OutputAction::Move:
+            return "moved";
+        case OutputAction::Print:
+            return "printed";
     }
     return "saved";
 }
@@ -414,14 +414,16 @@ QString unmarked_pages_warning(OutputAction action, const std::vector<int>& page
         const QString last = numbers.takeLast();
         which = QStringLiteral("pages %1 and %2").arg(numbers.join(QStringLiteral(", ")), last);
     }
-    return QStringLiteral("Your mark-ups on %1 could not be drawn there: the page is too small or "
-                          "too long to draw on. The PDF was %2 without them; every other page "
-                          "has its mark-ups.")
+    return QStringLiteral(
+               "Your mark-ups on %1 could not be drawn there: the page is too small or "
+               "too long to draw on. The PDF was %2 without them; every other page "
+               "has its mark-ups.")
         .arg(which, QLatin1String(done_text(action)));
 }
 
 QString compose_warning(OutputAction action, const QString& error) {
-    return QStringLiteral("Could not add your mark-ups to the PDF, so it was %1 without them.\n\n%2")
+    return QStringLiteral(
+               "Could not add your mark-ups to the PDF, so it was %1 without them.\n\n%2")
         .arg(QLatin1String(done_text(action)), error);
 }
 

@@ -12,12 +12,12 @@
 #include "app/constants.h"
 #include "app/file_writing.h"
 #include "app/settings.h"
-#include "output/document_output.h"
-#include "session/document_session.h"
 #include "output/composer.h"
+#include "output/document_output.h"
 #include "output/page_count_check.h"
 #include "output/unique_path.h"
 #include "printing/printing.h"
+#include "session/document_session.h"
 #include "view/open_rules.h"
 #include "view/pdf_engine.h"
 
@@ -62,9 +62,13 @@ DocumentOutput::DocumentOutput(QWidget* window, const ViewerServices& services,
 
 DocumentOutput::~DocumentOutput() = default;
 
-void DocumentOutput::set_session(DocumentSession* session) { session_ = session; }
+void DocumentOutput::set_session(DocumentSession* session) {
+    session_ = session;
+}
 
-DocumentSession* DocumentOutput::session() const { return session_; }
+DocumentSession* DocumentOutput::session() const {
+    return session_;
+}
 
 std::optional<QByteArray> DocumentOutput::composed_pdf(OutputAction action, QString* failure) {
     // A printout shows what the page view shows: the marks go onto the
@@ -74,8 +78,8 @@ std::optional<QByteArray> DocumentOutput::composed_pdf(OutputAction action, QStr
     if (!session_) return std::nullopt;
     const QByteArray& source =
         action == OutputAction::Print ? session_->engine_bytes() : session_->bytes();
-    ComposedPdf composed =
-        lumbrel::composed_pdf(source, session_->password(), session_->markups().records(), *services_.fonts);
+    ComposedPdf composed = lumbrel::composed_pdf(source, session_->password(),
+                                                 session_->markups().records(), *services_.fonts);
     // The pages may open without the password while the whole document
     // needs it (a file whose attachments alone are encrypted): ask for it
     // as opening does, and remember it once it works.
@@ -83,31 +87,32 @@ std::optional<QByteArray> DocumentOutput::composed_pdf(OutputAction action, QStr
     for (int attempt = 0; composed.needs_password && attempt < PASSWORD_TRIES; ++attempt) {
         const std::optional<QString> password = services_.dialogs->ask_password(
             window_, QString::fromLatin1(APP_NAME),
-            QStringLiteral("Adding your mark-ups to %1 needs its password.\n\nPassword:").arg(name));
+            QStringLiteral("Adding your mark-ups to %1 needs its password.\n\nPassword:")
+                .arg(name));
         if (!password || password->isEmpty()) break;
-        ComposedPdf again =
-            lumbrel::composed_pdf(source, *password, session_->markups().records(), *services_.fonts);
+        ComposedPdf again = lumbrel::composed_pdf(source, *password, session_->markups().records(),
+                                                  *services_.fonts);
         if (again.needs_password) continue;
         if (!again.failed()) session_->set_password(*password);
         composed = std::move(again);
     }
     if (composed.failed()) {
         services_.dialogs->warning(window_, QString::fromLatin1(APP_NAME),
-                                  compose_warning(action, composed.error));
+                                   compose_warning(action, composed.error));
         return composed.bytes;
     }
     if (has_marks(session_->markups().records())) {
         // The copy keeps the document's encryption: it is read back with the
         // same password.
-        if (std::optional<QString> problem =
-                page_count_problem(composed.bytes, session_->page_sizes().size(), session_->password())) {
+        if (std::optional<QString> problem = page_count_problem(
+                composed.bytes, session_->page_sizes().size(), session_->password())) {
             if (failure) *failure = *problem;
             return std::nullopt;
         }
     }
     if (!composed.unmarked_pages.empty()) {
         services_.dialogs->warning(window_, QString::fromLatin1(APP_NAME),
-                                  unmarked_pages_warning(action, composed.unmarked_pages));
+                                   unmarked_pages_warning(action, composed.unmarked_pages));
     }
     return composed.bytes;
 }
@@ -117,7 +122,7 @@ bool DocumentOutput::write_copy(const QString& target) {
     const std::optional<QByteArray> bytes = composed_pdf(OutputAction::Save, &error);
     if (!bytes || !write_file_atomically(target, *bytes, &error)) {
         services_.dialogs->error(window_, QString::fromLatin1(APP_NAME),
-                                QStringLiteral("Could not save.\n\n%1").arg(error));
+                                 QStringLiteral("Could not save.\n\n%1").arg(error));
         return false;
     }
     settings_.record()["last_save_dir"] =
@@ -133,12 +138,12 @@ bool DocumentOutput::save_as() {
     const QString name = session_->file_name();
     QString start = setting_text(settings_.record(), "last_save_dir");
     if (start.isEmpty()) start = session_->folder();
-    const std::optional<QString> target = services_.dialogs->save_file(
-        window_, QStringLiteral("Save a copy as\u2026"), start, name, QStringLiteral("pdf"),
-        {QStringLiteral("PDF files (*.pdf)")});
+    const std::optional<QString> target =
+        services_.dialogs->save_file(window_, QStringLiteral("Save a copy as\u2026"), start, name,
+                                     QStringLiteral("pdf"), {QStringLiteral("PDF files (*.pdf)")});
     if (!target || !write_copy(*target)) return false;
     emit status(QStringLiteral("Saved to %1")
-                   .arg(QDir::toNativeSeparators(QFileInfo(*target).absolutePath())));
+                    .arg(QDir::toNativeSeparators(QFileInfo(*target).absolutePath())));
     return true;
 }
 
@@ -159,8 +164,8 @@ void DocumentOutput::file_it() {
     emit about_to_use_marks();
     QString start = setting_text(settings_.record(), "last_file_dir");
     if (start.isEmpty()) start = session_->folder();
-    const std::optional<QString> folder =
-        services_.dialogs->choose_folder(window_, QStringLiteral("File this PDF into\u2026"), start);
+    const std::optional<QString> folder = services_.dialogs->choose_folder(
+        window_, QStringLiteral("File this PDF into\u2026"), start);
     if (folder && file_into(*folder)) emit status(QStringLiteral("Filed to %1").arg(*folder));
 }
 
@@ -178,8 +183,9 @@ bool DocumentOutput::file_into(const QString& dest_dir) {
     if (QFileInfo::exists(target)) {
         const Dialogs::Answer answer = services_.dialogs->ask_yes_no_cancel(
             window_, QString::fromLatin1(APP_NAME),
-            QStringLiteral("%1 already exists in that folder.\n\n"
-                           "Yes  \u2014  replace it\nNo   \u2014  keep both (save as a numbered copy)")
+            QStringLiteral(
+                "%1 already exists in that folder.\n\n"
+                "Yes  \u2014  replace it\nNo   \u2014  keep both (save as a numbered copy)")
                 .arg(name));
         if (answer == Dialogs::Answer::Cancel) return false;
         if (answer == Dialogs::Answer::No) target = unique_path(target);
@@ -192,15 +198,17 @@ bool DocumentOutput::file_into(const QString& dest_dir) {
     if (has_marks(session_->markups().records())) {
         const std::optional<QByteArray> bytes = composed_pdf(OutputAction::Move, &error);
         // The moved file is the user's file: it keeps its permissions.
-        moved = bytes && write_file_atomically(target, *bytes, &error, ReplaceOptions{to_fs_path(path), {}});
+        moved = bytes &&
+                write_file_atomically(target, *bytes, &error, ReplaceOptions{to_fs_path(path), {}});
         // Should the write have gone onto the old file after all (a path
         // the checks above could not see through), that file is the moved
         // one and stays.
         std::string why;
         if (moved && old_file_is_elsewhere(path, target, *bytes) &&
             !remove_file(to_fs_path(path), &why)) {
-            error = QStringLiteral("The marked-up PDF was written to its new place, "
-                                   "but the old file could not be removed.\n\n%1")
+            error = QStringLiteral(
+                        "The marked-up PDF was written to its new place, "
+                        "but the old file could not be removed.\n\n%1")
                         .arg(QString::fromUtf8(why));
             moved = false;
         }
@@ -218,7 +226,7 @@ bool DocumentOutput::file_into(const QString& dest_dir) {
     }
     if (!moved) {
         services_.dialogs->error(window_, QString::fromLatin1(APP_NAME),
-                                QStringLiteral("Could not file the PDF.\n\n%1").arg(error));
+                                 QStringLiteral("Could not file the PDF.\n\n%1").arg(error));
         return false;
     }
     session_->moved_to(target);
@@ -239,8 +247,9 @@ void DocumentOutput::print_it() {
     try {
         printing.setup();
     } catch (const PrintError& e) {
-        services_.dialogs->error(window_, QString::fromLatin1(APP_NAME),
-                                QStringLiteral("Printing is unavailable.\n\n%1").arg(QString::fromUtf8(e.what())));
+        services_.dialogs->error(
+            window_, QString::fromLatin1(APP_NAME),
+            QStringLiteral("Printing is unavailable.\n\n%1").arg(QString::fromUtf8(e.what())));
         return;
     }
     emit about_to_use_marks();
@@ -249,8 +258,9 @@ void DocumentOutput::print_it() {
         job = printing.choose_printer(window_, static_cast<int>(session_->page_sizes().size()));
     } catch (const PrintError& e) {
         // The dialog itself failed: no job starts and Print stays usable.
-        services_.dialogs->error(window_, QString::fromLatin1(APP_NAME),
-                                QStringLiteral("Could not print.\n\n%1").arg(QString::fromUtf8(e.what())));
+        services_.dialogs->error(
+            window_, QString::fromLatin1(APP_NAME),
+            QStringLiteral("Could not print.\n\n%1").arg(QString::fromUtf8(e.what())));
         return;
     }
     if (!job) return;
@@ -259,7 +269,7 @@ void DocumentOutput::print_it() {
     if (!payload) {
         // Nothing is sent; dropping the job record releases the printer.
         services_.dialogs->error(window_, QString::fromLatin1(APP_NAME),
-                                QStringLiteral("Could not print.\n\n%1").arg(failure));
+                                 QStringLiteral("Could not print.\n\n%1").arg(failure));
         return;
     }
     // The job gets the password too: the payload, marked or not, is
@@ -295,7 +305,7 @@ void DocumentOutput::print_done(const std::optional<QString>& failure) {
     if (failure) {
         emit status(QString());
         services_.dialogs->error(window_, QString::fromLatin1(APP_NAME),
-                                QStringLiteral("Could not print.\n\n%1").arg(*failure));
+                                 QStringLiteral("Could not print.\n\n%1").arg(*failure));
         return;
     }
     emit status(QStringLiteral("Sent to printer"));

@@ -26,7 +26,7 @@ enum class OutputAction;  // output/composer.h
 
 class DocumentOutput : public QObject {
     Q_OBJECT
-public:
+  public:
     // `window` is the parent of the dialogs; `settings` keeps the folders
     // last used. Both outlive this object.
     DocumentOutput(QWidget* window, const ViewerServices& services, SettingsStore& settings,
@@ -66,7 +66,7 @@ public:
     // The folder the document is in, or the home folder without one.
     QString start_dir() const;
 
-signals:
+  signals:
     // Before the marks are read: the note being typed belongs in the copy.
     void about_to_use_marks();
     void status(const QString& text, int hold_ms = DEFAULT_STATUS_HOLD_MS);
@@ -74,7 +74,7 @@ signals:
     void file_moved();
     void printing_changed(bool printing);
 
-private:
+  private:
     bool ready_to_file();
     void print_done(const std::optional<QString>& failure);
 

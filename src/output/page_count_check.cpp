@@ -42,12 +42,14 @@ std::optional<QString> page_count_problem(const QByteArray& copy, std::size_t do
                                           const QString& password) {
     const std::optional<std::size_t> pages = pdf_page_count(copy, password);
     if (!pages) {
-        return QStringLiteral("The copy with your mark-ups could not be read back, so it was "
-                              "not used.");
+        return QStringLiteral(
+            "The copy with your mark-ups could not be read back, so it was "
+            "not used.");
     }
     if (*pages == document_pages) return std::nullopt;
-    return QStringLiteral("The copy with your mark-ups came out with %1 where the document has "
-                          "%2, so it was not used. The file may be damaged.")
+    return QStringLiteral(
+               "The copy with your mark-ups came out with %1 where the document has "
+               "%2, so it was not used. The file may be damaged.")
         .arg(pages_text(*pages), pages_text(document_pages));
 }
 

@@ -6,7 +6,7 @@
 namespace lumbrel {
 
 class Browser {
-public:
+  public:
     virtual ~Browser() = default;
     // True when a browser took the address; otherwise false with the reason.
     virtual bool open_url(const QString& url, QString* reason) = 0;

@@ -13,7 +13,7 @@ class QWidget;
 namespace lumbrel {
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
 
     // A modal open-file dialog. `filters` are Qt filter texts in order
@@ -31,8 +31,7 @@ public:
     // it adds `default_suffix` ("pdf") to a name without one and asks before
     // an existing file is replaced. None when cancelled.
     virtual std::optional<QString> save_file(QWidget* parent, const QString& title,
-                                             const QString& start_dir,
-                                             const QString& initial_name,
+                                             const QString& start_dir, const QString& initial_name,
                                              const QString& default_suffix,
                                              const QStringList& filters) = 0;
 

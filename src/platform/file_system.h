@@ -53,7 +53,7 @@ struct ReplaceOptions {
 // replaced and the link stays. A replacement that is not committed is
 // removed, content and all. One thread at a time.
 class ReplacementFile {
-public:
+  public:
     explicit ReplacementFile(std::filesystem::path target, ReplaceOptions options = {});
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
@@ -73,7 +73,7 @@ public:
     // Removes the new file now; the target is left alone.
     void discard();
 
-private:
+  private:
     std::filesystem::path target_;  // the file replaced, its links followed
     ReplaceOptions options_;
     std::filesystem::path temp_;  // empty until open() made it

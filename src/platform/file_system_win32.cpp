@@ -60,9 +60,9 @@ HANDLE open_for_attributes(const std::filesystem::path& path) {
 
 std::wstring temp_name_for(const std::filesystem::path& target) {
     static std::atomic<unsigned> counter{0};
-    const unsigned long long mixed = GetTickCount64() ^
-                                     (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
-                                     (counter++ * 0x9E3779B9ull);
+    const unsigned long long mixed =
+        GetTickCount64() ^ (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
+        (counter++ * 0x9E3779B9ull);
     static const wchar_t digits[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
     std::wstring suffix;
     unsigned long long rest = mixed;

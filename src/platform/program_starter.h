@@ -7,7 +7,7 @@
 namespace lumbrel {
 
 class ProgramStarter {
-public:
+  public:
     virtual ~ProgramStarter() = default;
     // True when the new copy started, to open the file at `path`.
     virtual bool start_with(const QString& path) = 0;

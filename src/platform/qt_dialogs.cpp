@@ -2,8 +2,8 @@
 
 #include <QColorDialog>
 #include <QDialog>
-#include <QDir>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,8 +14,7 @@
 namespace lumbrel {
 
 std::optional<QString> QtDialogs::open_file(QWidget* parent, const QString& title,
-                                            const QString& start_dir,
-                                            const QStringList& filters) {
+                                            const QString& start_dir, const QStringList& filters) {
     const QString chosen =
         QFileDialog::getOpenFileName(parent, title, start_dir, filters.join(QStringLiteral(";;")));
     if (chosen.isEmpty()) return std::nullopt;
@@ -81,7 +80,7 @@ Dialogs::Answer QtDialogs::ask_yes_no_cancel(QWidget* parent, const QString& tit
 }
 
 Dialogs::SaveChoice QtDialogs::ask_save_changes(QWidget* parent, const QString& title,
-                                                 const QString& text) {
+                                                const QString& text) {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
     QPushButton* save = box.addButton(QStringLiteral("Save As\u2026"), QMessageBox::AcceptRole);
     QPushButton* discard = box.addButton(QStringLiteral("Discard"), QMessageBox::DestructiveRole);

@@ -17,10 +17,9 @@ class QTimer;
 namespace lumbrel {
 
 class QtDialogs : public Dialogs {
-public:
+  public:
     std::optional<QString> open_file(QWidget* parent, const QString& title,
-                                     const QString& start_dir,
-                                     const QStringList& filters) override;
+                                     const QString& start_dir, const QStringList& filters) override;
     std::optional<QString> ask_password(QWidget* parent, const QString& title,
                                         const QString& message) override;
     std::optional<QString> save_file(QWidget* parent, const QString& title,
@@ -32,33 +31,34 @@ public:
     std::optional<QColor> choose_colour(QWidget* parent, const QString& title,
                                         const QColor& initial) override;
     Answer ask_yes_no_cancel(QWidget* parent, const QString& title, const QString& text) override;
-    SaveChoice ask_save_changes(QWidget* parent, const QString& title, const QString& text) override;
+    SaveChoice ask_save_changes(QWidget* parent, const QString& title,
+                                const QString& text) override;
     bool ask_ok_cancel(QWidget* parent, const QString& title, const QString& text) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void error(QWidget* parent, const QString& title, const QString& text) override;
 };
 
 class QtTimerQueue : public TimerQueue {
-public:
+  public:
     QtTimerQueue();
     ~QtTimerQueue() override;
     Handle schedule(int delay_ms, std::function<void()> work) override;
     void cancel(Handle handle) override;
     void cancel_all() override;
 
-private:
+  private:
     std::unique_ptr<QObject> owner_;  // parent of every pending timer
     std::map<Handle, QTimer*> pending_;
     Handle next_ = 1;
 };
 
 class DesktopBrowser : public Browser {
-public:
+  public:
     bool open_url(const QString& url, QString* reason) override;
 };
 
 class SystemProgramStarter : public ProgramStarter {
-public:
+  public:
     bool start_with(const QString& path) override;
 };
 

@@ -8,7 +8,7 @@
 namespace lumbrel {
 
 class TimerQueue {
-public:
+  public:
     using Handle = std::uint64_t;  // 0 is never a valid handle
 
     virtual ~TimerQueue() = default;

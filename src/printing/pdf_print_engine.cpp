@@ -19,21 +19,21 @@ namespace {
 
 std::string open_failure(int code) {
     switch (code) {
-    case 3:
-        return "The PDF engine could not open the document: it is not a PDF file or it is "
-               "damaged.";
-    case 4:
-        return "The PDF engine could not open the document: a password is needed or was wrong.";
-    case 5:
-        return "The PDF engine could not open the document: its security scheme is not "
-               "supported.";
-    default:
-        return "The PDF engine could not open the document.";
+        case 3:
+            return "The PDF engine could not open the document: it is not a PDF file or it is "
+                   "damaged.";
+        case 4:
+            return "The PDF engine could not open the document: a password is needed or was wrong.";
+        case 5:
+            return "The PDF engine could not open the document: its security scheme is not "
+                   "supported.";
+        default:
+            return "The PDF engine could not open the document.";
     }
 }
 
 class EnginePages : public PrintPages {
-public:
+  public:
     explicit EnginePages(CheckedDocument document) : document_(std::move(document)) {}
 
     int page_count() const override { return static_cast<int>(document_.sizes.size()); }
@@ -72,12 +72,12 @@ public:
         return bitmap;
     }
 
-private:
+  private:
     CheckedDocument document_;
 };
 
 class Engine : public PrintEngine {
-public:
+  public:
     std::unique_ptr<PrintPages> open(const char* data, std::size_t size,
                                      const std::string& password) const override {
         // The caller keeps the bytes for the document's whole life: no copy.

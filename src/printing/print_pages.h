@@ -19,7 +19,7 @@ namespace lumbrel {
 // The failure of a print job or of the print dialog. what() is the text the
 // user reads after "Could not print." (UTF-8).
 class PrintError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -60,7 +60,7 @@ struct PagePoints {
 // An open payload, used by one thread at a time. Destroying it closes the
 // document (under the engine lock).
 class PrintPages {
-public:
+  public:
     virtual ~PrintPages() = default;
     virtual int page_count() const = 0;
     // The size of page `index` (from 0). Throws PrintError when it cannot be
@@ -73,7 +73,7 @@ public:
 };
 
 class PrintEngine {
-public:
+  public:
     virtual ~PrintEngine() = default;
     // Opens the `size` bytes at `data` with `password` (UTF-8; empty for
     // none; ignored by documents that need none). The bytes are not copied:

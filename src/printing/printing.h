@@ -39,7 +39,7 @@ struct PrintDialogResult {
 // The dialog that chooses printer, range and copies; tests pass a scripted
 // one. Window's thread, modal.
 class PrintDialog {
-public:
+  public:
     virtual ~PrintDialog() = default;
     // Offers pages 1 to max(1, page_count). `printer` is the printer being
     // set up: a real dialog leaves the rest of the user's choices (paper,
@@ -50,7 +50,7 @@ public:
 
 // Qt's own print dialog (QPrintDialog).
 class QtPrintDialog : public PrintDialog {
-public:
+  public:
     std::optional<PrintDialogResult> choose(QWidget* parent, QPrinter& printer,
                                             int page_count) override;
 };
@@ -58,7 +58,7 @@ public:
 // The platform's printer as set up by the dialog: a QPrinter, or a Windows
 // device context. Destroying a target that was never printed releases it.
 class PrintTarget {
-public:
+  public:
     virtual ~PrintTarget() = default;
 };
 
@@ -79,7 +79,7 @@ struct PrintRequest {
 };
 
 class Printing {
-public:
+  public:
     virtual ~Printing() = default;
 
     // Window's thread. Readies the platform's printing interfaces; throws
@@ -110,7 +110,7 @@ public:
 // with no page to print sends nothing: Qt cannot end a job without a page,
 // and a blank sheet is not what was asked for.
 class QtPrinting : public Printing {
-public:
+  public:
     explicit QtPrinting(std::shared_ptr<PrintDialog> dialog,
                         const PrintEngine& engine = pdf_print_engine());
     void setup() override;
@@ -121,7 +121,7 @@ public:
     // `first` to `last`.
     static PrintJob job_for(std::unique_ptr<QPrinter> printer, int first, int last);
 
-private:
+  private:
     std::shared_ptr<PrintDialog> dialog_;
     const PrintEngine& engine_;
 };

@@ -13,7 +13,7 @@ namespace {
 
 // The device context the dialog made; deleted here if the job never runs.
 class GdiTarget : public PrintTarget {
-public:
+  public:
     explicit GdiTarget(void* dc) : hdc(dc) {}
     ~GdiTarget() override {
         if (!hdc) return;
@@ -30,7 +30,7 @@ public:
 };
 
 class GdiPrinting : public Printing {
-public:
+  public:
     void setup() override { win32::setup_printing(); }
 
     std::optional<PrintJob> choose_printer(QWidget* root, int page_count) override {

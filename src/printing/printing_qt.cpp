@@ -3,8 +3,8 @@
 // on a QPrinter from the print thread; the printer is used by one thread at
 // a time, handed over with the job record.
 #include <QFileInfo>
-#include <QImage>
 #include <QIODevice>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
@@ -20,7 +20,7 @@ namespace lumbrel {
 namespace {
 
 class QtPrintTarget : public PrintTarget {
-public:
+  public:
     explicit QtPrintTarget(std::unique_ptr<QPrinter> p) : printer(std::move(p)) {}
     std::unique_ptr<QPrinter> printer;
 };
@@ -28,7 +28,7 @@ public:
 // Ends the painter's job on every way out, so that a failure after some
 // pages leaves those pages printed.
 class EndJobOnExit {
-public:
+  public:
     explicit EndJobOnExit(QPainter& painter) : painter_(painter) {}
     ~EndJobOnExit() {
         if (painter_.isActive()) painter_.end();
@@ -36,7 +36,7 @@ public:
     EndJobOnExit(const EndJobOnExit&) = delete;
     EndJobOnExit& operator=(const EndJobOnExit&) = delete;
 
-private:
+  private:
     QPainter& painter_;
 };
 
@@ -90,7 +90,7 @@ int print_on(QPagedPaintDevice& device, const PrintEngine& engine, const PrintRe
 // the first failure is kept here, with the system's reason, for the job to
 // report.
 class ReplacementDevice : public QIODevice {
-public:
+  public:
     explicit ReplacementDevice(ReplacementFile& file) : file_(file) {}
 
     bool isSequential() const override { return true; }
@@ -103,7 +103,7 @@ public:
         return failure_.empty();
     }
 
-protected:
+  protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override {
         if (!failure_.empty()) return -1;
@@ -112,7 +112,7 @@ protected:
         return failure_.empty() ? size : -1;
     }
 
-private:
+  private:
     static constexpr std::size_t HOLD_BYTES = 1 << 20;
 
     void flush_held() {
@@ -152,8 +152,8 @@ void print_into_file(const QPrinter& printer, const PrintEngine& engine,
 }
 
 // One job on a printer set up by the dialog or the caller.
-void print_job(QPrinter& printer, const PrintEngine& engine, const PrintRequest& request,
-               int first, int last) {
+void print_job(QPrinter& printer, const PrintEngine& engine, const PrintRequest& request, int first,
+               int last) {
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
         print_into_file(printer, engine, request, first, last);
         return;

@@ -32,11 +32,17 @@ DocumentSession::DocumentSession(const QString& path, CheckedDocument document,
 
 DocumentSession::~DocumentSession() = default;
 
-QString DocumentSession::file_name() const { return file_name_of(path_); }
+QString DocumentSession::file_name() const {
+    return file_name_of(path_);
+}
 
-QString DocumentSession::folder() const { return QFileInfo(path_).absolutePath(); }
+QString DocumentSession::folder() const {
+    return QFileInfo(path_).absolutePath();
+}
 
-void DocumentSession::moved_to(const QString& path) { path_ = resolved(path); }
+void DocumentSession::moved_to(const QString& path) {
+    path_ = resolved(path);
+}
 
 const QByteArray& DocumentSession::engine_bytes() const {
     return engine_ ? engine_->bytes() : bytes_;

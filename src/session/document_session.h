@@ -27,7 +27,7 @@ class PdfEngineDocument;
 
 class DocumentSession : public QObject {
     Q_OBJECT
-public:
+  public:
     // `path` is the file as the user named it; the session keeps its
     // canonical form (or the absolute one for a file that cannot be
     // resolved).
@@ -85,7 +85,7 @@ public:
     const Destination& place() const { return place_; }
     void set_place(const Destination& place) { place_ = place; }
 
-private:
+  private:
     QString path_;
     QByteArray bytes_;
     QString password_;

@@ -34,12 +34,12 @@ constexpr int OUTLINE_WIDTH = 240;  // px, until the user drags it wider or narr
 // Return takes the page typed into the page counter; Escape and leaving
 // the field put the counter back. Owned by the field.
 class PageEntryKeys : public QObject {
-public:
+  public:
     PageEntryKeys(QLineEdit* entry, DocumentArea* area) : QObject(entry), area_(area) {
         entry->installEventFilter(this);
     }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* entry = static_cast<QLineEdit*>(watched);
         if (event->type() == QEvent::ShortcutOverride &&
@@ -64,22 +64,22 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 
-private:
+  private:
     QPointer<DocumentArea> area_;
 };
 
 // A click on the page counter turns it into a field. Owned by the area.
 class CounterClicks : public QObject {
-public:
+  public:
     explicit CounterClicks(DocumentArea* area) : QObject(area), area_(area) {}
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonPress) area_->prompt_go_to_page();
         return QObject::eventFilter(watched, event);
     }
 
-private:
+  private:
     DocumentArea* area_;
 };
 
@@ -198,13 +198,15 @@ void DocumentArea::prompt_go_to_page() {
     entry->selectAll();
 }
 
-QLineEdit* DocumentArea::page_entry() const { return page_entry_; }
+QLineEdit* DocumentArea::page_entry() const {
+    return page_entry_;
+}
 
 void DocumentArea::go_to_page_text(const QString& typed) {
     if (!session_ || typed.trimmed().isEmpty()) return;  // nothing typed: the counter just closes
     const DocumentLinks& links = session_->links();
-    const std::optional<int> page = page_named(typed, session_->page_count(),
-                                               [&links](int i) { return links.page_label(i); });
+    const std::optional<int> page =
+        page_named(typed, session_->page_count(), [&links](int i) { return links.page_label(i); });
     if (!page) {
         emit status(QStringLiteral("No page %1 in this document").arg(typed.trimmed()));
         return;
@@ -212,7 +214,9 @@ void DocumentArea::go_to_page_text(const QString& typed) {
     view_->go_to_page(*page);
 }
 
-void DocumentArea::go_to(const Destination& place) { view_->go_to_page(place.page, place.at); }
+void DocumentArea::go_to(const Destination& place) {
+    view_->go_to_page(place.page, place.at);
+}
 
 void DocumentArea::toggle_outline() {
     if (!session_ || !outline_->has_entries()) return;

@@ -32,7 +32,7 @@ class TextSelection;
 
 class DocumentArea : public QWidget {
     Q_OBJECT
-public:
+  public:
     // Takes `view` in; `strip`, `settings` and `browser` outlive the area.
     DocumentArea(PageView* view, StatusStrip* strip, SettingsStore& settings, Browser* browser,
                  QWidget* parent = nullptr);
@@ -73,10 +73,10 @@ public:
     // them.
     void keep_state();
 
-signals:
+  signals:
     void status(const QString& text, int hold_ms = DEFAULT_STATUS_HOLD_MS);
 
-private:
+  private:
     void take_outline();
     void sync_bookmarks_button();
 

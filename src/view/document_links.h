@@ -22,7 +22,7 @@ class PageView;
 
 class DocumentLinks : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit DocumentLinks(QObject* parent = nullptr);
 
     // Forgets the links held and starts reading those of `bytes`.
@@ -43,13 +43,13 @@ public:
     // The link under a point of a page, if any.
     std::optional<PageLink> link_at(const PagePoint& at) const;
 
-signals:
+  signals:
     // The document's links and outline have been read.
     void arrived();
 
-private:
+  private:
     Navigation read_;
-    std::shared_ptr<int> ticket_;  // replaced at every load: older readings are dropped
+    std::shared_ptr<int> ticket_;      // replaced at every load: older readings are dropped
     QMetaObject::Connection waiting_;  // for the view's drawing, before a load
     QTimer* wait_limit_;               // ends that waiting
 };

@@ -24,9 +24,9 @@ namespace lumbrel {
 inline constexpr int ENGINE_STUCK_MS = 1000;
 
 struct OpeningResult {
-    QString path;        // as given to start()
-    QByteArray bytes;    // what was read from the file
-    QString password;    // the password it was opened with; empty for none
+    QString path;      // as given to start()
+    QByteArray bytes;  // what was read from the file
+    QString password;  // the password it was opened with; empty for none
     // Why the file could not be read, in the user's words; empty when it
     // was. Nothing was opened then.
     QString read_error;
@@ -34,7 +34,7 @@ struct OpeningResult {
 };
 
 class DocumentOpening {
-public:
+  public:
     // Starts reading the file at `path` and opening it without a password.
     static std::shared_ptr<DocumentOpening> start(const QString& path);
     // Starts opening `bytes`, read from `path` before, with `password`.
@@ -57,7 +57,7 @@ public:
     DocumentOpening(const DocumentOpening&) = delete;
     DocumentOpening& operator=(const DocumentOpening&) = delete;
 
-private:
+  private:
     struct Shared;
     DocumentOpening(const QString& path, std::shared_ptr<Shared> shared)
         : path_(path), shared_(std::move(shared)) {}

@@ -50,8 +50,10 @@ bool replace_direct(QPDFObjectHandle obj, int depth = 0) {
             if (one_channel_icc(value)) {
                 // A default grey space must be a calibrated one; without it
                 // grey simply stays device grey.
-                if (key == "/DefaultGray") obj.removeKey(key);
-                else obj.replaceKey(key, grey_for(value));
+                if (key == "/DefaultGray")
+                    obj.removeKey(key);
+                else
+                    obj.replaceKey(key, grey_for(value));
                 changed = true;
             } else if (value.isDictionary() || value.isArray()) {
                 changed = replace_direct(value, depth + 1) || changed;
@@ -98,7 +100,8 @@ qsizetype find_bytes(const QByteArray& data, const char* needle, qsizetype from 
     if (from >= data.size()) return -1;
 #ifdef __GLIBC__
     const size_t length = std::strlen(needle);
-    const void* found = memmem(data.constData() + from, static_cast<size_t>(data.size() - from), needle, length);
+    const void* found =
+        memmem(data.constData() + from, static_cast<size_t>(data.size() - from), needle, length);
     return found ? static_cast<const char*>(found) - data.constData() : -1;
 #else
     return data.indexOf(needle, from);

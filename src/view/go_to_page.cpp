@@ -18,8 +18,8 @@ namespace {
 
 QString roman(long long number) {
     static const std::pair<int, const char*> digits[] = {
-        {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"},
-        {50, "L"},   {40, "XL"},  {10, "X"},  {9, "IX"},   {5, "V"},   {4, "IV"}, {1, "I"}};
+        {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
+        {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"}};
     QString text;
     for (const auto& [value, letters] : digits)
         for (; number >= value; number -= value) text += QLatin1String(letters);
@@ -29,7 +29,8 @@ QString roman(long long number) {
 // A, B, ... Z, then AA, BB, ... ZZ, then AAA and so on.
 QString letters(long long number) {
     const long long repeat = (number - 1) / 26 + 1;
-    return QString(static_cast<qsizetype>(repeat), QChar(u'A' + static_cast<char16_t>((number - 1) % 26)));
+    return QString(static_cast<qsizetype>(repeat),
+                   QChar(u'A' + static_cast<char16_t>((number - 1) % 26)));
 }
 
 }  // namespace

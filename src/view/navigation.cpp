@@ -165,7 +165,8 @@ struct Reader {
         }
         if (left || top) {
             // A coordinate the destination leaves open stays at the page's edge.
-            const QPointF at = shown_points(pages[page]).map(QPointF(left.value_or(0), top.value_or(0)));
+            const QPointF at =
+                shown_points(pages[page]).map(QPointF(left.value_or(0), top.value_or(0)));
             d.at = QPointF(left ? std::max(0.0, at.x()) : 0, top ? std::max(0.0, at.y()) : 0);
         }
         return d;
@@ -178,7 +179,8 @@ struct Reader {
         QPDFObjectHandle rect = annotation.getKey("/Rect");
         if (rect.isRectangle()) {
             const QPDFObjectHandle::Rectangle r = rect.getArrayAsRectangle();
-            link.area = shown.mapRect(QRectF(QPointF(r.llx, r.lly), QPointF(r.urx, r.ury)).normalized());
+            link.area =
+                shown.mapRect(QRectF(QPointF(r.llx, r.lly), QPointF(r.urx, r.ury)).normalized());
         }
         QPDFObjectHandle dest = annotation.getKey("/Dest");
         QPDFObjectHandle action = annotation.getKey("/A");
@@ -186,7 +188,8 @@ struct Reader {
             link.go_to = destination(dest);
         } else if (action.isDictionary()) {
             QPDFObjectHandle kind = action.getKey("/S");
-            if (kind.isName() && kind.getName() == "/GoTo") link.go_to = destination(action.getKey("/D"));
+            if (kind.isName() && kind.getName() == "/GoTo")
+                link.go_to = destination(action.getKey("/D"));
             else if (kind.isName() && kind.getName() == "/URI") {
                 // An address cut short would lead somewhere else: too long
                 // a one is not followed at all.

@@ -10,7 +10,9 @@ QString expand_tilde(const QString& path, const QString& home) {
     return path;
 }
 
-QString file_name_of(const QString& path) { return QFileInfo(path).fileName(); }
+QString file_name_of(const QString& path) {
+    return QFileInfo(path).fileName();
+}
 
 QString refused_reason(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.startsWith("%PDF-") ? REASON_DAMAGED : REASON_NOT_PDF);
@@ -46,7 +48,8 @@ QString open_failure_message(const QString& path, const QString& reason) {
 QString password_prompt_text(const QString& path, bool after_refusal) {
     const QString retry =
         after_refusal ? QString::fromLatin1(PASSWORD_RETRY_LINE) + QLatin1Char('\n') : QString();
-    return QStringLiteral("%1 is password protected.\n\n%2Password:").arg(file_name_of(path), retry);
+    return QStringLiteral("%1 is password protected.\n\n%2Password:")
+        .arg(file_name_of(path), retry);
 }
 
 }  // namespace lumbrel

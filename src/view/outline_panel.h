@@ -11,15 +11,15 @@ namespace lumbrel {
 
 class OutlinePanel : public QTreeWidget {
     Q_OBJECT
-public:
+  public:
     explicit OutlinePanel(QWidget* parent = nullptr);
     void set_outline(const std::vector<OutlineEntry>& outline);
     bool has_entries() const { return topLevelItemCount() > 0; }
 
-signals:
+  signals:
     void chosen(const lumbrel::Destination& place);
 
-private:
+  private:
     std::vector<Destination> places_;  // by the index each item carries
 };
 

@@ -32,10 +32,18 @@ PageCanvas::PageCanvas(QWidget* parent) : QGraphicsView(parent) {
     setMouseTracking(true);
 }
 
-double PageCanvas::view_top() const { return mapToScene(0, 0).y(); }
-double PageCanvas::view_left() const { return mapToScene(0, 0).x(); }
-int PageCanvas::view_width() const { return viewport()->width(); }
-int PageCanvas::view_height() const { return viewport()->height(); }
+double PageCanvas::view_top() const {
+    return mapToScene(0, 0).y();
+}
+double PageCanvas::view_left() const {
+    return mapToScene(0, 0).x();
+}
+int PageCanvas::view_width() const {
+    return viewport()->width();
+}
+int PageCanvas::view_height() const {
+    return viewport()->height();
+}
 
 void PageCanvas::resizeEvent(QResizeEvent* event) {
     QGraphicsView::resizeEvent(event);
@@ -70,8 +78,7 @@ void PageCanvas::mousePressEvent(QMouseEvent* event) {
         return;
     }
     // An embedded note editor takes its own presses.
-    if (itemAt(event->position().toPoint()) &&
-        itemAt(event->position().toPoint())->isWidget()) {
+    if (itemAt(event->position().toPoint()) && itemAt(event->position().toPoint())->isWidget()) {
         QGraphicsView::mousePressEvent(event);
         return;
     }

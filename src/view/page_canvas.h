@@ -11,13 +11,14 @@ namespace lumbrel {
 
 class PageCanvas : public QGraphicsView {
     Q_OBJECT
-public:
+  public:
     explicit PageCanvas(QWidget* parent = nullptr);
 
     std::function<void(int width)> on_resize;
     // A wheel or touchpad turn: its angle (120 = one notch) and, where the
     // device reports it, its movement in pixels; where the pointer is.
-    std::function<void(QPoint angle, QPoint pixels, Qt::KeyboardModifiers, QPointF view_pos)> on_wheel;
+    std::function<void(QPoint angle, QPoint pixels, Qt::KeyboardModifiers, QPointF view_pos)>
+        on_wheel;
     // A pinch: the growth (0.1 = 10 % larger) about a viewport point.
     std::function<void(double growth, QPointF view_pos)> on_pinch;
     // First mouse button: press, motion while held, release; canvas pixels
@@ -40,7 +41,7 @@ public:
     int view_width() const;
     int view_height() const;
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -49,7 +50,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-private:
+  private:
     bool pressed_ = false;
     Qt::KeyboardModifiers press_modifiers_;
 };

@@ -212,18 +212,20 @@ QTransform to_shown(QPDFObjectHandle page) {
     Box media = page_box(page, "/MediaBox");
     if (media.empty()) media = Box{0, 0, 612, 792};
     Box shown = page_box(page, "/CropBox");
-    if (shown.empty()) shown = media;
-    else shown.intersect(media);
+    if (shown.empty())
+        shown = media;
+    else
+        shown.intersect(media);
     const double l = shown.left, b = shown.bottom, r = shown.right, t = shown.top;
     switch (page_quarter_turns(page)) {
-    case 1:
-        return QTransform(0, 1, 1, 0, -b, -l);
-    case 2:
-        return QTransform(-1, 0, 0, 1, r, -b);
-    case 3:
-        return QTransform(0, -1, -1, 0, t, r);
-    default:
-        return QTransform(1, 0, 0, -1, -l, t);
+        case 1:
+            return QTransform(0, 1, 1, 0, -b, -l);
+        case 2:
+            return QTransform(-1, 0, 0, 1, r, -b);
+        case 3:
+            return QTransform(0, -1, -1, 0, t, r);
+        default:
+            return QTransform(1, 0, 0, -1, -l, t);
     }
 }
 
@@ -272,12 +274,12 @@ std::optional<PageInfo> read_page_info(const QByteArray& data, const QString& pa
                                        QString* error) {
     DocumentCheck check = check_document(data, password);
     switch (check.verdict) {
-    case DocumentCheck::Verdict::Sound:
-    case DocumentCheck::Verdict::Repaired:
-        return std::move(check.info);
-    case DocumentCheck::Verdict::NeedsPassword:
-    case DocumentCheck::Verdict::Unreadable:
-        break;
+        case DocumentCheck::Verdict::Sound:
+        case DocumentCheck::Verdict::Repaired:
+            return std::move(check.info);
+        case DocumentCheck::Verdict::NeedsPassword:
+        case DocumentCheck::Verdict::Unreadable:
+            break;
     }
     if (error) *error = check.problem;
     return std::nullopt;
@@ -319,8 +321,7 @@ QByteArray written(QPDF& pdf) {
 
 }  // namespace qpdf_pages
 
-std::optional<QByteArray> with_form_fields_drawn(const QByteArray& data,
-                                                     const QString& password) {
+std::optional<QByteArray> with_form_fields_drawn(const QByteArray& data, const QString& password) {
     try {
         QPDF pdf;
         qpdf_pages::open_document(pdf, data, password);

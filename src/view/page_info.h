@@ -37,7 +37,6 @@ std::optional<PageInfo> read_page_info(const QByteArray& data, const QString& pa
 // fields that lack them (or when the form asks the viewer to build them),
 // then the widgets become part of the page content. A document without a
 // form comes back unchanged; none when that fails.
-std::optional<QByteArray> with_form_fields_drawn(const QByteArray& data,
-                                                     const QString& password);
+std::optional<QByteArray> with_form_fields_drawn(const QByteArray& data, const QString& password);
 
 }  // namespace lumbrel

@@ -8,11 +8,15 @@ namespace lumbrel {
 namespace {
 
 // int() of a non-negative product, as whole pixels; the fraction is cut.
-long long cut(double v) { return static_cast<long long>(std::floor(v)); }
+long long cut(double v) {
+    return static_cast<long long>(std::floor(v));
+}
 
 }  // namespace
 
-int layout_view_width(int canvas_width) { return std::max(MIN_VIEW_WIDTH, canvas_width); }
+int layout_view_width(int canvas_width) {
+    return std::max(MIN_VIEW_WIDTH, canvas_width);
+}
 
 double widest_page(const std::vector<QSizeF>& sizes) {
     double widest = 0;

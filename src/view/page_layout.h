@@ -9,8 +9,8 @@
 
 namespace lumbrel {
 
-inline constexpr int GAP = 14;              // pixels around the column and between pages
-inline constexpr double MIN_SCALE = 0.15;   // pixels per point
+inline constexpr int GAP = 14;             // pixels around the column and between pages
+inline constexpr double MIN_SCALE = 0.15;  // pixels per point
 inline constexpr double MAX_SCALE = 8.0;
 inline constexpr int MIN_VIEW_WIDTH = 200;  // narrower canvases lay out as if this wide
 // The scroll region never grows past this many pixels in either direction,
@@ -37,7 +37,7 @@ struct PagePoint {
 
 struct PageLayout {
     std::vector<PageRect> pages;
-    int region_width = 0;   // scroll region, from (0, 0)
+    int region_width = 0;  // scroll region, from (0, 0)
     int region_height = 0;
     bool show_hbar = false;  // the column is wider than the view
 };

@@ -10,7 +10,7 @@
 namespace lumbrel {
 
 class PageRenderer {
-public:
+  public:
     virtual ~PageRenderer() = default;
     // Page `page` drawn as if the whole page were `page_pixels` large, of
     // which only `part` (in those pixels) is returned; an empty `part` means

@@ -28,8 +28,8 @@ constexpr double TILE_Z = -1;
 // items on the canvas, so that scrolling by a screen shows them at once.
 constexpr int ITEM_MARGIN_VIEWS = 1;
 
-constexpr double WHEEL_NOTCH = 120;      // angle units of one notch
-constexpr double UNITS_PER_NOTCH = 3;    // scroll units a notch moves
+constexpr double WHEEL_NOTCH = 120;    // angle units of one notch
+constexpr double UNITS_PER_NOTCH = 3;  // scroll units a notch moves
 constexpr double ZOOM_PER_NOTCH = 1.15;
 
 long long bytes_of(const QPixmap& pixmap) {
@@ -39,7 +39,8 @@ long long bytes_of(const QPixmap& pixmap) {
 }  // namespace
 
 PageView::PageView(TimerQueue* timers, QWidget* parent)
-    : QFrame(parent), timers_(timers),
+    : QFrame(parent),
+      timers_(timers),
       worker_(this, [this](const RenderRequest& request, const QImage& image) {
           take_rendered(request, image);
           if (render_idle()) emit all_drawn();
@@ -50,24 +51,32 @@ PageView::PageView(TimerQueue* timers, QWidget* parent)
     canvas_ = new PageCanvas(this);
     column->addWidget(canvas_);
     canvas_->on_resize = [this](int width) { on_resize(width); };
-    canvas_->on_wheel = [this](QPoint angle, QPoint pixels, Qt::KeyboardModifiers mods, QPointF at) {
-        on_wheel(angle, pixels, mods, at);
-    };
+    canvas_->on_wheel = [this](QPoint angle, QPoint pixels, Qt::KeyboardModifiers mods,
+                               QPointF at) { on_wheel(angle, pixels, mods, at); };
     canvas_->on_pinch = [this](double growth, QPointF at) { zoom_at(1 + growth, at); };
     connect(vbar(), &QScrollBar::valueChanged, this, [this] { on_scrolled(); });
     connect(vbar(), &QScrollBar::rangeChanged, this, [this] { on_scrolled(); });
     connect(hbar(), &QScrollBar::valueChanged, this, [this] { schedule_render(); });
     // The canvas sets its own steps whenever its range changes; ours follow.
-    connect(vbar(), &QScrollBar::rangeChanged, this, [this] { apply_scroll_steps(); },
-            Qt::QueuedConnection);
+    connect(
+        vbar(), &QScrollBar::rangeChanged, this, [this] { apply_scroll_steps(); },
+        Qt::QueuedConnection);
 }
 
-PageView::~PageView() { timers_->cancel(render_job_); }
+PageView::~PageView() {
+    timers_->cancel(render_job_);
+}
 
-QScrollBar* PageView::vbar() const { return canvas_->verticalScrollBar(); }
-QScrollBar* PageView::hbar() const { return canvas_->horizontalScrollBar(); }
+QScrollBar* PageView::vbar() const {
+    return canvas_->verticalScrollBar();
+}
+QScrollBar* PageView::hbar() const {
+    return canvas_->horizontalScrollBar();
+}
 
-double PageView::pixel_ratio() const { return canvas_->devicePixelRatioF(); }
+double PageView::pixel_ratio() const {
+    return canvas_->devicePixelRatioF();
+}
 
 QRectF PageView::view_rect() const {
     return QRectF(canvas_->view_left(), canvas_->view_top(), canvas_->view_width(),
@@ -81,8 +90,10 @@ std::shared_ptr<const std::vector<QSizeF>> PageView::no_pages() {
     return none;
 }
 
-void PageView::set_document(std::shared_ptr<const PageRenderer> renderer, std::vector<QSizeF> sizes) {
-    set_document(std::move(renderer), std::make_shared<const std::vector<QSizeF>>(std::move(sizes)));
+void PageView::set_document(std::shared_ptr<const PageRenderer> renderer,
+                            std::vector<QSizeF> sizes) {
+    set_document(std::move(renderer),
+                 std::make_shared<const std::vector<QSizeF>>(std::move(sizes)));
 }
 
 void PageView::set_document(std::shared_ptr<const PageRenderer> renderer,
@@ -110,7 +121,8 @@ void PageView::show_message(const QString& headline, const QString& detail) {
     const int w = std::max(400, canvas_->view_width());
     const int h = std::max(300, canvas_->view_height());
     auto centred = [this](const QString& text, const char* colour, int points, QPointF centre) {
-        auto* item = canvas_->scene()->addSimpleText(text, QFont(QString::fromLatin1(UI_FONT), points));
+        auto* item =
+            canvas_->scene()->addSimpleText(text, QFont(QString::fromLatin1(UI_FONT), points));
         item->setBrush(QColor(QString::fromLatin1(colour)));
         const QRectF box = item->boundingRect();
         item->setPos(centre.x() - box.width() / 2, centre.y() - box.height() / 2);
@@ -188,7 +200,9 @@ void PageView::clear_tiles() {
 
 // --- layout and zoom ---
 
-void PageView::relayout() { lay_out(true); }
+void PageView::relayout() {
+    lay_out(true);
+}
 
 void PageView::lay_out(bool render_at_once) {
     if (!renderer_ || sizes_->empty()) return;
@@ -219,8 +233,10 @@ void PageView::lay_out(bool render_at_once) {
                                                          : Qt::ScrollBarAlwaysOff);
     apply_scroll_steps();
     place_page_items();
-    if (render_at_once) render_now();
-    else schedule_render();
+    if (render_at_once)
+        render_now();
+    else
+        schedule_render();
     emit laid_out();
     if (scale_ != old_scale) emit scale_changed(scale_);
     emit page_changed(current_page(), static_cast<int>(layout_.size()));
@@ -235,7 +251,8 @@ void PageView::zoom_at(double factor, QPointF view_pos) {
     const double new_scale = clamp_scale(scale_ * factor, *sizes_);
     // The document point under the pointer: on the page there, or the
     // nearest page above or below it.
-    const QPointF scene_pos(canvas_->view_left() + view_pos.x(), canvas_->view_top() + view_pos.y());
+    const QPointF scene_pos(canvas_->view_left() + view_pos.x(),
+                            canvas_->view_top() + view_pos.y());
     const auto below = std::partition_point(
         layout_.begin(), layout_.end(), [&](const PageRect& p) { return p.y <= scene_pos.y(); });
     const int anchor = std::max(0, static_cast<int>(below - layout_.begin()) - 1);
@@ -265,16 +282,22 @@ void PageView::set_scale(double scale) {
 // --- moving the view ---
 
 void PageView::scroll_units(double units) {
-    vbar()->setValue(vbar()->value() + static_cast<int>(std::lround(units * canvas_->view_height() / 10.0)));
+    vbar()->setValue(vbar()->value() +
+                     static_cast<int>(std::lround(units * canvas_->view_height() / 10.0)));
 }
 
 void PageView::scroll_pages(int pages) {
-    vbar()->setValue(vbar()->value() + static_cast<int>(std::lround(pages * canvas_->view_height() * 0.9)));
+    vbar()->setValue(vbar()->value() +
+                     static_cast<int>(std::lround(pages * canvas_->view_height() * 0.9)));
 }
 
-void PageView::scroll_to_top() { vbar()->setValue(vbar()->minimum()); }
+void PageView::scroll_to_top() {
+    vbar()->setValue(vbar()->minimum());
+}
 
-void PageView::scroll_to_end() { vbar()->setValue(vbar()->maximum()); }
+void PageView::scroll_to_end() {
+    vbar()->setValue(vbar()->maximum());
+}
 
 void PageView::pan_by(int dx, int dy) {
     hbar()->setValue(hbar()->value() + dx);
@@ -303,7 +326,8 @@ void PageView::centre_on(int index, const QRectF& area) {
     vbar()->setValue(static_cast<int>(std::lround(middle.y() - canvas_->view_height() / 2.0)));
 }
 
-void PageView::on_wheel(QPoint angle, QPoint pixels, Qt::KeyboardModifiers modifiers, QPointF view_pos) {
+void PageView::on_wheel(QPoint angle, QPoint pixels, Qt::KeyboardModifiers modifiers,
+                        QPointF view_pos) {
     if (modifiers & Qt::ControlModifier) {
         // In proportion: a touchpad's small steps zoom a little each.
         const double notches = (angle.y() != 0 ? angle.y() : angle.x()) / WHEEL_NOTCH;
@@ -348,7 +372,8 @@ void PageView::on_scrolled() {
 }
 
 void PageView::apply_scroll_steps() {
-    vbar()->setSingleStep(std::max(1, static_cast<int>(std::lround(canvas_->view_height() / 10.0))));
+    vbar()->setSingleStep(
+        std::max(1, static_cast<int>(std::lround(canvas_->view_height() / 10.0))));
     vbar()->setPageStep(std::max(1, static_cast<int>(std::lround(canvas_->view_height() * 0.9))));
     hbar()->setSingleStep(std::max(1, static_cast<int>(std::lround(canvas_->view_width() / 10.0))));
     hbar()->setPageStep(std::max(1, static_cast<int>(std::lround(canvas_->view_width() * 0.9))));
@@ -382,8 +407,8 @@ std::vector<std::pair<int, QRect>> PageView::tiles() const {
     std::vector<std::pair<int, QRect>> held;
     for (const auto& [key, tile] : tiles_) {
         const QPixmap pixmap = tile.item->pixmap();
-        held.emplace_back(std::get<0>(key), QRect(QPoint(std::get<1>(key), std::get<2>(key)),
-                                                  pixmap.size()));
+        held.emplace_back(std::get<0>(key),
+                          QRect(QPoint(std::get<1>(key), std::get<2>(key)), pixmap.size()));
     }
     return held;
 }
@@ -412,7 +437,8 @@ void PageView::request_renders() {
     // first size change lays out and asks again.
     if (!has_pages() || !canvas_->isVisible()) return;
     const auto [first_seen, last_seen] = visible_range();
-    const auto [first, last] = wanted_range({first_seen, last_seen}, static_cast<int>(layout_.size()));
+    const auto [first, last] =
+        wanted_range({first_seen, last_seen}, static_cast<int>(layout_.size()));
     for (auto it = whole_.begin(); it != whole_.end();) {
         if (it->first < first || it->first > last) {
             auto items = page_items_.find(it->first);
@@ -495,8 +521,10 @@ void PageView::trim_tiles() {
             continue;
         }
         bytes += bytes_of(it->second.item->pixmap());
-        if (it->second.item->sceneBoundingRect().intersects(view)) it->second.used = ++use_clock_;
-        else out_of_view.emplace_back(it->second.used, it->first);
+        if (it->second.item->sceneBoundingRect().intersects(view))
+            it->second.used = ++use_clock_;
+        else
+            out_of_view.emplace_back(it->second.used, it->first);
         ++it;
     }
     std::sort(out_of_view.begin(), out_of_view.end());

@@ -38,7 +38,7 @@ inline constexpr long long TILE_CACHE_BYTES = 96LL * 1024 * 1024;
 
 class PageView : public QFrame {
     Q_OBJECT
-public:
+  public:
     PageView(TimerQueue* timers, QWidget* parent = nullptr);
     ~PageView() override;
 
@@ -60,7 +60,7 @@ public:
     // `view_pos` (viewport pixels) where it is.
     void zoom(double factor);
     void zoom_at(double factor, QPointF view_pos);
-    void reset_zoom();  // back to fitting the width
+    void reset_zoom();             // back to fitting the width
     void set_scale(double scale);  // a fixed zoom
 
     // --- moving the view ---
@@ -99,7 +99,7 @@ public:
     // Draws what the view needs now, without waiting for the view to rest.
     void render_now();
 
-signals:
+  signals:
     void page_changed(int current, int count);
     void scale_changed(double scale);
     // The pages are about to move on the canvas: whatever stands on them at
@@ -110,7 +110,7 @@ signals:
     // Every drawing asked for has arrived.
     void all_drawn();
 
-private:
+  private:
     struct Tile {
         QGraphicsPixmapItem* item;
         quint64 used;

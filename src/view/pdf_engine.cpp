@@ -2,13 +2,13 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QPdfDocument>
+#include <QPdfDocumentRenderOptions>
+#include <QPdfSelection>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
-#include <QPdfDocument>
-#include <QPdfDocumentRenderOptions>
-#include <QPdfSelection>
 
 namespace lumbrel {
 
@@ -33,9 +33,13 @@ BackgroundEngineWork::BackgroundEngineWork() {
     ++background_work;
 }
 
-BackgroundEngineWork::~BackgroundEngineWork() { --background_work; }
+BackgroundEngineWork::~BackgroundEngineWork() {
+    --background_work;
+}
 
-bool BackgroundEngineWork::any() { return background_work > 0; }
+bool BackgroundEngineWork::any() {
+    return background_work > 0;
+}
 
 PdfEngineDocument::PdfEngineDocument() : doc_(std::make_unique<QPdfDocument>()) {}
 
@@ -61,22 +65,22 @@ PdfEngineDocument::OpenResult PdfEngineDocument::open(const QByteArray& bytes,
     }
     OpenResult result;
     switch (error) {
-    case QPdfDocument::Error::None:
-        result.document = std::move(d);
-        result.complete = complete;
-        break;
-    case QPdfDocument::Error::IncorrectPassword:
-        result.error_code = 4;
-        break;
-    case QPdfDocument::Error::InvalidFileFormat:
-        result.error_code = 3;
-        break;
-    case QPdfDocument::Error::UnsupportedSecurityScheme:
-        result.error_code = 5;
-        break;
-    default:
-        result.error_code = 0;
-        break;
+        case QPdfDocument::Error::None:
+            result.document = std::move(d);
+            result.complete = complete;
+            break;
+        case QPdfDocument::Error::IncorrectPassword:
+            result.error_code = 4;
+            break;
+        case QPdfDocument::Error::InvalidFileFormat:
+            result.error_code = 3;
+            break;
+        case QPdfDocument::Error::UnsupportedSecurityScheme:
+            result.error_code = 5;
+            break;
+        default:
+            result.error_code = 0;
+            break;
     }
     return result;
 }
@@ -152,7 +156,8 @@ std::vector<QRectF> PdfEngineDocument::text_boxes(int page, int start, int lengt
 // The engine selects only between two points that lie on characters: a
 // point beside the text is moved onto the nearest line of text first.
 std::optional<TextSpan> PdfEngineDocument::selection(int page, QPointF from, QPointF to) const {
-    std::unique_lock<EngineLock> guard(engine_lock(), std::chrono::milliseconds(WINDOW_ENGINE_WAIT_MS));
+    std::unique_lock<EngineLock> guard(engine_lock(),
+                                       std::chrono::milliseconds(WINDOW_ENGINE_WAIT_MS));
     if (!guard.owns_lock()) return std::nullopt;
     const QPdfSelection found = [&] {
         const std::vector<QRectF> lines = boxes_of(doc_->getAllText(page));

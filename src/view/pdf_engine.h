@@ -37,7 +37,7 @@ inline constexpr int WINDOW_ENGINE_WAIT_MS = 40;
 // so that no thread is inside the engine while its statics go. The program
 // itself ends at once when work is in progress (see main).
 class BackgroundEngineWork {
-public:
+  public:
     BackgroundEngineWork();
     ~BackgroundEngineWork();
     BackgroundEngineWork(const BackgroundEngineWork&) = delete;
@@ -47,7 +47,7 @@ public:
 };
 
 class PdfEngineDocument : public PageRenderer, public PageText {
-public:
+  public:
     struct OpenResult {
         std::unique_ptr<PdfEngineDocument> document;  // set on success
         int error_code = 0;                           // PDFium's code on refusal, 0 if unknown
@@ -92,7 +92,7 @@ public:
     // goes on.
     std::optional<TextSpan> selection(int page, QPointF from, QPointF to) const override;
 
-private:
+  private:
     PdfEngineDocument();
     QByteArray bytes_;
     QBuffer buffer_;  // must outlive the engine's document

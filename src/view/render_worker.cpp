@@ -17,12 +17,13 @@ struct RenderWorker::Shared {
     QObject* receiver = nullptr;  // cleared, under the lock, when the worker goes
     Deliver deliver;
     bool busy = false;
-    RenderRequest drawing;  // while busy
+    RenderRequest drawing;       // while busy
     std::atomic<int> posted{0};  // delivered to the receiver's thread, not yet run
     bool stop = false;
 };
 
-RenderWorker::RenderWorker(QObject* receiver, Deliver deliver) : shared_(std::make_shared<Shared>()) {
+RenderWorker::RenderWorker(QObject* receiver, Deliver deliver)
+    : shared_(std::make_shared<Shared>()) {
     shared_->receiver = receiver;
     shared_->deliver = std::move(deliver);
     std::thread([shared = shared_] { run(shared); }).detach();
@@ -60,7 +61,8 @@ int RenderWorker::pending() const {
 void RenderWorker::run(const std::shared_ptr<Shared>& shared) {
     std::unique_lock<std::mutex> guard(shared->lock);
     for (;;) {
-        shared->wake.wait(guard, [&] { return shared->stop || (!shared->queue.empty() && shared->renderer); });
+        shared->wake.wait(
+            guard, [&] { return shared->stop || (!shared->queue.empty() && shared->renderer); });
         if (shared->stop) return;
         const RenderRequest request = shared->queue.front();
         shared->queue.pop_front();

@@ -27,8 +27,8 @@ namespace lumbrel {
 
 struct RenderRequest {
     int page = 0;
-    QSize page_pixels;    // the whole page's size in device pixels
-    QRect part;           // the part wanted; empty: the whole page
+    QSize page_pixels;       // the whole page's size in device pixels
+    QRect part;              // the part wanted; empty: the whole page
     quint64 generation = 0;  // the layout the request was made for
 
     bool operator==(const RenderRequest& o) const {
@@ -38,7 +38,7 @@ struct RenderRequest {
 };
 
 class RenderWorker {
-public:
+  public:
     using Deliver = std::function<void(const RenderRequest&, const QImage&)>;
     RenderWorker(QObject* receiver, Deliver deliver);
     ~RenderWorker();
@@ -53,7 +53,7 @@ public:
     // Requests waiting or being drawn.
     int pending() const;
 
-private:
+  private:
     struct Shared;
     // The thread's loop: takes the next request, draws it without the
     // queue's lock, hands it over.

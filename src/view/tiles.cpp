@@ -37,7 +37,8 @@ std::vector<QRect> tiles_in_view(const PageRect& page, const QRectF& view, doubl
     const QRect whole(QPoint(0, 0), size);
     for (int row = first_row; row <= last_row; ++row)
         for (int col = first_col; col <= last_col; ++col)
-            tiles.push_back(QRect(col * TILE_SIZE, row * TILE_SIZE, TILE_SIZE, TILE_SIZE).intersected(whole));
+            tiles.push_back(
+                QRect(col * TILE_SIZE, row * TILE_SIZE, TILE_SIZE, TILE_SIZE).intersected(whole));
     return tiles;
 }
 

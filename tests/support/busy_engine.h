@@ -16,7 +16,7 @@ namespace lumbrel::testing {
 // a long time to draw does, until released (or, so that a test that would
 // hang fails instead, until a few seconds have passed).
 class BusyEngine {
-public:
+  public:
     BusyEngine() {
         std::unique_lock<std::mutex> guard(m_);
         thread_ = std::thread([this] {
@@ -41,7 +41,7 @@ public:
     // The engine was freed because the test waited too long, not by it.
     bool gave_up() const { return gave_up_; }
 
-private:
+  private:
     std::mutex m_;
     std::condition_variable changed_;
     bool held_ = false;

@@ -101,11 +101,13 @@ QByteArray slow_page_pdf() {
     return raw_pdf({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im1 4 0 R >> >> "
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im1 4 0 R "
+        ">> >> "
         "/Contents 5 0 R >>",
         "<< /Type /XObject /Subtype /Image /Width 100000 /Height 100000 /ColorSpace /DeviceRGB "
         "/BitsPerComponent 1 /Length 3 >>\nstream\nabc\nendstream",
-        "<< /Length " + QByteArray::number(draw_image.size()) + " >>\nstream\n" + draw_image + "\nendstream",
+        "<< /Length " + QByteArray::number(draw_image.size()) + " >>\nstream\n" + draw_image +
+            "\nendstream",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R >>",
         "<< /Length " + QByteArray::number(green.size()) + " >>\nstream\n" + green + "\nendstream",
     });

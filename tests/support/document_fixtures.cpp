@@ -53,11 +53,11 @@ struct Doc {
 Obj embedded_file(QPDF& pdf, const std::string& name, const std::string& text) {
     Obj file = pdf.newStream(text);
     file.getDict().replaceKey("/Type", Obj::newName("/EmbeddedFile"));
-    return pdf.makeIndirectObject(Obj::newDictionary(
-        {{"/Type", Obj::newName("/Filespec")},
-         {"/F", Obj::newString(name)},
-         {"/UF", Obj::newUnicodeString(name)},
-         {"/EF", Obj::newDictionary({{"/F", file}})}}));
+    return pdf.makeIndirectObject(
+        Obj::newDictionary({{"/Type", Obj::newName("/Filespec")},
+                            {"/F", Obj::newString(name)},
+                            {"/UF", Obj::newUnicodeString(name)},
+                            {"/EF", Obj::newDictionary({{"/F", file}})}}));
 }
 
 void rc4(const std::string& key, std::string& data) {
@@ -148,13 +148,16 @@ QByteArray rich_document() {
                                    embedded_file(pdf, "notes.txt", "attached notes")})}});
     root.replaceKey("/Names", Obj::newDictionary({{"/Dests", dests}, {"/EmbeddedFiles", files}}));
 
-    Obj outlines = pdf.makeIndirectObject(Obj::newDictionary({{"/Type", Obj::newName("/Outlines")}}));
-    Obj first = pdf.makeIndirectObject(Obj::newDictionary(
-        {{"/Title", Obj::newUnicodeString("Chapter two")}, {"/Parent", outlines},
-         {"/Dest", Obj::newString("chapter-two")}}));
-    Obj second = pdf.makeIndirectObject(Obj::newDictionary(
-        {{"/Title", Obj::newUnicodeString("Appendix")}, {"/Parent", outlines},
-         {"/Dest", Obj::newArray({page(3), Obj::newName("/Fit")})}}));
+    Obj outlines =
+        pdf.makeIndirectObject(Obj::newDictionary({{"/Type", Obj::newName("/Outlines")}}));
+    Obj first =
+        pdf.makeIndirectObject(Obj::newDictionary({{"/Title", Obj::newUnicodeString("Chapter two")},
+                                                   {"/Parent", outlines},
+                                                   {"/Dest", Obj::newString("chapter-two")}}));
+    Obj second = pdf.makeIndirectObject(
+        Obj::newDictionary({{"/Title", Obj::newUnicodeString("Appendix")},
+                            {"/Parent", outlines},
+                            {"/Dest", Obj::newArray({page(3), Obj::newName("/Fit")})}}));
     first.replaceKey("/Next", second);
     second.replaceKey("/Prev", first);
     outlines.replaceKey("/First", first);
@@ -165,20 +168,21 @@ QByteArray rich_document() {
 
     auto link = [&](double y, Obj dest) {
         return pdf.makeIndirectObject(Obj::newDictionary(
-            {{"/Type", Obj::newName("/Annot")}, {"/Subtype", Obj::newName("/Link")},
+            {{"/Type", Obj::newName("/Annot")},
+             {"/Subtype", Obj::newName("/Link")},
              {"/Rect", Obj::parse("[72 " + std::to_string(static_cast<int>(y)) + " 300 " +
                                   std::to_string(static_cast<int>(y + 20)) + "]")},
-             {"/Border", Obj::parse("[0 0 0]")}, {"/Dest", dest}}));
+             {"/Border", Obj::parse("[0 0 0]")},
+             {"/Dest", dest}}));
     };
     page(0).replaceKey("/Annots",
                        Obj::newArray({link(700, Obj::newArray({page(2), Obj::newName("/Fit")})),
                                       link(660, Obj::newString("chapter-two"))}));
 
     root.replaceKey("/PageLabels", Obj::parse("<< /Nums [0 << /S /r >> 2 << /S /D >>] >>"));
-    pdf.getTrailer().replaceKey(
-        "/Info", pdf.makeIndirectObject(Obj::newDictionary(
-                     {{"/Title", Obj::newUnicodeString("Quarterly report")},
-                      {"/Author", Obj::newUnicodeString("Ana Lima")}})));
+    pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(Obj::newDictionary(
+                                             {{"/Title", Obj::newUnicodeString("Quarterly report")},
+                                              {"/Author", Obj::newUnicodeString("Ana Lima")}})));
     Obj metadata = pdf.newStream(
         "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
@@ -199,21 +203,26 @@ QByteArray rich_document() {
     ap.getDict().replaceKey("/Type", Obj::newName("/XObject"));
     ap.getDict().replaceKey("/Subtype", Obj::newName("/Form"));
     ap.getDict().replaceKey("/BBox", Obj::parse("[0 0 300 40]"));
-    ap.getDict().replaceKey("/Resources", Obj::newDictionary(
-                                              {{"/Font", Obj::newDictionary({{"/Helv", font}})}}));
-    Obj field = pdf.makeIndirectObject(Obj::newDictionary(
-        {{"/Type", Obj::newName("/Annot")}, {"/Subtype", Obj::newName("/Widget")},
-         {"/FT", Obj::newName("/Tx")}, {"/T", Obj::newUnicodeString("city")},
-         {"/V", Obj::newUnicodeString("Lisbon")}, {"/DA", Obj::newString("/Helv 12 Tf 0 g")},
-         {"/Rect", Obj::parse("[72 600 372 640]")}, {"/F", Obj::newInteger(4)}, {"/P", page(1)},
-         {"/AP", Obj::newDictionary({{"/N", ap}})}}));
+    ap.getDict().replaceKey("/Resources",
+                            Obj::newDictionary({{"/Font", Obj::newDictionary({{"/Helv", font}})}}));
+    Obj field =
+        pdf.makeIndirectObject(Obj::newDictionary({{"/Type", Obj::newName("/Annot")},
+                                                   {"/Subtype", Obj::newName("/Widget")},
+                                                   {"/FT", Obj::newName("/Tx")},
+                                                   {"/T", Obj::newUnicodeString("city")},
+                                                   {"/V", Obj::newUnicodeString("Lisbon")},
+                                                   {"/DA", Obj::newString("/Helv 12 Tf 0 g")},
+                                                   {"/Rect", Obj::parse("[72 600 372 640]")},
+                                                   {"/F", Obj::newInteger(4)},
+                                                   {"/P", page(1)},
+                                                   {"/AP", Obj::newDictionary({{"/N", ap}})}}));
     page(1).replaceKey("/Annots", Obj::newArray({field}));
-    root.replaceKey("/AcroForm",
-                    pdf.makeIndirectObject(Obj::newDictionary(
-                        {{"/Fields", Obj::newArray({field})},
-                         {"/DA", Obj::newString("/Helv 0 Tf 0 g")},
-                         {"/DR", Obj::newDictionary(
-                                     {{"/Font", Obj::newDictionary({{"/Helv", font}})}})}})));
+    root.replaceKey(
+        "/AcroForm",
+        pdf.makeIndirectObject(Obj::newDictionary(
+            {{"/Fields", Obj::newArray({field})},
+             {"/DA", Obj::newString("/Helv 0 Tf 0 g")},
+             {"/DR", Obj::newDictionary({{"/Font", Obj::newDictionary({{"/Helv", font}})}})}})));
     return written(pdf);
 }
 
@@ -234,11 +243,10 @@ QByteArray attachments_only_encrypted(const QString& password) {
     Doc doc(make_pages(1));
     Obj spec = embedded_file(doc.pdf, "secret.txt", SECRET_ATTACHMENT_TEXT);
     doc.pdf.getRoot().replaceKey(
-        "/Names", Obj::newDictionary({{"/EmbeddedFiles",
-                                       Obj::newDictionary({{"/Names",
-                                                            Obj::newArray({Obj::newString(
-                                                                               "secret.txt"),
-                                                                           spec})}})}}));
+        "/Names", Obj::newDictionary(
+                      {{"/EmbeddedFiles",
+                        Obj::newDictionary(
+                            {{"/Names", Obj::newArray({Obj::newString("secret.txt"), spec})}})}}));
     QByteArray plain = written(doc.pdf, [](QPDFWriter& writer) {
         writer.setCompressStreams(false);
         writer.setObjectStreamMode(qpdf_o_disable);
@@ -272,14 +280,14 @@ QByteArray attachments_only_encrypted(const QString& password) {
 
     // An update at the end adds the encryption dictionary.
     const qsizetype prev = plain.lastIndexOf("startxref");
-    const QByteArray prev_offset =
-        plain.mid(prev + 9).trimmed().split('\n').front().trimmed();
+    const QByteArray prev_offset = plain.mid(prev + 9).trimmed().split('\n').front().trimmed();
     const qsizetype encrypt_at = plain.size();
     const std::string encrypt =
         std::to_string(size) + " 0 obj\n<< /Filter /Standard /V 4 /R 4 /Length 128 /P " +
         std::to_string(P) +
         " /CF << /StdCF << /CFM /V2 /AuthEvent /EFOpen /Length 16 >> >> /StmF /Identity "
-        "/StrF /Identity /EFF /StdCF /O <" + hex(O) + "> /U <" + hex(U) + "> >>\nendobj\n";
+        "/StrF /Identity /EFF /StdCF /O <" +
+        hex(O) + "> /U <" + hex(U) + "> >>\nendobj\n";
     plain += QByteArray::fromStdString(encrypt);
     const qsizetype xref_at = plain.size();
     char entry[32];
@@ -287,8 +295,8 @@ QByteArray attachments_only_encrypted(const QString& password) {
     plain += "xref\n" + QByteArray::number(size) + " 1\n" + entry;
     plain += "trailer\n<< /Size " + QByteArray::number(size + 1) + " /Root " +
              QByteArray::number(root_id) + " 0 R /Encrypt " + QByteArray::number(size) +
-             " 0 R /Prev " + prev_offset + " /ID [<" + QByteArray::fromStdString(hex(id1)) +
-             "> <" + QByteArray::fromStdString(hex(id1)) + ">] >>\nstartxref\n" +
+             " 0 R /Prev " + prev_offset + " /ID [<" + QByteArray::fromStdString(hex(id1)) + "> <" +
+             QByteArray::fromStdString(hex(id1)) + ">] >>\nstartxref\n" +
              QByteArray::number(xref_at) + "\n%%EOF\n";
     return plain;
 }

@@ -59,7 +59,7 @@ Dialogs::Answer ScriptedDialogs::ask_yes_no_cancel(QWidget*, const QString& titl
 }
 
 Dialogs::SaveChoice ScriptedDialogs::ask_save_changes(QWidget*, const QString& title,
-                                                     const QString& text) {
+                                                      const QString& text) {
     questions.push_back({title, text});
     if (save_changes_answers.empty()) return SaveChoice::Cancel;
     const SaveChoice answer = save_changes_answers.front();
@@ -89,9 +89,13 @@ TimerQueue::Handle ManualTimerQueue::schedule(int delay_ms, std::function<void()
     return handle;
 }
 
-void ManualTimerQueue::cancel(Handle handle) { entries_.erase(handle); }
+void ManualTimerQueue::cancel(Handle handle) {
+    entries_.erase(handle);
+}
 
-void ManualTimerQueue::cancel_all() { entries_.clear(); }
+void ManualTimerQueue::cancel_all() {
+    entries_.clear();
+}
 
 void ManualTimerQueue::advance(int ms) {
     const int until = now_ + ms;
@@ -99,7 +103,8 @@ void ManualTimerQueue::advance(int ms) {
         // The earliest due entry; among equals the one scheduled first.
         auto next = entries_.end();
         for (auto it = entries_.begin(); it != entries_.end(); ++it)
-            if (it->second.due <= until && (next == entries_.end() || it->second.due < next->second.due))
+            if (it->second.due <= until &&
+                (next == entries_.end() || it->second.due < next->second.due))
                 next = it;
         if (next == entries_.end()) break;
         now_ = std::max(now_, next->second.due);
@@ -127,10 +132,11 @@ bool FakeBrowser::open_url(const QString& url, QString* reason) {
 }
 
 std::optional<PrintDialogResult> ScriptedPrintDialog::choose(QWidget*, QPrinter& printer,
-                                                              int page_count) {
+                                                             int page_count) {
     offered.push_back(page_count);
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), orientation,
-                                      QMarginsF(margin, margin, margin, margin), QPageLayout::Point));
+                                      QMarginsF(margin, margin, margin, margin),
+                                      QPageLayout::Point));
     if (answers.empty()) return std::nullopt;
     std::optional<PrintDialogResult> answer = answers.front();
     answers.pop_front();

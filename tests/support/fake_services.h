@@ -19,7 +19,7 @@
 namespace lumbrel::testing {
 
 class ScriptedDialogs : public Dialogs {
-public:
+  public:
     struct Message {
         QString kind;  // "warning" or "error"
         QString title;
@@ -80,7 +80,7 @@ public:
     void warning(QWidget*, const QString& title, const QString& text) override;
     void error(QWidget*, const QString& title, const QString& text) override;
 
-private:
+  private:
     template <typename T>
     static std::optional<T> next(std::deque<std::optional<T>>& script) {
         if (script.empty()) return std::nullopt;
@@ -92,7 +92,7 @@ private:
 
 // Entries run only when the test moves the clock with advance().
 class ManualTimerQueue : public TimerQueue {
-public:
+  public:
     Handle schedule(int delay_ms, std::function<void()> work) override;
     void cancel(Handle handle) override;
     void cancel_all() override;
@@ -105,7 +105,7 @@ public:
     // Due times of the pending entries, relative to now.
     std::vector<int> pending_delays() const;
 
-private:
+  private:
     struct Entry {
         int due;
         std::function<void()> work;
@@ -116,7 +116,7 @@ private:
 };
 
 class FakeBrowser : public Browser {
-public:
+  public:
     bool accept = true;
     QString refusal = QStringLiteral("no browser");
     std::vector<QString> opened;
@@ -126,7 +126,7 @@ public:
 // Notes the files a fresh copy of the program was started on. Not wired
 // into TestEnv: a test that wants it sets services.starter.
 class FakeProgramStarter : public ProgramStarter {
-public:
+  public:
     bool accept = true;
     std::vector<QString> started;
     bool start_with(const QString& path) override {
@@ -136,7 +136,7 @@ public:
 };
 
 class FixedClock : public Clock {
-public:
+  public:
     QDateTime fixed = QDateTime(QDate(2027, 3, 5), QTime(10, 0));
     QDateTime now() const override { return fixed; }
 };
@@ -144,7 +144,7 @@ public:
 // A print dialog that answers from a script; it sets Letter paper with
 // `margin` points all round in the given orientation, as a printer would.
 class ScriptedPrintDialog : public PrintDialog {
-public:
+  public:
     std::deque<std::optional<PrintDialogResult>> answers;  // empty: cancelled
     std::vector<int> offered;                              // page counts shown
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
@@ -159,20 +159,22 @@ PrintDialogResult print_to_file(const QString& file, int first, int last);
 // The default-app layer with scripted answers, given at once. As on
 // Windows unless `can_make` is set.
 class FakeDefaultApp : public DefaultApp {
-public:
+  public:
     bool is_default = false;
-    bool settings_open = true;  // whether the default-apps screen starts
-    bool can_make = false;      // whether the program can make itself the default
+    bool settings_open = true;          // whether the default-apps screen starts
+    bool can_make = false;              // whether the program can make itself the default
     std::deque<Outcome> make_outcomes;  // answers to make_default; none left: success
-    bool defer = false;  // keep the answers until answer_deferred, as xdg-mime would
+    bool defer = false;                 // keep the answers until answer_deferred, as xdg-mime would
     std::vector<std::function<void(bool)>> deferred;
     int queries = 0;
     int settings_opened = 0;
     int made = 0;
     void query_default(std::function<void(bool)> answer) override {
         ++queries;
-        if (defer) deferred.push_back(std::move(answer));
-        else answer(is_default);
+        if (defer)
+            deferred.push_back(std::move(answer));
+        else
+            answer(is_default);
     }
     void answer_deferred(bool value) {
         std::vector<std::function<void(bool)>> answers;

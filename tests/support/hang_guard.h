@@ -15,7 +15,7 @@
 namespace lumbrel::test_support {
 
 class HangGuard {
-public:
+  public:
     explicit HangGuard(std::string what, std::chrono::seconds limit = std::chrono::seconds(60))
         : what_(std::move(what)) {
         watcher_ = std::thread([this, limit] {
@@ -41,7 +41,7 @@ public:
     HangGuard(const HangGuard&) = delete;
     HangGuard& operator=(const HangGuard&) = delete;
 
-private:
+  private:
     std::string what_;
     std::mutex mutex_;
     std::condition_variable done_;

@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     try {
         const QString out = QString::fromLocal8Bit(argv[1]);
         QByteArray document = lumbrel::fixtures::make_pages(pages);
-        if (argc == 4) document = lumbrel::fixtures::encrypt(document, QString::fromLocal8Bit(argv[3]));
+        if (argc == 4)
+            document = lumbrel::fixtures::encrypt(document, QString::fromLocal8Bit(argv[3]));
         if (!lumbrel::fixtures::write_file(out, document)) {
             std::fprintf(stderr, "make_fixture: cannot write %s\n", argv[1]);
             return 1;

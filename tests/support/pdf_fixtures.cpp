@@ -43,7 +43,6 @@ std::string colour_text(const QColor& colour) {
            num_text(colour.blueF());
 }
 
-
 QPDFObjectHandle helvetica(QPDF& pdf) {
     return pdf.makeIndirectObject(QPDFObjectHandle::parse(
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));

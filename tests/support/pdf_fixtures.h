@@ -21,12 +21,12 @@ struct PageSpec {
     double height = 792;  // media box height, points
     double origin_x = 0;  // media box lower-left corner
     double origin_y = 0;
-    int rotate = 0;                 // /Rotate value, written as given
-    std::optional<QRectF> crop;     // /CropBox (x0, y0, w, h) in default user space
+    int rotate = 0;                     // /Rotate value, written as given
+    std::optional<QRectF> crop;         // /CropBox (x0, y0, w, h) in default user space
     QColor fill = QColor(220, 40, 40);  // the page is filled with this colour,
                                         // leaving a 10 % white margin
-    double user_unit = 1;  // /UserUnit, written when not 1
-    std::string content_tail;  // written at the very end of the page's content
+    double user_unit = 1;               // /UserUnit, written when not 1
+    std::string content_tail;           // written at the very end of the page's content
 };
 
 // A PDF with one page for each entry of `pages`.

@@ -23,10 +23,10 @@ inline QImage render_with_pdftoppm(const QString& pdf, int page, int dpi) {
     QTemporaryDir dir;
     const QString stem = dir.filePath(QStringLiteral("page"));
     const QString n = QString::number(page);
-    run_tool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi),
-                                          QStringLiteral("-f"), n, QStringLiteral("-l"), n,
-                                          QStringLiteral("-png"), QStringLiteral("-singlefile"),
-                                          pdf, stem});
+    run_tool(
+        QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), n, QStringLiteral("-l"),
+         n, QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, stem});
     return QImage(stem + QStringLiteral(".png"));
 }
 

@@ -36,17 +36,21 @@ QByteArray reader_pdf() {
         "<< /Type /Pages /Count 5 /Kids [3 0 R 4 0 R 5 0 R 6 0 R 7 0 R] >>",
     };
     for (int page = 0; page < 5; ++page) {
-        QByteArray annots = page == 0 ? " /Annots [14 0 R 15 0 R 16 0 R 17 0 R 18 0 R 19 0 R 20 0 R 21 0 R]"
-                                      : QByteArray();
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]"
-                          " /Resources << /Font << /F1 8 0 R >> >> /Contents " +
-                          QByteArray::number(9 + page) + " 0 R" + annots + " >>");
+        QByteArray annots =
+            page == 0 ? " /Annots [14 0 R 15 0 R 16 0 R 17 0 R 18 0 R 19 0 R 20 0 R 21 0 R]"
+                      : QByteArray();
+        objects.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]"
+            " /Resources << /Font << /F1 8 0 R >> >> /Contents " +
+            QByteArray::number(9 + page) + " 0 R" + annots + " >>");
     }
     objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     objects.push_back(stream(page_content("0.8 0.1 0.1", {"First page", "Copy this line please"})));
-    objects.push_back(stream(page_content("0.1 0.6 0.1", {"Second page", "the zebracorn lives here"})));
+    objects.push_back(
+        stream(page_content("0.1 0.6 0.1", {"Second page", "the zebracorn lives here"})));
     objects.push_back(stream(page_content("0.1 0.1 0.8", {"Third page"})));
-    objects.push_back(stream(page_content("0.8 0.6 0", {"Fourth page", "zebracorn one and Zebracorn two"})));
+    objects.push_back(
+        stream(page_content("0.8 0.6 0", {"Fourth page", "zebracorn one and Zebracorn two"})));
     objects.push_back(stream(page_content("0.6 0 0.6", {"Fifth page"})));
     // Page 1's links, one under another from y = 600 down, 20 points high.
     objects.push_back(link("72 600 300 620", "/Dest [5 0 R /XYZ 0 500 0]"));
@@ -58,10 +62,12 @@ QByteArray reader_pdf() {
     objects.push_back(link("72 360 300 380", "/A << /S /Launch /F (calc.exe) >>"));
     objects.push_back(link("72 320 300 340", "/A << /S /URI /URI (javascript:alert\\(1\\)) >>"));
     objects.push_back("<< /Type /Outlines /First 23 0 R /Last 25 0 R /Count 3 >>");
-    objects.push_back("<< /Title (Part A) /Parent 22 0 R /Next 25 0 R /First 24 0 R /Last 24 0 R"
-                      " /Count 1 /Dest [3 0 R /Fit] >>");
+    objects.push_back(
+        "<< /Title (Part A) /Parent 22 0 R /Next 25 0 R /First 24 0 R /Last 24 0 R"
+        " /Count 1 /Dest [3 0 R /Fit] >>");
     objects.push_back("<< /Title (Section A.1) /Parent 23 0 R /Dest (chapter2) >>");
-    objects.push_back("<< /Title (Part B) /Parent 22 0 R /Prev 23 0 R /Dest [6 0 R /XYZ 0 400 0] >>");
+    objects.push_back(
+        "<< /Title (Part B) /Parent 22 0 R /Prev 23 0 R /Dest [6 0 R /XYZ 0 400 0] >>");
     return raw_pdf(objects);
 }
 

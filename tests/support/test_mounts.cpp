@@ -1,15 +1,15 @@
 #include "test_mounts.h"
 
-#include <QFile>
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QFile>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 
 namespace lumbrel::testing {
 
@@ -26,7 +26,8 @@ bool write_proc(const char* file, const QByteArray& text) {
 }
 
 QString system_reason(const char* what) {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("%1: %2").arg(QLatin1String(what),
+                                        QString::fromLocal8Bit(std::strerror(errno)));
 }
 
 std::atomic<long> room_left{0};
@@ -85,8 +86,8 @@ std::unique_ptr<ScopedMount> ScopedMount::bind(const QString& source, const QStr
         *why = reason;
         return nullptr;
     }
-    if (::mount(QFile::encodeName(source).constData(), QFile::encodeName(onto).constData(),
-                nullptr, MS_BIND, nullptr) != 0) {
+    if (::mount(QFile::encodeName(source).constData(), QFile::encodeName(onto).constData(), nullptr,
+                MS_BIND, nullptr) != 0) {
         *why = system_reason("bind mount refused");
         return nullptr;
     }
@@ -99,8 +100,8 @@ std::unique_ptr<ScopedMount> ScopedMount::tmpfs(const QString& onto, int kib, QS
         return nullptr;
     }
     const QByteArray options = "size=" + QByteArray::number(kib) + "k,mode=0777";
-    if (::mount("tmpfs", QFile::encodeName(onto).constData(), "tmpfs", 0,
-                options.constData()) != 0) {
+    if (::mount("tmpfs", QFile::encodeName(onto).constData(), "tmpfs", 0, options.constData()) !=
+        0) {
         *why = system_reason("tmpfs mount refused");
         return nullptr;
     }
@@ -112,7 +113,8 @@ ScopedMount::~ScopedMount() {
 }
 
 bool on_other_volumes(const QString& a, const QString& b) {
-    struct stat first {}, second {};
+    struct stat first {
+    }, second{};
     return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
            ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev != second.st_dev;
 }

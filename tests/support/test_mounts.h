@@ -23,7 +23,7 @@ QString mount_unavailable_reason();
 
 // A mount that is undone when this goes.
 class ScopedMount {
-public:
+  public:
     // `source` shown again at `onto`, an existing folder.
     static std::unique_ptr<ScopedMount> bind(const QString& source, const QString& onto,
                                              QString* why);
@@ -33,7 +33,7 @@ public:
     ScopedMount(const ScopedMount&) = delete;
     ScopedMount& operator=(const ScopedMount&) = delete;
 
-private:
+  private:
     explicit ScopedMount(QString at) : at_(std::move(at)) {}
     QString at_;
 };
@@ -44,7 +44,7 @@ bool on_other_volumes(const QString& a, const QString& b);
 // Puts other write and flush calls into the file code for as long as it
 // lives, then the system's back.
 class StagedFileCalls {
-public:
+  public:
     explicit StagedFileCalls(PosixFileCalls calls) { posix_file_calls() = calls; }
     ~StagedFileCalls() { posix_file_calls() = system_file_calls(); }
     StagedFileCalls(const StagedFileCalls&) = delete;

@@ -4,10 +4,10 @@
 
 #include <QElapsedTimer>
 #include <QGraphicsScene>
-#include <QThread>
 #include <QGraphicsSimpleTextItem>
 #include <QScrollBar>
 #include <QStringList>
+#include <QThread>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -15,19 +15,18 @@
 #include "app/pdfviewer.h"
 #include "app/status_strip.h"
 #include "app/toolbar.h"
+#include "fake_services.h"
 #include "find/find_bar.h"
 #include "find/text_selection.h"
 #include "folders/folder_actions.h"
 #include "markup/markup_editor.h"
 #include "notices/notice_bars.h"
 #include "output/document_output.h"
+#include "pdf_fixtures.h"
 #include "session/document_session.h"
 #include "view/document_area.h"
 #include "view/document_links.h"
 #include "view/outline_panel.h"
-#include "fake_services.h"
-#include "markup/markup_editor.h"
-#include "pdf_fixtures.h"
 #include "view/page_canvas.h"
 #include "view/page_view.h"
 
@@ -97,7 +96,8 @@ struct ViewerHarness {
     // The texts drawn on the page canvas, top to bottom.
     QStringList canvas_texts() const {
         QStringList texts;
-        QList<QGraphicsItem*> all = viewer->parts().view->canvas()->scene()->items(Qt::AscendingOrder);
+        QList<QGraphicsItem*> all =
+            viewer->parts().view->canvas()->scene()->items(Qt::AscendingOrder);
         std::sort(all.begin(), all.end(),
                   [](QGraphicsItem* a, QGraphicsItem* b) { return a->pos().y() < b->pos().y(); });
         for (QGraphicsItem* item : all)
@@ -264,12 +264,17 @@ inline void restyle(PdfViewer& v, Change change) {
 
 }  // namespace lumbrel::testing
 
-
 namespace lumbrel {
 
 // Failed comparisons name the kinds and tools.
-inline char* toString(MarkKind kind) { return QTest::toString(to_string(kind)); }
-inline char* toString(Tool tool) { return QTest::toString(to_string(tool)); }
-inline char* toString(HandleKind kind) { return QTest::toString(to_string(kind)); }
+inline char* toString(MarkKind kind) {
+    return QTest::toString(to_string(kind));
+}
+inline char* toString(Tool tool) {
+    return QTest::toString(to_string(tool));
+}
+inline char* toString(HandleKind kind) {
+    return QTest::toString(to_string(kind));
+}
 
 }  // namespace lumbrel

@@ -28,11 +28,11 @@
 #include <vector>
 
 #include "document_fixtures.h"
+#include "external_tools.h"
 #include "markup/fonts.h"
 #include "markup/markup_record.h"
 #include "output/composer.h"
 #include "output/page_count_check.h"
-#include "external_tools.h"
 #include "pdf_fixtures.h"
 #include "view/checked_open.h"
 
@@ -52,14 +52,15 @@ QStringList with_password(QStringList args, const QString& password) {
 // qpdf --check: exit code 0 (clean) or 3 (warnings only), never errors.
 int qpdf_check(const QByteArray& pdf, const QString& password = {}) {
     PdfFile file(pdf);
-    return run(QStringLiteral("qpdf"), with_password({QStringLiteral("--check"), file.path()}, password))
+    return run(QStringLiteral("qpdf"),
+               with_password({QStringLiteral("--check"), file.path()}, password))
         .exit_code;
 }
 
 QJsonObject qpdf_json(const QByteArray& pdf, const QString& password = {}) {
     PdfFile file(pdf);
     const ToolRun json = run(QStringLiteral("qpdf"),
-                         with_password({QStringLiteral("--json"), file.path()}, password));
+                             with_password({QStringLiteral("--json"), file.path()}, password));
     EXPECT_EQ(json.exit_code, 0) << json.err.toStdString();
     return QJsonDocument::fromJson(json.out).object();
 }
@@ -68,7 +69,8 @@ QString pdfinfo_field(const QByteArray& pdf, const QString& field, const QString
     PdfFile file(pdf);
     QStringList args = {file.path()};
     if (!password.isEmpty()) args = {QStringLiteral("-upw"), password, file.path()};
-    for (const QString& line : QString::fromUtf8(run(QStringLiteral("pdfinfo"), args).out).split('\n')) {
+    for (const QString& line :
+         QString::fromUtf8(run(QStringLiteral("pdfinfo"), args).out).split('\n')) {
         if (line.startsWith(field + QLatin1Char(':'))) return line.mid(field.size() + 1).trimmed();
     }
     return QString();
@@ -78,10 +80,17 @@ QString pdfinfo_field(const QByteArray& pdf, const QString& field, const QString
 QImage render(const QByteArray& pdf, int page, double dpi, const QString& password = {}) {
     PdfFile file(pdf);
     const QString n = QString::number(page + 1);
-    QStringList args = {QStringLiteral("-png"), QStringLiteral("-singlefile"),
-                        QStringLiteral("-cropbox"), QStringLiteral("-r"), QString::number(dpi),
-                        QStringLiteral("-f"), n, QStringLiteral("-l"), n};
-    if (!password.isEmpty()) args << QStringLiteral("-opw") << password << QStringLiteral("-upw") << password;
+    QStringList args = {QStringLiteral("-png"),
+                        QStringLiteral("-singlefile"),
+                        QStringLiteral("-cropbox"),
+                        QStringLiteral("-r"),
+                        QString::number(dpi),
+                        QStringLiteral("-f"),
+                        n,
+                        QStringLiteral("-l"),
+                        n};
+    if (!password.isEmpty())
+        args << QStringLiteral("-opw") << password << QStringLiteral("-upw") << password;
     const QString prefix = file.scratch(QStringLiteral("page"));
     args << file.path() << prefix;
     run(QStringLiteral("pdftoppm"), args);
@@ -146,15 +155,17 @@ DocumentParts parts_of(const QByteArray& pdf, const QString& password = {}) {
         // qpdf marks text values "u:".
         QString value = f.value(QStringLiteral("value")).toVariant().toString();
         if (value.startsWith(QStringLiteral("u:"))) value = value.mid(2);
-        parts.fields << f.value(QStringLiteral("fullname")).toString() + QStringLiteral(" = ") + value;
+        parts.fields << f.value(QStringLiteral("fullname")).toString() + QStringLiteral(" = ") +
+                            value;
     }
     parts.attachments = json.value(QStringLiteral("attachments")).toObject().keys();
     for (const QJsonValue& label : json.value(QStringLiteral("pagelabels")).toArray()) {
         const QJsonObject l = label.toObject();
         parts.labels << QString::number(l.value(QStringLiteral("index")).toInt()) +
                             QStringLiteral(": ") +
-                            QString::fromUtf8(QJsonDocument(l.value(QStringLiteral("label")).toObject())
-                                                  .toJson(QJsonDocument::Compact));
+                            QString::fromUtf8(
+                                QJsonDocument(l.value(QStringLiteral("label")).toObject())
+                                    .toJson(QJsonDocument::Compact));
     }
     return parts;
 }
@@ -203,15 +214,16 @@ std::vector<int> destinations(const QByteArray& pdf) {
 
 TEST(ComposedDocument, KeepsEverythingAroundThePages) {
     const QByteArray source = fixtures::rich_document();
-    const ComposedPdf result =
-        compose(source, {filled_box(0, QRectF(100, 300, 120, 40)), filled_box(2, QRectF(50, 50, 60, 30))});
+    const ComposedPdf result = compose(
+        source, {filled_box(0, QRectF(100, 300, 120, 40)), filled_box(2, QRectF(50, 50, 60, 30))});
     ASSERT_FALSE(result.failed()) << result.error.toStdString();
     const QByteArray& copy = result.bytes;
     EXPECT_EQ(qpdf_check(copy), 0);
 
     const DocumentParts before = parts_of(source);
     const DocumentParts after = parts_of(copy);
-    EXPECT_EQ(before.outline, (QStringList{QStringLiteral("Chapter two"), QStringLiteral("Appendix")}));
+    EXPECT_EQ(before.outline,
+              (QStringList{QStringLiteral("Chapter two"), QStringLiteral("Appendix")}));
     EXPECT_EQ(after.outline, before.outline);
     EXPECT_EQ(before.fields, QStringList{QStringLiteral("city = Lisbon")});
     EXPECT_EQ(after.fields, before.fields);
@@ -230,8 +242,8 @@ TEST(ComposedDocument, KeepsEverythingAroundThePages) {
     EXPECT_EQ(pdfinfo_field(copy, QStringLiteral("Metadata Stream")), QStringLiteral("yes"));
     EXPECT_EQ(pdfinfo_field(copy, QStringLiteral("Pages")), QStringLiteral("4"));
     PdfFile file(copy);
-    const ToolRun attachment = run(QStringLiteral("qpdf"),
-                               {QStringLiteral("--show-attachment=notes.txt"), file.path()});
+    const ToolRun attachment =
+        run(QStringLiteral("qpdf"), {QStringLiteral("--show-attachment=notes.txt"), file.path()});
     EXPECT_EQ(attachment.out, QByteArray("attached notes"));
     QPDF doc;
     doc.setSuppressWarnings(true);
@@ -283,18 +295,21 @@ TEST_P(ComposedProtection, CopyStaysProtectedWithTheSamePassword) {
     const ProtectionCase& c = GetParam();
     const QByteArray source =
         c.encrypt(fixtures::make_pages(2), c.user_password, QStringLiteral("owner-secret"));
-    const ComposedPdf result = compose(source, {filled_box(1, QRectF(100, 100, 100, 40))}, c.opened_with);
+    const ComposedPdf result =
+        compose(source, {filled_box(1, QRectF(100, 100, 100, 40))}, c.opened_with);
     ASSERT_FALSE(result.failed()) << result.error.toStdString();
     EXPECT_EQ(qpdf_check(result.bytes, c.opened_with), 0);
 
     PdfFile before(source);
     PdfFile after(result.bytes);
     // --requires-password: 0 when a password is needed, 2 when not.
-    EXPECT_EQ(run(QStringLiteral("qpdf"), {QStringLiteral("--requires-password"), after.path()}).exit_code,
-              run(QStringLiteral("qpdf"), {QStringLiteral("--requires-password"), before.path()}).exit_code);
+    EXPECT_EQ(run(QStringLiteral("qpdf"), {QStringLiteral("--requires-password"), after.path()})
+                  .exit_code,
+              run(QStringLiteral("qpdf"), {QStringLiteral("--requires-password"), before.path()})
+                  .exit_code);
     const QStringList show = {QStringLiteral("--show-encryption")};
-    const ToolRun source_encryption =
-        run(QStringLiteral("qpdf"), with_password(show + QStringList{before.path()}, c.opened_with));
+    const ToolRun source_encryption = run(
+        QStringLiteral("qpdf"), with_password(show + QStringList{before.path()}, c.opened_with));
     const ToolRun copy_encryption =
         run(QStringLiteral("qpdf"), with_password(show + QStringList{after.path()}, c.opened_with));
     EXPECT_EQ(copy_encryption.out, source_encryption.out);
@@ -315,14 +330,17 @@ QByteArray r4(const QByteArray& pdf, const QString& user, const QString& owner) 
 
 INSTANTIATE_TEST_SUITE_P(
     ComposedDocument, ComposedProtection,
-    ::testing::Values(
-        ProtectionCase{"aes256_r6_user_password", r6, QStringLiteral("secret"), QStringLiteral("secret")},
-        ProtectionCase{"aes128_r4_user_password", r4, QStringLiteral("secret"), QStringLiteral("secret")},
-        ProtectionCase{"r6_opened_with_owner_password", r6, QStringLiteral("secret"),
-                       QStringLiteral("owner-secret")},
-        ProtectionCase{"r6_permissions_only", r6, QString(), QString()},
-        ProtectionCase{"r4_permissions_only", r4, QString(), QString()}),
-    [](const ::testing::TestParamInfo<ProtectionCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(ProtectionCase{"aes256_r6_user_password", r6, QStringLiteral("secret"),
+                                     QStringLiteral("secret")},
+                      ProtectionCase{"aes128_r4_user_password", r4, QStringLiteral("secret"),
+                                     QStringLiteral("secret")},
+                      ProtectionCase{"r6_opened_with_owner_password", r6, QStringLiteral("secret"),
+                                     QStringLiteral("owner-secret")},
+                      ProtectionCase{"r6_permissions_only", r6, QString(), QString()},
+                      ProtectionCase{"r4_permissions_only", r4, QString(), QString()}),
+    [](const ::testing::TestParamInfo<ProtectionCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // The pages of a file whose attachments alone are encrypted show without
 // a password; composing needs it, and says so, and the copy keeps the
@@ -344,8 +362,9 @@ TEST(ComposedDocument, AttachmentsOnlyEncryptionAsksForThePassword) {
     // The attachment comes out of the copy as it comes out of the file.
     auto attachment_of = [](const QByteArray& pdf) {
         PdfFile file(pdf);
-        return run(QStringLiteral("qpdf"), {QStringLiteral("--password=files-pw"),
-                                            QStringLiteral("--show-attachment=secret.txt"), file.path()})
+        return run(QStringLiteral("qpdf"),
+                   {QStringLiteral("--password=files-pw"),
+                    QStringLiteral("--show-attachment=secret.txt"), file.path()})
             .out;
     };
     EXPECT_FALSE(attachment_of(source).isEmpty());
@@ -390,8 +409,10 @@ TEST_P(ComposedMarks, ShowAtTheirPlaceAndSize) {
         compose(source, {filled_box(0, QRectF(100, 100, 50, 50)), filled_box(1, mark)});
     ASSERT_FALSE(result.failed()) << result.error.toStdString();
     EXPECT_TRUE(result.unmarked_pages.empty());
-    if (c.clean) EXPECT_EQ(qpdf_check(result.bytes), 0);
-    else EXPECT_NE(qpdf_check(result.bytes), 2);
+    if (c.clean)
+        EXPECT_EQ(qpdf_check(result.bytes), 0);
+    else
+        EXPECT_NE(qpdf_check(result.bytes), 2);
 
     EXPECT_TRUE(close_to(render(result.bytes, 0, 72).pixel(125, 125), BLUE));
     // Rendered at least 120 pixels across its narrow side (at most 3000
@@ -435,14 +456,17 @@ INSTANTIATE_TEST_SUITE_P(
     ComposedDocument, ComposedMarks,
     ::testing::Values(
         MarkPageCase{"content_ends_inside_an_array", ending_with("[ (unfinished) 1 2"), false},
-        MarkPageCase{"content_ends_inside_a_dictionary", ending_with("<< /Key /Value /Other"), false},
+        MarkPageCase{"content_ends_inside_a_dictionary", ending_with("<< /Key /Value /Other"),
+                     false},
         MarkPageCase{"content_ends_inside_nested_objects", ending_with("[ << /A [ 1 2"), false},
         MarkPageCase{"content_ends_inside_an_inline_image",
-                     ending_with("q 10 0 0 10 20 20 cm BI /W 4 /H 4 /CS /G /BPC 8 ID \x01\x02\x03"), false},
+                     ending_with("q 10 0 0 10 20 20 cm BI /W 4 /H 4 /CS /G /BPC 8 ID \x01\x02\x03"),
+                     false},
         MarkPageCase{"content_ends_inside_an_inline_image_dictionary",
                      ending_with("BI /W 4 /H 4 /CS"), false},
         MarkPageCase{"content_ends_inside_a_string", ending_with("BT (never (closed) ET"), false},
-        MarkPageCase{"content_leaves_the_state_changed", ending_with("q 0 0 1 0 k 3 0 0 3 0 0 cm"), true},
+        MarkPageCase{"content_leaves_the_state_changed", ending_with("q 0 0 1 0 k 3 0 0 3 0 0 cm"),
+                     true},
         MarkPageCase{"user_unit_1", sized(300, 400, 1), true},
         MarkPageCase{"user_unit_1_5", sized(300, 400, 1.5), true},
         MarkPageCase{"user_unit_2", sized(300, 400, 2), true},
@@ -451,7 +475,9 @@ INSTANTIATE_TEST_SUITE_P(
         MarkPageCase{"three_point_page", sized(3, 3), true},
         MarkPageCase{"one_by_two_hundred_points", sized(1, 200), true},
         MarkPageCase{"large_page_with_user_unit", sized(10000, 8000, 2), true}),
-    [](const ::testing::TestParamInfo<MarkPageCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<MarkPageCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // A page no drawing can fit (far longer than it is wide) keeps its content
 // and goes without its marks; every other page has its own, and the
@@ -460,22 +486,24 @@ TEST(ComposedDocument, APageTooLongToDrawOnIsLeftAsItWas) {
     PageSpec letter;
     letter.fill = QColor(230, 230, 230);
     const QByteArray source = fixtures::make_pdf({letter, sized(2, 14400), letter});
-    const ComposedPdf result =
-        compose(source, {filled_box(0, QRectF(100, 100, 50, 50)), filled_box(1, QRectF(0, 10, 2, 100)),
-                         filled_box(2, QRectF(100, 100, 50, 50))});
+    const ComposedPdf result = compose(
+        source, {filled_box(0, QRectF(100, 100, 50, 50)), filled_box(1, QRectF(0, 10, 2, 100)),
+                 filled_box(2, QRectF(100, 100, 50, 50))});
     ASSERT_FALSE(result.failed()) << result.error.toStdString();
     EXPECT_EQ(result.unmarked_pages, std::vector<int>{1});
     EXPECT_EQ(qpdf_check(result.bytes), 0);
     EXPECT_TRUE(close_to(render(result.bytes, 0, 72).pixel(125, 125), BLUE));
     EXPECT_TRUE(close_to(render(result.bytes, 2, 72).pixel(125, 125), BLUE));
-    EXPECT_EQ(unmarked_pages_warning(OutputAction::Print, result.unmarked_pages),
-              QStringLiteral("Your mark-ups on page 2 could not be drawn there: the page is too small "
-                             "or too long to draw on. The PDF was printed without them; every other "
-                             "page has its mark-ups."));
-    EXPECT_EQ(unmarked_pages_warning(OutputAction::Save, {1, 4, 6}),
-              QStringLiteral("Your mark-ups on pages 2, 5 and 7 could not be drawn there: the page is "
-                             "too small or too long to draw on. The PDF was saved without them; every "
-                             "other page has its mark-ups."));
+    EXPECT_EQ(
+        unmarked_pages_warning(OutputAction::Print, result.unmarked_pages),
+        QStringLiteral("Your mark-ups on page 2 could not be drawn there: the page is too small "
+                       "or too long to draw on. The PDF was printed without them; every other "
+                       "page has its mark-ups."));
+    EXPECT_EQ(
+        unmarked_pages_warning(OutputAction::Save, {1, 4, 6}),
+        QStringLiteral("Your mark-ups on pages 2, 5 and 7 could not be drawn there: the page is "
+                       "too small or too long to draw on. The PDF was saved without them; every "
+                       "other page has its mark-ups."));
 }
 
 // ---- What the engine is given --------------------------------------------------

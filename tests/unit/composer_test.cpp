@@ -35,12 +35,12 @@
 #include <string>
 #include <vector>
 
+#include "external_tools.h"
 #include "markup/fonts.h"
 #include "markup/markup_record.h"
 #include "markup/wrap_lines.h"
 #include "output/composer.h"
 #include "output/page_count_check.h"
-#include "external_tools.h"
 #include "pdf_fixtures.h"
 #include "view/page_info.h"
 
@@ -57,8 +57,7 @@ using tools::ToolRun;
 // qpdf finds nothing to complain about: no errors, no warnings.
 void expect_clean(const QByteArray& pdf) {
     PdfFile file(pdf);
-    const ToolRun check =
-        run(QStringLiteral("qpdf"), {QStringLiteral("--check"), file.path()});
+    const ToolRun check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), file.path()});
     EXPECT_EQ(check.exit_code, 0) << check.out.toStdString() << check.err.toStdString();
     EXPECT_TRUE(check.out.contains("No syntax or stream encoding errors found"))
         << check.out.toStdString();
@@ -541,8 +540,8 @@ TEST(ComposerNotes, BreakWhereTheirOwnFaceRunsOut) {
           QStringLiteral("Calibri-Italic"), QStringLiteral("Calibri-BoldItalic")},
          {carlito + "Regular.ttf", carlito + "Bold.ttf", carlito + "Italic.ttf",
           carlito + "BoldItalic.ttf"}});
-    const QString text = QStringLiteral(
-        "Please sign where the arrow points and return the second copy by Friday");
+    const QString text =
+        QStringLiteral("Please sign where the arrow points and return the second copy by Friday");
     struct Case {
         const char* family;
         bool bold;
@@ -603,8 +602,8 @@ TEST(ComposerHighlight, TextUnderTheBarStaysReadable) {
     words.colour = QStringLiteral("#000000");
     const QByteArray with_text = composed(fixtures::make_pdf({white_page()}), {words});
     const QRectF bar(90, 95, 300, 55);
-    const QByteArray out = composed(
-        with_text, {shape(MarkKind::Highlight, 0, bar, "#000000", "#FFF06A")});
+    const QByteArray out =
+        composed(with_text, {shape(MarkKind::Highlight, 0, bar, "#000000", "#FFF06A")});
     expect_clean(out);
     const double scale = 2;
     const QImage image = render(out, 0, scale, bar);
@@ -709,12 +708,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {thick(shape(MarkKind::Line, 0, QRectF(100, 300, 150, -90)))},
                   {{{175, 255}, BLUE}, {{175, 300}, WHITE}}},
         // Lines run from their start to (x + w, y + h) in every quadrant.
-        ShapeCase{"line_going_up_and_left",
-                  {thick(shape(MarkKind::Line, 0, QRectF(250, 190, -150, -90)))},
-                  {{{175, 145}, BLUE}, {{110, 106}, BLUE}, {{175, 190}, WHITE}, {{260, 196}, WHITE}}},
-        ShapeCase{"line_going_down_and_left",
-                  {thick(shape(MarkKind::Line, 0, QRectF(250, 100, -150, 90)))},
-                  {{{175, 145}, BLUE}, {{110, 184}, BLUE}, {{175, 100}, WHITE}, {{95, 193}, WHITE}}},
+        ShapeCase{
+            "line_going_up_and_left",
+            {thick(shape(MarkKind::Line, 0, QRectF(250, 190, -150, -90)))},
+            {{{175, 145}, BLUE}, {{110, 106}, BLUE}, {{175, 190}, WHITE}, {{260, 196}, WHITE}}},
+        ShapeCase{
+            "line_going_down_and_left",
+            {thick(shape(MarkKind::Line, 0, QRectF(250, 100, -150, 90)))},
+            {{{175, 145}, BLUE}, {{110, 184}, BLUE}, {{175, 100}, WHITE}, {{95, 193}, WHITE}}},
         // An arrow pointing up and left has its head at its end, there.
         ShapeCase{"arrow_going_up_and_left",
                   {shape(MarkKind::Arrow, 0, QRectF(250, 190, -150, -90))},
@@ -804,8 +805,9 @@ TEST_P(ComposerPlacement, MarkLandsWhereThePageViewShowedIt) {
     const QRectF bar(30, 40, 120, 30);
     const QRectF tick(shown.width() - 80, shown.height() - 60, 50, 40);
     MarkupRecord words = note(0, 30, 90, QStringLiteral("Upright words"), 12);
-    const QByteArray out = composed(source, {shape(MarkKind::Highlight, 0, bar, "#000000", "#0000FF"),
-                                             words, thick(shape(MarkKind::Check, 0, tick, "#00C000"), 4)});
+    const QByteArray out =
+        composed(source, {shape(MarkKind::Highlight, 0, bar, "#000000", "#0000FF"), words,
+                          thick(shape(MarkKind::Check, 0, tick, "#00C000"), 4)});
     expect_clean(out);
 
     const double scale = 2;
@@ -1002,8 +1004,9 @@ TEST_P(ComposerPasswords, OutputOpensWithTheSamePassword) {
     const QByteArray source =
         fixtures::encrypt(fixtures::make_pdf({white_page()}), c.user_password);
     const QRectF box(100, 100, 100, 40);
-    const ComposedPdf result = composed_pdf(
-        source, c.remembered, {shape(MarkKind::Highlight, 0, box, "#000000", "#0000FF")}, FontRegistry());
+    const ComposedPdf result =
+        composed_pdf(source, c.remembered,
+                     {shape(MarkKind::Highlight, 0, box, "#000000", "#0000FF")}, FontRegistry());
     if (!c.works) {
         EXPECT_EQ(result.bytes, source);
         EXPECT_EQ(result.error, QString::fromLatin1(LOCKED_TEXT));
@@ -1098,9 +1101,10 @@ INSTANTIATE_TEST_SUITE_P(
             "empty_colour", one_page,
             with(note(0, 10, 10, QStringLiteral("hi")), [](MarkupRecord& r) { r.colour.clear(); }),
             "#RRGGBB"},
-        FailureCase{"short_fill", one_page,
-                    with(shape(MarkKind::Ellipse, 0, BOX), [](MarkupRecord& r) { r.fill = "#12345"; }),
-                    "\"#12345\""},
+        FailureCase{
+            "short_fill", one_page,
+            with(shape(MarkKind::Ellipse, 0, BOX), [](MarkupRecord& r) { r.fill = "#12345"; }),
+            "\"#12345\""},
         FailureCase{
             "ink_colour", one_page,
             with(ink(0, {{1, 1}, {5, 5}}, 2), [](MarkupRecord& r) { r.colour = "#12345G"; }),
@@ -1123,8 +1127,9 @@ TEST(ComposerWarning, NamesTheUsersAction) {
         OutputAction action;
         const char* done;
     };
-    const Case cases[] = {
-        {OutputAction::Save, "saved"}, {OutputAction::Move, "moved"}, {OutputAction::Print, "printed"}};
+    const Case cases[] = {{OutputAction::Save, "saved"},
+                          {OutputAction::Move, "moved"},
+                          {OutputAction::Print, "printed"}};
     for (const Case& c : cases) {
         EXPECT_EQ(compose_warning(c.action, QStringLiteral("Bad colour.")),
                   QStringLiteral("Could not add your mark-ups to the PDF, so it was %1 without "
@@ -1138,7 +1143,8 @@ TEST(ComposerWarning, NamesTheUsersAction) {
 // shows (a damaged page tree) has fewer pages too.
 TEST(ComposedCopyPages, MustMatchThePagesShown) {
     const MarkupRecord mark = shape(MarkKind::Rect, 0, QRectF(10, 10, 20, 20));
-    const ComposedPdf three = composed_pdf(fixtures::make_pages(3), QString(), {mark}, FontRegistry());
+    const ComposedPdf three =
+        composed_pdf(fixtures::make_pages(3), QString(), {mark}, FontRegistry());
     ASSERT_FALSE(three.failed()) << three.error.toStdString();
     struct Case {
         const char* name;

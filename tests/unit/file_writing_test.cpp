@@ -69,7 +69,8 @@ bool same_time(const struct stat& a, const struct stat& b) {
 
 std::vector<QString> entries(const QString& dir) {
     std::vector<QString> names;
-    for (const QString& name : QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+    for (const QString& name :
+         QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
         names.push_back(name);
     std::sort(names.begin(), names.end());
     return names;
@@ -88,7 +89,8 @@ TEST(FileIdentity, SameFileWhateverPathLeadsToIt) {
     put(dir.filePath("b/other.pdf"), "one");
     QDir().mkpath(dir.filePath("c"));
     ASSERT_EQ(::link(QFile::encodeName(a).constData(),
-                     QFile::encodeName(dir.filePath("c/report.pdf")).constData()), 0);
+                     QFile::encodeName(dir.filePath("c/report.pdf")).constData()),
+              0);
     ASSERT_TRUE(QFile::link(dir.filePath("a"), dir.filePath("a-link")));
     struct Case {
         const char* name;

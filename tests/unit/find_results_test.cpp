@@ -41,13 +41,13 @@ TEST_P(FindResultsArrival, CurrentHitStaysTheFirstFound) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindResultsArrival,
-    ::testing::Values(
-        ArrivalCase{"in_order", {{0, 2}, {3, 1}}, 3, 0, 0},
-        ArrivalCase{"from_the_middle", {{4, 2}, {7, 1}}, 3, 0, 4},
-        // The search started at page 4 and wrapped round to pages 0 and 2:
-        // their hits come first in document order, the current hit stays.
-        ArrivalCase{"wrapped_round", {{4, 2}, {7, 1}, {0, 3}, {2, 1}}, 7, 4, 4},
-        ArrivalCase{"empty_pages_ignored", {{1, 0}, {5, 1}, {6, 0}, {0, 2}}, 3, 2, 5}),
+    ::testing::Values(ArrivalCase{"in_order", {{0, 2}, {3, 1}}, 3, 0, 0},
+                      ArrivalCase{"from_the_middle", {{4, 2}, {7, 1}}, 3, 0, 4},
+                      // The search started at page 4 and wrapped round to pages 0 and 2:
+                      // their hits come first in document order, the current hit stays.
+                      ArrivalCase{"wrapped_round", {{4, 2}, {7, 1}, {0, 3}, {2, 1}}, 7, 4, 4},
+                      ArrivalCase{
+                          "empty_pages_ignored", {{1, 0}, {5, 1}, {6, 0}, {0, 2}}, 3, 2, 5}),
     [](const ::testing::TestParamInfo<ArrivalCase>& info) { return info.param.name; });
 
 TEST(FindResults, StepWrapsRoundBothWays) {

@@ -6,7 +6,9 @@ using namespace lumbrel;
 
 namespace {
 
-SettingsRecord record_from(const char* json) { return SettingsRecord::parse(json); }
+SettingsRecord record_from(const char* json) {
+    return SettingsRecord::parse(json);
+}
 
 std::vector<QString> labels(const FolderList& list) {
     std::vector<QString> out;
@@ -27,14 +29,18 @@ TEST(FolderLists, WhatIsStoredDecidesBothLists) {
     };
     const Case cases[] = {
         {"nothing stored", "{}", DEFAULT_LABELS, DEFAULT_LABELS},
-        {"both usable", R"({"destinations":[{"label":"A","path":"/a"}],
+        {"both usable",
+         R"({"destinations":[{"label":"A","path":"/a"}],
                             "sources":[{"label":"B","path":"/b"}]})",
-         {"A"}, {"B"}},
+         {"A"},
+         {"B"}},
         {"sources empty", R"({"destinations":[{"label":"A"}],"sources":[]})", {"A"}, {"A"}},
         {"sources not a list", R"({"destinations":[{"label":"A"}],"sources":"x"})", {"A"}, {"A"}},
-        {"destinations unusable", R"({"destinations":[{"path":"/x"},3,"y"],
+        {"destinations unusable",
+         R"({"destinations":[{"path":"/x"},3,"y"],
                                       "sources":[{"label":"B"}]})",
-         DEFAULT_LABELS, {"B"}},
+         DEFAULT_LABELS,
+         {"B"}},
         {"neither usable", R"({"destinations":[],"sources":[{"label":"   "}]})", DEFAULT_LABELS,
          DEFAULT_LABELS},
     };

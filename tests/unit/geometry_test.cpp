@@ -48,7 +48,8 @@ TEST(Geometry, ParsesWhatTheWindowSystemWrites) {
 TEST(Geometry, RoundTrips) {
     const auto g = parse_geometry(format_geometry(1234, 567, -1920, 35));
     ASSERT_TRUE(g);
-    EXPECT_EQ(format_geometry(g->width, g->height, g->x, g->y), QStringLiteral("1234x567+-1920+35"));
+    EXPECT_EQ(format_geometry(g->width, g->height, g->x, g->y),
+              QStringLiteral("1234x567+-1920+35"));
 }
 
 TEST(Geometry, DevicePixelsAndScaledPixels) {
@@ -60,13 +61,32 @@ TEST(Geometry, DevicePixelsAndScaledPixels) {
         WindowGeometry scaled;
     };
     const Case cases[] = {
-        {"100 %: the same numbers", {1100, 850, true, 52, 52}, {0, 0}, 1.0, {1100, 850, true, 52, 52}},
+        {"100 %: the same numbers",
+         {1100, 850, true, 52, 52},
+         {0, 0},
+         1.0,
+         {1100, 850, true, 52, 52}},
         {"150 %", {1650, 1275, true, 90, 30}, {0, 0}, 1.5, {1100, 850, true, 60, 20}},
-        {"150 %, to the nearest pixel", {1100, 850, true, 3, 3}, {0, 0}, 1.5, {733, 567, true, 2, 2}},
-        {"200 %, halves to the even pixel", {805, 607, true, 5, 7}, {0, 0}, 2.0, {402, 304, true, 2, 4}},
-        {"200 % on a second screen to the right", {2200, 1700, true, 2020, 100}, {1920, 0}, 2.0,
+        {"150 %, to the nearest pixel",
+         {1100, 850, true, 3, 3},
+         {0, 0},
+         1.5,
+         {733, 567, true, 2, 2}},
+        {"200 %, halves to the even pixel",
+         {805, 607, true, 5, 7},
+         {0, 0},
+         2.0,
+         {402, 304, true, 2, 4}},
+        {"200 % on a second screen to the right",
+         {2200, 1700, true, 2020, 100},
+         {1920, 0},
+         2.0,
          {1100, 850, true, 1970, 50}},
-        {"a position left of the screen", {800, 600, true, -8, 20}, {0, 0}, 2.0, {400, 300, true, -4, 10}},
+        {"a position left of the screen",
+         {800, 600, true, -8, 20},
+         {0, 0},
+         2.0,
+         {400, 300, true, -4, 10}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,7 +99,8 @@ TEST(Geometry, DevicePixelsAndScaledPixels) {
     }
     // Back again: whole scaled pixels give whole device pixels.
     const WindowGeometry back = to_device_pixels({1100, 850, true, 60, 20}, {0, 0}, 1.5);
-    EXPECT_EQ(format_geometry(back.width, back.height, back.x, back.y), QStringLiteral("1650x1275+90+30"));
+    EXPECT_EQ(format_geometry(back.width, back.height, back.x, back.y),
+              QStringLiteral("1650x1275+90+30"));
     // A size never shrinks to nothing.
     EXPECT_EQ(from_device_pixels({1, 1, false, 0, 0}, {0, 0}, 3.0).width, 1);
 }

@@ -273,7 +273,9 @@ TEST(MarkupPageFit, LinesComeBackAlongThemselves) {
         {"past the right edge", MarkKind::Line, {500, 100, 200, 100}, {96, 48}},
         {"past the left edge", MarkKind::Arrow, {100, 100, -200, 50}, {-96, 24}},
         {"past the top edge", MarkKind::Arrow, {300, 50, 100, -92}, {50, -46}},
-        {"past the left and bottom edges: the nearer wins", MarkKind::Line, {50, 700, -92, 200},
+        {"past the left and bottom edges: the nearer wins",
+         MarkKind::Line,
+         {50, 700, -92, 200},
          {-44.16, 96}},
         {"a level line past the left edge", MarkKind::Line, {20, 300, -100, 0}, {-16, 0}},
         {"a box past the right edge", MarkKind::Rect, {500, 100, 200, 100}, {96, 100}},
@@ -296,10 +298,9 @@ TEST(MarkupPageFit, LinesComeBackAlongThemselves) {
 
 TEST(MarkupRecord, KindLabelsNameWhatTheUserSees) {
     const std::pair<const char*, const char*> labels[] = {
-        {"text", "Note"},       {"ink", "Signature"}, {"rect", "Box"},
-        {"ellipse", "Circle"},  {"line", "Line"},     {"arrow", "Arrow"},
-        {"check", "Tick"},      {"cross", "Cross"},   {"star", "Star"},
-        {"highlight", "Highlighter"}, {"sparkle", "Mark"},
+        {"text", "Note"}, {"ink", "Signature"},         {"rect", "Box"},     {"ellipse", "Circle"},
+        {"line", "Line"}, {"arrow", "Arrow"},           {"check", "Tick"},   {"cross", "Cross"},
+        {"star", "Star"}, {"highlight", "Highlighter"}, {"sparkle", "Mark"},
     };
     // Read through the stored names, as a kind from a file would be.
     for (const auto& [kind, label] : labels)

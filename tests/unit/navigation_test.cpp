@@ -56,13 +56,19 @@ TEST(Navigation, OnlyWebAndMailAddressesAreFollowed) {
         const char* uri;
         bool followed;
     } cases[] = {
-        {"https://example.com/", true},  {"http://example.com/a?b=c", true},
-        {"mailto:a@example.com", true},  {"HTTPS://EXAMPLE.COM", true},
-        {"file:///etc/passwd", false},   {"javascript:alert(1)", false},
-        {"ftp://example.com/", false},   {"", false},
-        {"calc.exe", false},             {"smb://host/share", false},
+        {"https://example.com/", true},
+        {"http://example.com/a?b=c", true},
+        {"mailto:a@example.com", true},
+        {"HTTPS://EXAMPLE.COM", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.com/", false},
+        {"", false},
+        {"calc.exe", false},
+        {"smb://host/share", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(is_followed_address(QString::fromLatin1(c.uri)), c.followed) << c.uri;
+    for (const auto& c : cases)
+        EXPECT_EQ(is_followed_address(QString::fromLatin1(c.uri)), c.followed) << c.uri;
 }
 
 TEST(GoToPage, WhatATypedTextNames) {
@@ -72,8 +78,16 @@ TEST(GoToPage, WhatATypedTextNames) {
         const char* typed;
         std::optional<int> page;
     } cases[] = {
-        {"1", 0}, {" 5 ", 4}, {"ii", 1}, {"II", 1}, {"iv", std::nullopt}, {"0", std::nullopt},
-        {"6", std::nullopt}, {"-1", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt},
+        {"1", 0},
+        {" 5 ", 4},
+        {"ii", 1},
+        {"II", 1},
+        {"iv", std::nullopt},
+        {"0", std::nullopt},
+        {"6", std::nullopt},
+        {"-1", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
         {"99999999999999999999", std::nullopt},
     };
     for (const auto& c : cases)
@@ -87,15 +101,16 @@ TEST(GoToPage, PageLabelsInEveryStyle) {
         long long number;
         const char* label;
     } cases[] = {
-        {"D", "", 1, "1"},        {"D", "A-", 12, "A-12"},     {"R", "", 4, "IV"},
-        {"R", "", 1994, "MCMXCIV"}, {"r", "", 9, "ix"},       {"A", "", 1, "A"},
-        {"A", "", 26, "Z"},       {"A", "", 27, "AA"},         {"a", "", 53, "aaa"},
-        {"", "Cover", 1, "Cover"}, {"X", "p", 3, "p"},         {"D", "", 0, ""},
+        {"D", "", 1, "1"},          {"D", "A-", 12, "A-12"}, {"R", "", 4, "IV"},
+        {"R", "", 1994, "MCMXCIV"}, {"r", "", 9, "ix"},      {"A", "", 1, "A"},
+        {"A", "", 26, "Z"},         {"A", "", 27, "AA"},     {"a", "", 53, "aaa"},
+        {"", "Cover", 1, "Cover"},  {"X", "p", 3, "p"},      {"D", "", 0, ""},
         {"A", "", 100000000, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(page_label_text(QString::fromLatin1(c.style), QString::fromLatin1(c.prefix), c.number),
-                  QString::fromLatin1(c.label))
+        EXPECT_EQ(
+            page_label_text(QString::fromLatin1(c.style), QString::fromLatin1(c.prefix), c.number),
+            QString::fromLatin1(c.label))
             << c.style << " " << c.number;
 }
 
@@ -106,8 +121,9 @@ TEST(Navigation, PageLabelsOfEveryPage) {
 }
 
 TEST(TextSearch, OccurrencesIgnoreLetterCase) {
-    EXPECT_EQ(occurrences(QStringLiteral("zebracorn one and Zebracorn two"), QStringLiteral("ZEBRACORN")),
-              (std::vector<int>{0, 18}));
+    EXPECT_EQ(
+        occurrences(QStringLiteral("zebracorn one and Zebracorn two"), QStringLiteral("ZEBRACORN")),
+        (std::vector<int>{0, 18}));
     EXPECT_EQ(occurrences(QStringLiteral("aaaa"), QStringLiteral("aa")), (std::vector<int>{0, 2}));
     EXPECT_TRUE(occurrences(QStringLiteral("text"), QString()).empty());
     EXPECT_TRUE(occurrences(QStringLiteral("text"), QStringLiteral("none")).empty());

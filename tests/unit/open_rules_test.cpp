@@ -1,8 +1,8 @@
 #include "view/open_rules.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <limits>
 
 using namespace lumbrel;
@@ -40,8 +40,8 @@ TEST(OpenRules, PageSizesThatCannotBeShown) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_FALSE(page_size_problem({{612, 792}, {0, 0}, {14400, 14400}}));
     EXPECT_FALSE(page_size_problem({}));
-    for (const QSizeF& bad : {QSizeF(inf, 792), QSizeF(612, nan), QSizeF(-1, 792),
-                              QSizeF(612, MAX_PAGE_POINTS * 2)}) {
+    for (const QSizeF& bad :
+         {QSizeF(inf, 792), QSizeF(612, nan), QSizeF(-1, 792), QSizeF(612, MAX_PAGE_POINTS * 2)}) {
         const auto problem = page_size_problem({{612, 792}, bad});
         ASSERT_TRUE(problem);
         EXPECT_TRUE(problem->startsWith(QStringLiteral("Page 2 has a size that cannot be shown")));
@@ -57,5 +57,6 @@ TEST(OpenRules, MessagesWordForWord) {
     EXPECT_EQ(password_prompt_text(QStringLiteral("/home/ann/locked.pdf"), true),
               QStringLiteral("locked.pdf is password protected.\n\n"
                              "That password is not right - try again.\nPassword:"));
-    EXPECT_EQ(file_name_of(QStringLiteral("/a/b/report.final.pdf")), QStringLiteral("report.final.pdf"));
+    EXPECT_EQ(file_name_of(QStringLiteral("/a/b/report.final.pdf")),
+              QStringLiteral("report.final.pdf"));
 }

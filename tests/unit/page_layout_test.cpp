@@ -5,7 +5,9 @@
 using namespace lumbrel;
 
 namespace {
-std::vector<QSizeF> letters(int n) { return std::vector<QSizeF>(n, QSizeF(612, 792)); }
+std::vector<QSizeF> letters(int n) {
+    return std::vector<QSizeF>(n, QSizeF(612, 792));
+}
 }  // namespace
 
 TEST(PageLayout, WorkedExampleFitToWidth) {
@@ -13,8 +15,8 @@ TEST(PageLayout, WorkedExampleFitToWidth) {
     const double scale = fit_scale(1000, sizes);
     EXPECT_EQ(scale, 972.0 / 612.0);
     const PageLayout l = layout_pages(sizes, 1000, scale);
-    EXPECT_EQ(l.pages, (std::vector<PageRect>{{14, 14, 972, 1257}, {14, 1285, 972, 1257},
-                                              {14, 2556, 972, 1257}}));
+    EXPECT_EQ(l.pages, (std::vector<PageRect>{
+                           {14, 14, 972, 1257}, {14, 1285, 972, 1257}, {14, 2556, 972, 1257}}));
     EXPECT_EQ(l.region_width, 1000);
     EXPECT_EQ(l.region_height, 3827);
     EXPECT_FALSE(l.show_hbar);
@@ -76,9 +78,9 @@ TEST(PageLayout, VisibleRangeCountsTouchingPages) {
         std::pair<int, int> expected;
     };
     const Case cases[] = {
-        {0, 50, {0, 0}},      {0, 128, {0, 1}},    {114, 10, {0, 0}},  {115, 13, {1, 1}},
-        {115, 12, {0, 0}},
-        {114, 14, {0, 1}},    {0, 1000, {0, 2}},   {342, 10, {2, 2}},  {343, 10, {0, 0}},
+        {0, 50, {0, 0}},   {0, 128, {0, 1}},  {114, 10, {0, 0}},
+        {115, 13, {1, 1}}, {115, 12, {0, 0}}, {114, 14, {0, 1}},
+        {0, 1000, {0, 2}}, {342, 10, {2, 2}}, {343, 10, {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.top);

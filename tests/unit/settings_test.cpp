@@ -505,8 +505,9 @@ TEST_F(SettingsSave, KeepsAFileThatDoesNotReadAsSettings) {
         bool kept;
     };
     const Case cases[] = {
-        {"single backslashes", "{\r\n  \"destinations\": [{\"label\": \"Tax\", \"path\": "
-                               "\"C:\\Users\\ana\\Tax\"}]\r\n}",
+        {"single backslashes",
+         "{\r\n  \"destinations\": [{\"label\": \"Tax\", \"path\": "
+         "\"C:\\Users\\ana\\Tax\"}]\r\n}",
          true},
         {"cut off", "{\"destinations\": [", true},
         {"a byte-order mark", "\xEF\xBB\xBF{\"geometry\": \"800x600\"}", true},

@@ -1,9 +1,9 @@
 #include "output/unique_path.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "app/file_writing.h"
 
@@ -28,9 +28,8 @@ TEST(UniquePath, NumbersTheFirstFreeName) {
         const char* expected;
     };
     const Case cases[] = {
-        {"fresh.pdf", "fresh.pdf"},   {"report.pdf", "report (3).pdf"},
-        {"notes", "notes (2)"},       {"a.tar.gz", "a.tar (2).gz"},
-        {".hidden", ".hidden (2)"},
+        {"fresh.pdf", "fresh.pdf"},   {"report.pdf", "report (3).pdf"}, {"notes", "notes (2)"},
+        {"a.tar.gz", "a.tar (2).gz"}, {".hidden", ".hidden (2)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);

@@ -43,7 +43,7 @@ class BackgroundOpeningTest : public QObject {
         QVERIFY(h.viewer->session());
     }
 
-private slots:
+  private slots:
     void the_window_answers_while_the_engine_is_busy() {
         ViewerHarness h;
         start_good(h);
@@ -55,7 +55,8 @@ private slots:
             v.open_file(other);
             // The file is being opened, and the document on show stays.
             QVERIFY(v.opening());
-            QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Opening other.pdf\u2026"));
+            QCOMPARE(v.parts().status_strip->status()->text(),
+                     QStringLiteral("Opening other.pdf\u2026"));
             run_events_for(150);
             QVERIFY(v.opening());
             QCOMPARE(engine_of(v), shown);
@@ -82,14 +83,17 @@ private slots:
         start_good(h);
         PdfViewer& v = *h.viewer;
         const QString first = h.env.put_file(QStringLiteral("first.pdf"), fixtures::make_pages(1));
-        const QString second = h.env.put_file(QStringLiteral("second.pdf"), fixtures::make_pages(3));
-        const QString broken = h.env.put_file(QStringLiteral("broken.pdf"), QByteArray("%PDF-1.4 no"));
+        const QString second =
+            h.env.put_file(QStringLiteral("second.pdf"), fixtures::make_pages(3));
+        const QString broken =
+            h.env.put_file(QStringLiteral("broken.pdf"), QByteArray("%PDF-1.4 no"));
         for (const QString& earlier : {first, broken}) {
             {
                 BusyEngine busy;
                 v.open_file(earlier);
                 v.open_file(second);
-                QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Opening second.pdf\u2026"));
+                QCOMPARE(v.parts().status_strip->status()->text(),
+                         QStringLiteral("Opening second.pdf\u2026"));
             }
             QVERIFY(wait_for_renders(v));
             run_events_for(50);  // an earlier result, were it handed on
@@ -108,13 +112,15 @@ private slots:
             ViewerHarness h;
             start_good(h);
             PdfViewer& v = *h.viewer;
-            const QString other = h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(3));
+            const QString other =
+                h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(3));
             {
                 BusyEngine busy;
                 v.open_file(other);  // no marks yet: no question
                 QVERIFY(h.env.dialogs.questions.empty());
                 v.parts().editor->choose_tool(Tool::Rect);
-                v.parts().editor->place_mark(canvas_point(v, 0, 100, 100).x(), canvas_point(v, 0, 100, 100).y());
+                v.parts().editor->place_mark(canvas_point(v, 0, 100, 100).x(),
+                                             canvas_point(v, 0, 100, 100).y());
                 v.parts().editor->choose_tool(std::nullopt);
                 QCOMPARE(v.session()->markups().size(), size_t(1));
                 h.env.dialogs.save_changes_answers.push_back(answer);
@@ -155,7 +161,8 @@ private slots:
             h.env.services.starter = &starter;
             start_good(h);
             PdfViewer& v = *h.viewer;
-            const QString other = h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(3));
+            const QString other =
+                h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(3));
             QFile::remove(h.env.services.settings_paths.path);
             {
                 BusyEngine busy;

@@ -52,7 +52,7 @@ std::string label(const char* what) {
 
 class DamagedFilesTest : public QObject {
     Q_OBJECT
-private:
+  private:
     // Every damaged file, with what the program shows of it: its page
     // count (-1: refused as damaged) and the size of its pages.
     void damaged_files() {
@@ -89,8 +89,9 @@ private:
         const QString good = h.env.put_file(QStringLiteral("good.pdf"), fixtures::make_pages(2));
         const QString bad = h.env.put_file(QStringLiteral("damaged.pdf"), bytes);
         h.start(good);
-        h.viewer->session()->markups().reset({note_record(0, 100, 120, QStringLiteral("Unsaved note")),
-                                 note_record(1, 40, 60, QStringLiteral("Second note"))});
+        h.viewer->session()->markups().reset(
+            {note_record(0, 100, 120, QStringLiteral("Unsaved note")),
+             note_record(1, 40, 60, QStringLiteral("Second note"))});
         h.viewer->parts().editor->redraw();
         const PdfEngineDocument* shown = engine_of(*h.viewer);
         const QByteArray shown_data = h.viewer->session()->bytes();
@@ -123,18 +124,22 @@ private:
         QCOMPARE(h.viewer->parts().view->layout().size(), size_t(pages));
         QVERIFY(wait_for_renders(*h.viewer));
         QVERIFY(!h.viewer->parts().view->whole_pages().empty());
-        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QString::fromLatin1(REPAIRED_NOTICE));
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(),
+                 QString::fromLatin1(REPAIRED_NOTICE));
         // Everything downstream works on the repaired bytes, which QPDF
         // reads with every page the view shows.
         QVERIFY(h.viewer->session()->bytes() != bytes);
         QCOMPARE(pages_in(h.viewer->session()->bytes()), pages);
 
-        h.viewer->session()->markups().reset({note_record(pages - 1, 50, 50, QStringLiteral("Checked"))});
+        h.viewer->session()->markups().reset(
+            {note_record(pages - 1, 50, 50, QStringLiteral("Checked"))});
         QByteArray composed;
         {
             HangGuard guard(label("composing"));
             QString failure;
-            composed = h.viewer->parts().output->composed_pdf(OutputAction::Save, &failure).value_or(QByteArray());
+            composed = h.viewer->parts()
+                           .output->composed_pdf(OutputAction::Save, &failure)
+                           .value_or(QByteArray());
         }
         QVERIFY(h.env.dialogs.messages.empty());
         QVERIFY(composed != h.viewer->session()->bytes());
@@ -149,7 +154,8 @@ private:
             while (!job_finished(h)) QTest::qWait(20);
         }
         QVERIFY(h.env.dialogs.messages.empty());
-        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Sent to printer"));
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(),
+                 QStringLiteral("Sent to printer"));
         QCOMPARE(pages_in(file_bytes(out)), pages);
     }
 

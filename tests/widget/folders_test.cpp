@@ -62,7 +62,9 @@ QStringList tooltips(const QList<FolderButton*>& buttons) {
     return out;
 }
 
-QPushButton* gear_button(PdfViewer& v) { return v.parts().toolbar->btn_gear; }
+QPushButton* gear_button(PdfViewer& v) {
+    return v.parts().toolbar->btn_gear;
+}
 
 QByteArray read_all(const QString& file) {
     QFile f(file);
@@ -137,7 +139,7 @@ QStringList row_texts(const FolderSection& section) {
 
 class FoldersTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     // --- the whole journey ---
 
     void from_a_first_start_to_edited_lists() {
@@ -204,7 +206,8 @@ private slots:
         QCOMPARE(d.save_requests.size(), size_t(2));
         QCOMPARE(d.save_requests[1].start_dir, tax);
         QVERIFY(read_all(year + QStringLiteral("/report.pdf")).startsWith("%PDF"));
-        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Saved to Tax Files \\ 2024"));
+        QCOMPARE(v.parts().status_strip->status()->text(),
+                 QStringLiteral("Saved to Tax Files \\ 2024"));
         QCOMPARE(stored_list(h.env, "destinations")[1], (FolderEntry{"Tax Files", tax}));
 
         // 3. Open From "Investments": asked once, starting where the last
@@ -307,10 +310,13 @@ private slots:
             h.start();
             PdfViewer& v = *h.viewer;
             if (c.document_file)
-                QVERIFY(open_and_wait(v, h.env.put_file(QStringLiteral("Inbox/a.pdf"), fixtures::make_pages(1))));
+                QVERIFY(open_and_wait(
+                    v, h.env.put_file(QStringLiteral("Inbox/a.pdf"), fixtures::make_pages(1))));
             const QString gone = QDir(h.env.home()).filePath(QStringLiteral("Gone"));
             FolderActions& folders = *v.parts().folders;
-            const auto list = [&] { return c.save_to ? folders.destinations() : folders.sources(); };
+            const auto list = [&] {
+                return c.save_to ? folders.destinations() : folders.sources();
+            };
             if (c.stored_path) {
                 FolderList destinations = folders.destinations(), sources = folders.sources();
                 (c.save_to ? destinations : sources)[1].path = gone;
@@ -320,7 +326,8 @@ private slots:
             v.parts().settings->record()["last_file_dir"] = "";
             v.parts().settings->record()["last_open_dir"] = "";
             if (c.last_dir)
-                v.parts().settings->record()[c.save_to ? "last_file_dir" : "last_open_dir"] = last.toStdString();
+                v.parts().settings->record()[c.save_to ? "last_file_dir" : "last_open_dir"] =
+                    last.toStdString();
             const QByteArray settings_before = read_all(h.env.services.settings_paths.path);
             const FolderList before = list();
 
@@ -333,9 +340,10 @@ private slots:
             const auto& request = h.env.dialogs.folder_requests[0];
             QCOMPARE(request.title, QString::fromUtf8(c.title));
             const QString start = QString::fromLatin1(c.start);
-            const QString expected = start == "last"       ? last
-                                     : start == "document" ? QFileInfo(v.session()->path()).absolutePath()
-                                                           : h.env.home();
+            const QString expected = start == "last" ? last
+                                     : start == "document"
+                                         ? QFileInfo(v.session()->path()).absolutePath()
+                                         : h.env.home();
             QVERIFY2(request.detail == expected, c.name);
             QVERIFY(h.env.dialogs.save_requests.empty());
             QVERIFY(h.env.dialogs.open_requests.empty());
@@ -525,7 +533,8 @@ private slots:
         ViewerHarness h;
         h.start();
         PdfViewer& v = *h.viewer;
-        v.parts().folders->set_lists(v.parts().folders->destinations(), {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}});
+        v.parts().folders->set_lists(v.parts().folders->destinations(),
+                                     {{"A", ""}, {"B", ""}, {"C", ""}, {"D", ""}});
         QVERIFY(with_editor(
             h.window.get(),
             [&](FolderEditor& e) {
@@ -673,7 +682,8 @@ private slots:
             ViewerHarness h;
             h.start();
             PdfViewer& v = *h.viewer;
-            const FolderList destinations = v.parts().folders->destinations(), sources = v.parts().folders->sources();
+            const FolderList destinations = v.parts().folders->destinations(),
+                             sources = v.parts().folders->sources();
             const bool had_file = QFile::exists(h.env.services.settings_paths.path);
             const QByteArray settings_before = read_all(h.env.services.settings_paths.path);
             QPointer<Toolbar> bar = v.parts().toolbar;
@@ -739,7 +749,8 @@ private slots:
                     QVERIFY2(path->text() == c.after, c.name);
                     if (c.answer) QCOMPARE(path->cursorPosition(), int(path->text().size()));
                 }
-                QVERIFY(v.parts().folders->destinations()[0].path.isEmpty());  // only the dialog changed
+                QVERIFY(v.parts().folders->destinations()[0].path.isEmpty());  // only the dialog
+                                                                               // changed
             },
             [&] { v.parts().folders->edit(); }));
     }

@@ -6,12 +6,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFocusEvent>
+#include <QFontInfo>
 #include <QGraphicsLineItem>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsRectItem>
-#include <QFocusEvent>
-#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -155,20 +155,20 @@ class MarkupEditingTest : public QObject {
         MarkupRecord clear_bar = shape_record(MarkKind::Highlight, 0, 100, 700, 100, 22);
         clear_bar.fill.clear();
         v.session()->markups().reset({
-            note_record(0, 100, 100, QStringLiteral("Hello")),  // 0: box 240 x 12
-            shape_record(MarkKind::Line, 0, 100, 300, 150, 0),          // 1: level line
-            shape_record(MarkKind::Arrow, 0, 400, 400, -100, -50),      // 2: points back
-            shape_record(MarkKind::Rect, 0, 100, 500, 100, 100),        // 3
-            shape_record(MarkKind::Rect, 0, 150, 550, 100, 100),        // 4: over 3
-            ink_record(0, {{400, 600}, {500, 650}}, 3),         // 5: 3 px wide
-            shape_record(MarkKind::Rect, 5, 400, 600, 100, 100),        // 6: no layout
-            shape_record(MarkKind::Highlight, 0, 350, 700, 100, 2),     // 7: thin
-            filled,                                             // 8
-            filled_circle,                                      // 9
-            shape_record(MarkKind::Ellipse, 0, 100, 150, 100, 60),      // 10: empty
-            shape_record(MarkKind::Star, 0, 250, 150, 100, 100),        // 11
-            shape_record(MarkKind::Check, 0, 100, 380, 100, 100),       // 12
-            clear_bar,                                          // 13: no colour
+            note_record(0, 100, 100, QStringLiteral("Hello")),       // 0: box 240 x 12
+            shape_record(MarkKind::Line, 0, 100, 300, 150, 0),       // 1: level line
+            shape_record(MarkKind::Arrow, 0, 400, 400, -100, -50),   // 2: points back
+            shape_record(MarkKind::Rect, 0, 100, 500, 100, 100),     // 3
+            shape_record(MarkKind::Rect, 0, 150, 550, 100, 100),     // 4: over 3
+            ink_record(0, {{400, 600}, {500, 650}}, 3),              // 5: 3 px wide
+            shape_record(MarkKind::Rect, 5, 400, 600, 100, 100),     // 6: no layout
+            shape_record(MarkKind::Highlight, 0, 350, 700, 100, 2),  // 7: thin
+            filled,                                                  // 8
+            filled_circle,                                           // 9
+            shape_record(MarkKind::Ellipse, 0, 100, 150, 100, 60),   // 10: empty
+            shape_record(MarkKind::Star, 0, 250, 150, 100, 100),     // 11
+            shape_record(MarkKind::Check, 0, 100, 380, 100, 100),    // 12
+            clear_bar,                                               // 13: no colour
         });
         v.parts().editor->redraw();
         auto at = [&](double x, double y) {
@@ -257,13 +257,23 @@ class MarkupEditingTest : public QObject {
         MarkupRecord clear_bar = shape_record(MarkKind::Highlight, 0, 100, 100, 200, 22);
         clear_bar.fill.clear();
         const Case cases[] = {
-            {"an empty box", shape_record(MarkKind::Rect, 0, 100, 100, 200, 100), {200, 150}, {100, 150}},
-            {"an empty circle", shape_record(MarkKind::Ellipse, 0, 100, 100, 200, 100), {200, 150},
+            {"an empty box",
+             shape_record(MarkKind::Rect, 0, 100, 100, 200, 100),
+             {200, 150},
+             {100, 150}},
+            {"an empty circle",
+             shape_record(MarkKind::Ellipse, 0, 100, 100, 200, 100),
+             {200, 150},
              {300, 150}},
             {"a star", shape_record(MarkKind::Star, 0, 100, 100, 200, 200), {200, 200}, {200, 101}},
-            {"a star's empty corner", shape_record(MarkKind::Star, 0, 100, 100, 200, 200), {110, 290},
+            {"a star's empty corner",
+             shape_record(MarkKind::Star, 0, 100, 100, 200, 200),
+             {110, 290},
              {200, 101}},
-            {"a cross", shape_record(MarkKind::Cross, 0, 100, 100, 200, 200), {200, 120}, {200, 200}},
+            {"a cross",
+             shape_record(MarkKind::Cross, 0, 100, 100, 200, 200),
+             {200, 120},
+             {200, 200}},
             {"a filled box", filled, {0, 0}, {200, 150}},
             {"a bar without colour", clear_bar, {0, 0}, {200, 111}},
         };
@@ -276,7 +286,9 @@ class MarkupEditingTest : public QObject {
             if (tool) v.parts().editor->choose_tool(tool);
             if (!c.inside.isNull()) {
                 click(v, canvas_point(v, 0, c.inside.x(), c.inside.y()));
-                QVERIFY2(!v.session()->markups().selected() || *v.session()->markups().selected() != 0, c.what);
+                QVERIFY2(
+                    !v.session()->markups().selected() || *v.session()->markups().selected() != 0,
+                    c.what);
                 if (!tool) {
                     QVERIFY2(v.session()->markups().size() == 1, c.what);
                 } else {
@@ -309,12 +321,13 @@ class MarkupEditingTest : public QObject {
             start_doc(h, 1, 1);
             PdfViewer& v = *h.viewer;
             v.session()->markups().reset({shape_record(MarkKind::Ellipse, 0, 100, 100, 100, 60),
-                             note_record(0, 300, 100, QStringLiteral("Note"))});
+                                          note_record(0, 300, 100, QStringLiteral("Note"))});
             v.parts().editor->redraw();
             v.parts().editor->choose_tool(tool);
             // Within 4 px of the circle's line, off the line itself.
             canvas_press(v, canvas_point(v, 0, 96, 130));
-            QVERIFY2(v.parts().editor->drag_state() && v.parts().editor->drag_state()->index == 0, name);
+            QVERIFY2(v.parts().editor->drag_state() && v.parts().editor->drag_state()->index == 0,
+                     name);
             canvas_move(v, canvas_point(v, 0, 106, 150));
             canvas_release(v, canvas_point(v, 0, 106, 150));
             QCOMPARE(v.session()->markups().size(), size_t(2));
@@ -382,10 +395,11 @@ class MarkupEditingTest : public QObject {
             MarkKind kind;
             double h;  // the new shape's height
         };
-        const Case cases[] = {{Tool::Rect, MarkKind::Rect, 90},   {Tool::Ellipse, MarkKind::Ellipse, 90},
-                              {Tool::Line, MarkKind::Line, 0},    {Tool::Arrow, MarkKind::Arrow, 0},
-                              {Tool::Check, MarkKind::Check, 90}, {Tool::Cross, MarkKind::Cross, 90},
-                              {Tool::Star, MarkKind::Star, 90},   {Tool::Highlight, MarkKind::Highlight, 22}};
+        const Case cases[] = {
+            {Tool::Rect, MarkKind::Rect, 90},   {Tool::Ellipse, MarkKind::Ellipse, 90},
+            {Tool::Line, MarkKind::Line, 0},    {Tool::Arrow, MarkKind::Arrow, 0},
+            {Tool::Check, MarkKind::Check, 90}, {Tool::Cross, MarkKind::Cross, 90},
+            {Tool::Star, MarkKind::Star, 90},   {Tool::Highlight, MarkKind::Highlight, 22}};
         for (const Case& c : cases) {
             v.session()->markups().reset();
             v.session()->markups().select(std::nullopt);
@@ -544,8 +558,8 @@ class MarkupEditingTest : public QObject {
             return dynamic_cast<QGraphicsRectItem*>(item) != nullptr;
         });
         QVERIFY(frame != drawn.end());
-        const QRectF bounds =
-            QRectF(canvas_point(v, 0, 110, 120), canvas_point(v, 0, 210, 120)).adjusted(0, -1, 0, 1);
+        const QRectF bounds = QRectF(canvas_point(v, 0, 110, 120), canvas_point(v, 0, 210, 120))
+                                  .adjusted(0, -1, 0, 1);
         QVERIFY((*frame)->sceneBoundingRect().contains(bounds));
         QCOMPARE(dynamic_cast<QGraphicsRectItem*>(*frame)->pen().color(),
                  QColor(QString::fromLatin1(TAN)));
@@ -562,7 +576,8 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.session()->markups().reset({shape_record(MarkKind::Rect, 0, 100, 100), shape_record(MarkKind::Ellipse, 0, 300, 300)});
+        v.session()->markups().reset({shape_record(MarkKind::Rect, 0, 100, 100),
+                                      shape_record(MarkKind::Ellipse, 0, 300, 300)});
         v.parts().editor->redraw();
         const QPointF edge = canvas_point(v, 0, 300, 345);  // the circle's leftmost point
         canvas_press(v, edge);
@@ -597,7 +612,8 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 2, 2);
         PdfViewer& v = *h.viewer;
-        v.session()->markups().reset({shape_record(MarkKind::Rect, 0, 100, 100), note_record(0, 100, 300, QStringLiteral("Note"))});
+        v.session()->markups().reset({shape_record(MarkKind::Rect, 0, 100, 100),
+                                      note_record(0, 100, 300, QStringLiteral("Note"))});
         v.parts().editor->redraw();
         const QPointF edge = canvas_point(v, 0, 100, 150);
         canvas_press(v, edge);
@@ -628,32 +644,58 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 2, 1);
         PdfViewer& v = *h.viewer;
-        const double gap = v.parts().view->layout()[1].y - (v.parts().view->layout()[0].y + v.parts().view->layout()[0].height);
+        const double gap = v.parts().view->layout()[1].y -
+                           (v.parts().view->layout()[0].y + v.parts().view->layout()[0].height);
         QVERIFY(gap > 6);
         const QString to_page_2 = QStringLiteral("Note moved to page 2");
         const QString to_page_1 = QStringLiteral("Note moved to page 1");
         struct Case {
             const char* what;
             int page;
-            QPointF from;     // the note's corner, points (the note is 240 x 12)
-            QPointF by;       // pointer movement, canvas pixels
+            QPointF from;  // the note's corner, points (the note is 240 x 12)
+            QPointF by;    // pointer movement, canvas pixels
             int ends_on;
             QPointF ends_at;  // the note's corner afterwards, points
             QString status;
         };
         const Case cases[] = {
             {"above its page, in the gap", 1, {50, 10}, {0, -16}, 1, {50, 4}, NOTE_PULLED_BACK},
-            {"left of its page, beside the column", 0, {20, 300}, {-60, 0}, 0, {4, 300}, NOTE_PULLED_BACK},
+            {"left of its page, beside the column",
+             0,
+             {20, 300},
+             {-60, 0},
+             0,
+             {4, 300},
+             NOTE_PULLED_BACK},
             {"above and left", 1, {20, 3}, {-30, -8}, 1, {4, 4}, NOTE_PULLED_BACK},
             {"onto the next page", 0, {50, 780}, {0, 40}, 1, {50, 28 - gap}, to_page_2},
             {"onto the previous page", 1, {50, 10}, {0, -100}, 0, {50, 702 + gap}, to_page_1},
-            {"beyond the right edge", 0, {300, 300}, {350, 0}, 0, {612 - 4 - 240, 300}, NOTE_PULLED_BACK},
-            {"its box over the right edge", 0, {300, 300}, {100, 0}, 0, {368, 300}, NOTE_PULLED_BACK},
-            {"below the last page", 1, {50, 700}, {0, 200}, 1, {50, 792 - 4 - 12}, NOTE_PULLED_BACK},
+            {"beyond the right edge",
+             0,
+             {300, 300},
+             {350, 0},
+             0,
+             {612 - 4 - 240, 300},
+             NOTE_PULLED_BACK},
+            {"its box over the right edge",
+             0,
+             {300, 300},
+             {100, 0},
+             0,
+             {368, 300},
+             NOTE_PULLED_BACK},
+            {"below the last page",
+             1,
+             {50, 700},
+             {0, 200},
+             1,
+             {50, 792 - 4 - 12},
+             NOTE_PULLED_BACK},
             {"inside its page", 0, {20, 300}, {30, 30}, 0, {50, 330}, NOTE_MOVED},
         };
         for (const Case& c : cases) {
-            v.session()->markups().reset({note_record(c.page, c.from.x(), c.from.y(), QStringLiteral("Moved"))});
+            v.session()->markups().reset(
+                {note_record(c.page, c.from.x(), c.from.y(), QStringLiteral("Moved"))});
             v.parts().editor->redraw();
             const QPointF grip = canvas_point(v, c.page, c.from.x() + 5, c.from.y() + 5);
             v.parts().view->vbar()->setValue(static_cast<int>(grip.y()) - 300);
@@ -669,7 +711,8 @@ class MarkupEditingTest : public QObject {
             QVERIFY(!v.parts().editor->drag_state());
             // The whole move is one step, and the note is drawn where it is.
             QVERIFY(v.session()->markups().is_modified());
-            QCOMPARE(items_of(v, 0).front()->sceneBoundingRect().center(), v.parts().editor->note_box(r)->center());
+            QCOMPARE(items_of(v, 0).front()->sceneBoundingRect().center(),
+                     v.parts().editor->note_box(r)->center());
             v.parts().editor->undo();
             QCOMPARE(v.session()->markups()[0].page, c.page);
             QCOMPARE(QPointF(v.session()->markups()[0].x, v.session()->markups()[0].y), c.from);
@@ -717,9 +760,10 @@ class MarkupEditingTest : public QObject {
                                     .arg(r.size)));
             QCOMPARE(QPointF(r.x, r.y), QPointF(50, 50));
             QVERIFY(!v.parts().editor->handle_state());
-            QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Text box %1pt wide, %2pt type")
-                                           .arg(std::nearbyint(c.width))
-                                           .arg(std::nearbyint(c.size)));
+            QCOMPARE(v.parts().status_strip->status()->text(),
+                     QStringLiteral("Text box %1pt wide, %2pt type")
+                         .arg(std::nearbyint(c.width))
+                         .arg(std::nearbyint(c.size)));
         }
         // Halves round to the even neighbour in the message.
         v.session()->markups().reset({note_record(0, 50, 50, QStringLiteral("Resize me"), 12.5)});
@@ -727,7 +771,8 @@ class MarkupEditingTest : public QObject {
         v.session()->markups().select(0);
         v.parts().editor->redraw();
         click(v, handle_centre(v, HandleKind::Size));
-        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Text box 250pt wide, 12pt type"));
+        QCOMPARE(v.parts().status_strip->status()->text(),
+                 QStringLiteral("Text box 250pt wide, 12pt type"));
         QCOMPARE(v.session()->markups()[0].size, 12.5);
     }
 
@@ -745,17 +790,52 @@ class MarkupEditingTest : public QObject {
         };
         const Case cases[] = {
             {"a box's corner", MarkKind::Rect, HandleKind::Box, 90, {20, 10}, 170, 100},
-            {"up and left stops at 8 by 8", MarkKind::Rect, HandleKind::Box, 90, {-400, -400}, 8, 8},
-            {"the top-right corner: width only", MarkKind::Star, HandleKind::Wide, 90, {-40, 30}, 110, 90},
+            {"up and left stops at 8 by 8",
+             MarkKind::Rect,
+             HandleKind::Box,
+             90,
+             {-400, -400},
+             8,
+             8},
+            {"the top-right corner: width only",
+             MarkKind::Star,
+             HandleKind::Wide,
+             90,
+             {-40, 30},
+             110,
+             90},
             {"narrow stops at 8", MarkKind::Ellipse, HandleKind::Wide, 90, {-400, 0}, 8, 90},
             // A line's or arrow's end goes round its start in every direction.
             {"a line's end down and right", MarkKind::Line, HandleKind::Box, 0, {10, 25}, 160, 25},
             {"a line's end up and right", MarkKind::Line, HandleKind::Box, 30, {0, -60}, 150, -30},
-            {"an arrow's end up and left", MarkKind::Arrow, HandleKind::Box, 0, {-230, -60}, -80, -60},
-            {"an arrow's end down and left", MarkKind::Arrow, HandleKind::Box, 0, {-200, 40}, -50, 40},
-            {"never within 8 points of the start", MarkKind::Line, HandleKind::Box, 0, {-146, 3}, 6.4, 4.8},
-            {"past the page's left edge: back along the line", MarkKind::Arrow, HandleKind::Box, 0, {-300, -60},
-             -96, -38.4},
+            {"an arrow's end up and left",
+             MarkKind::Arrow,
+             HandleKind::Box,
+             0,
+             {-230, -60},
+             -80,
+             -60},
+            {"an arrow's end down and left",
+             MarkKind::Arrow,
+             HandleKind::Box,
+             0,
+             {-200, 40},
+             -50,
+             40},
+            {"never within 8 points of the start",
+             MarkKind::Line,
+             HandleKind::Box,
+             0,
+             {-146, 3},
+             6.4,
+             4.8},
+            {"past the page's left edge: back along the line",
+             MarkKind::Arrow,
+             HandleKind::Box,
+             0,
+             {-300, -60},
+             -96,
+             -38.4},
             {"a highlighter's corner", MarkKind::Highlight, HandleKind::Box, 22, {0, -30}, 150, 8},
         };
         for (const Case& c : cases) {
@@ -771,9 +851,10 @@ class MarkupEditingTest : public QObject {
                                     .arg(r.w)
                                     .arg(r.h)));
             QCOMPARE(QPointF(r.x, r.y), QPointF(100, 100));
-            QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("%1 x %2 pt")
-                                           .arg(std::nearbyint(std::abs(c.w)))
-                                           .arg(std::nearbyint(std::abs(c.h))));
+            QCOMPARE(v.parts().status_strip->status()->text(),
+                     QStringLiteral("%1 x %2 pt")
+                         .arg(std::nearbyint(std::abs(c.w)))
+                         .arg(std::nearbyint(std::abs(c.h))));
             // The end handle sits at the end, wherever it points, and the
             // line is drawn there: a line's own end, an arrow's tip.
             const QPointF end = canvas_point(v, 0, r.x + r.w, r.y + r.h);
@@ -818,7 +899,8 @@ class MarkupEditingTest : public QObject {
         // It scrolls with the page.
         const QPoint before = view_point(v, v.parts().editor->note_window()->scenePos());
         v.parts().view->vbar()->setValue(v.parts().view->vbar()->value() + 50);
-        QCOMPARE(view_point(v, v.parts().editor->note_window()->scenePos()), before - QPoint(0, 50));
+        QCOMPARE(view_point(v, v.parts().editor->note_window()->scenePos()),
+                 before - QPoint(0, 50));
         key(Qt::Key_Return);
 
         // Narrow notes get an editor 120 px wide; small type at least 6 px.
@@ -868,12 +950,14 @@ class MarkupEditingTest : public QObject {
         QCOMPARE(v.parts().editor->note_box(v.session()->markups()[0])->height(), 3 * 8 * 1.2);
         // Opened again, the editor shows the lines, as tall as they are.
         v.parts().editor->edit_mark(0);
-        QCOMPARE(v.parts().editor->note_editor()->text(), QStringLiteral("Pay by Friday\nRef 4471\nThanks"));
+        QCOMPARE(v.parts().editor->note_editor()->text(),
+                 QStringLiteral("Pay by Friday\nRef 4471\nThanks"));
         QVERIFY(v.parts().editor->note_editor()->height() > one_line);
         key(Qt::Key_Return);
         // The PDF has them on three lines.
         const ComposedPdf out =
-            composed_pdf(v.session()->bytes(), QString(), v.session()->markups().records(), *h.env.services.fonts);
+            composed_pdf(v.session()->bytes(), QString(), v.session()->markups().records(),
+                         *h.env.services.fonts);
         QVERIFY(!out.failed());
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("out.pdf"));
@@ -917,8 +1001,8 @@ class MarkupEditingTest : public QObject {
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
         v.session()->markups().reset({note_record(0, 40, 40, QStringLiteral("First")),
-                         note_record(0, 40, 200, QStringLiteral("Second")),
-                         note_record(0, 40, 400, QStringLiteral("Third"))});
+                                      note_record(0, 40, 200, QStringLiteral("Second")),
+                                      note_record(0, 40, 400, QStringLiteral("Third"))});
         v.parts().editor->redraw();
         // Double-click, change, Return.
         canvas_double_click(v, canvas_point(v, 0, 45, 204));
@@ -1049,7 +1133,9 @@ class MarkupEditingTest : public QObject {
                  v.session()->markups().select(3);
                  v.parts().editor->redraw();
                  canvas_drag(v, canvas_point(v, 0, 550, 690), canvas_point(v, 0, 560, 700));
-                 QCOMPARE(QSizeF(v.session()->markups().records().back().w, v.session()->markups().records().back().h), QSizeF(160, 100));
+                 QCOMPARE(QSizeF(v.session()->markups().records().back().w,
+                                 v.session()->markups().records().back().h),
+                          QSizeF(160, 100));
              },
              {"A", "C", ""},
              std::nullopt},
@@ -1059,8 +1145,9 @@ class MarkupEditingTest : public QObject {
             start_doc(h, 1, 1);
             PdfViewer& v = *h.viewer;
             v.session()->markups().reset({note_record(0, 40, 40, QStringLiteral("A")),
-                             note_record(0, 40, 200, QStringLiteral("B")),
-                             note_record(0, 40, 400, QStringLiteral("C")), shape_record(MarkKind::Rect, 0, 400, 600)});
+                                          note_record(0, 40, 200, QStringLiteral("B")),
+                                          note_record(0, 40, 400, QStringLiteral("C")),
+                                          shape_record(MarkKind::Rect, 0, 400, 600)});
             v.parts().editor->redraw();
             v.parts().editor->edit_mark(1);
             v.parts().editor->note_editor()->clear();
@@ -1070,7 +1157,10 @@ class MarkupEditingTest : public QObject {
             QVERIFY2(left == c.left, qPrintable(QStringLiteral("%1: %2").arg(
                                          QString::fromLatin1(c.what), left.join(','))));
             const std::optional<QString> selected =
-                v.session()->markups().selected() ? std::optional<QString>(v.session()->markups()[*v.session()->markups().selected()].text) : std::nullopt;
+                v.session()->markups().selected()
+                    ? std::optional<QString>(
+                          v.session()->markups()[*v.session()->markups().selected()].text)
+                    : std::nullopt;
             QVERIFY2(selected == c.selected, c.what);
         }
     }
@@ -1091,10 +1181,10 @@ class MarkupEditingTest : public QObject {
         QTest::newRow("right") << int(Qt::Key_Right) << none << QPointF(1, 0) << 2 << "Box moved";
         QTest::newRow("up") << int(Qt::Key_Up) << none << QPointF(0, -1) << 2 << "Box moved";
         QTest::newRow("down") << int(Qt::Key_Down) << none << QPointF(0, 1) << 2 << "Box moved";
-        QTest::newRow("shift left") << int(Qt::Key_Left) << shift << QPointF(-10, 0) << 2
-                                    << "Box moved";
-        QTest::newRow("shift down") << int(Qt::Key_Down) << shift << QPointF(0, 10) << 2
-                                    << "Box moved";
+        QTest::newRow("shift left")
+            << int(Qt::Key_Left) << shift << QPointF(-10, 0) << 2 << "Box moved";
+        QTest::newRow("shift down")
+            << int(Qt::Key_Down) << shift << QPointF(0, 10) << 2 << "Box moved";
         QTest::newRow("ctrl d") << int(Qt::Key_D) << ctrl << QPointF() << 3 << "Box duplicated";
         QTest::newRow("delete") << int(Qt::Key_Delete) << none << QPointF() << 1 << "Box removed";
     }
@@ -1109,7 +1199,7 @@ class MarkupEditingTest : public QObject {
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
         v.session()->markups().reset({note_record(0, 40, 40, QStringLiteral("Earlier")),
-                         shape_record(MarkKind::Rect, 0, 100, 200, 150, 90)});
+                                      shape_record(MarkKind::Rect, 0, 100, 200, 150, 90)});
         v.parts().editor->redraw();
         click(v, canvas_point(v, 0, 100, 250));  // selects the box, the pages have the keyboard
         QCOMPARE(v.session()->markups().selected(), std::optional<int>(1));
@@ -1120,7 +1210,8 @@ class MarkupEditingTest : public QObject {
         QCOMPARE(v.parts().status_strip->status()->text(), status);
         QCOMPARE(v.parts().view->vbar()->value(), scrolled);  // the view stays put
         if (count == 2) {
-            QCOMPARE(QPointF(v.session()->markups()[1].x, v.session()->markups()[1].y), QPointF(100, 200) + moved);
+            QCOMPARE(QPointF(v.session()->markups()[1].x, v.session()->markups()[1].y),
+                     QPointF(100, 200) + moved);
             QCOMPARE(v.session()->markups().selected(), std::optional<int>(1));
         } else if (count == 3) {
             const MarkupRecord& copy = v.session()->markups()[2];
@@ -1131,7 +1222,8 @@ class MarkupEditingTest : public QObject {
         // One step, taken back whole.
         v.parts().editor->undo();
         QCOMPARE(v.session()->markups().size(), size_t(2));
-        QCOMPARE(QPointF(v.session()->markups()[1].x, v.session()->markups()[1].y), QPointF(100, 200));
+        QCOMPARE(QPointF(v.session()->markups()[1].x, v.session()->markups()[1].y),
+                 QPointF(100, 200));
         QVERIFY(!v.session()->markups().is_modified());
     }
 
@@ -1140,7 +1232,7 @@ class MarkupEditingTest : public QObject {
         start_doc(h, 3, 1);
         PdfViewer& v = *h.viewer;
         v.session()->markups().reset({note_record(0, 40, 40, QStringLiteral("Note")),
-                         shape_record(MarkKind::Rect, 0, 2, 300, 150, 90)});
+                                      shape_record(MarkKind::Rect, 0, 2, 300, 150, 90)});
         v.parts().editor->redraw();
         // Nothing selected: the arrows scroll.
         v.parts().view->canvas()->setFocus();
@@ -1157,7 +1249,8 @@ class MarkupEditingTest : public QObject {
         QCOMPARE(v.session()->markups()[1].x, 0.0);
         QTest::keyClick(v.parts().view->canvas(), Qt::Key_Left);
         QCOMPARE(v.session()->markups()[1].x, 0.0);
-        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Box is at the edge of the page"));
+        QCOMPARE(v.parts().status_strip->status()->text(),
+                 QStringLiteral("Box is at the edge of the page"));
         // A note being typed keeps its arrows and its Delete.
         canvas_double_click(v, canvas_point(v, 0, 45, 44));
         QVERIFY(v.parts().editor->note_editor());
@@ -1173,7 +1266,8 @@ class MarkupEditingTest : public QObject {
         QTest::keyClick(v.parts().view->canvas(), Qt::Key_D, Qt::ControlModifier);
         QCOMPARE(v.session()->markups().size(), size_t(3));
         QCOMPARE(v.session()->markups()[2].text, QStringLiteral("Note"));
-        QCOMPARE(QPointF(v.session()->markups()[2].x, v.session()->markups()[2].y), QPointF(50, 50));
+        QCOMPARE(QPointF(v.session()->markups()[2].x, v.session()->markups()[2].y),
+                 QPointF(50, 50));
         QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Note duplicated"));
         QTest::keyClick(v.parts().view->canvas(), Qt::Key_Delete);
         QCOMPARE(v.session()->markups().size(), size_t(2));
@@ -1207,7 +1301,8 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         start_doc(h, 1, 1);
         PdfViewer& v = *h.viewer;
-        v.session()->markups().reset({note_record(0, 40, 40, QStringLiteral("Sized"), 20), shape_record(MarkKind::Rect, 0, 40, 200)});
+        v.session()->markups().reset({note_record(0, 40, 40, QStringLiteral("Sized"), 20),
+                                      shape_record(MarkKind::Rect, 0, 40, 200)});
         v.session()->markups().edit(1).size = 30;
         v.session()->markups().select(0);
         v.parts().editor->redraw();
@@ -1320,16 +1415,19 @@ class MarkupEditingTest : public QObject {
         const MarkupRecord& r = v.session()->markups()[0];
         QVERIFY(r.bold && r.italic && !r.underline);  // bold, and still italic
         QCOMPARE(background_of(v.parts().toolbar->btn_bold), LIT);
-        QCOMPARE(background_of(v.parts().toolbar->btn_italic), QColor(QString::fromLatin1(TOOLBAR_BG)));
+        QCOMPARE(background_of(v.parts().toolbar->btn_italic),
+                 QColor(QString::fromLatin1(TOOLBAR_BG)));
         QTest::mouseClick(v.parts().toolbar->btn_underline, Qt::LeftButton);
         QVERIFY(r.bold && r.italic && r.underline);
         QCOMPARE(background_of(v.parts().toolbar->btn_underline), LIT);
         QVERIFY(text_font(v, 0).bold());
         QVERIFY(text_font(v, 0).italic());
         QVERIFY(text_font(v, 0).underline());
-        QTest::mouseClick(v.parts().toolbar->btn_italic, Qt::LeftButton);  // on again in the toolbar
+        QTest::mouseClick(v.parts().toolbar->btn_italic,
+                          Qt::LeftButton);  // on again in the toolbar
         QVERIFY(r.bold && r.italic && r.underline);
-        QTest::mouseClick(v.parts().toolbar->btn_italic, Qt::LeftButton);  // and off: the note follows
+        QTest::mouseClick(v.parts().toolbar->btn_italic,
+                          Qt::LeftButton);  // and off: the note follows
         QVERIFY(r.bold && !r.italic && r.underline);
         // The font box sets the family and leaves the size and the switches.
         v.session()->markups().edit(0).size = 20;
@@ -1400,9 +1498,10 @@ class MarkupEditingTest : public QObject {
             focus_on(v.parts().toolbar->cbo_size);
             choose_in(v.parts().toolbar->cbo_size, QStringLiteral("14"));
         } else {
-            QPushButton* button = control == QLatin1String("bold")     ? v.parts().toolbar->btn_bold
-                                  : control == QLatin1String("italic") ? v.parts().toolbar->btn_italic
-                                                                       : v.parts().toolbar->btn_underline;
+            QPushButton* button = control == QLatin1String("bold") ? v.parts().toolbar->btn_bold
+                                  : control == QLatin1String("italic")
+                                      ? v.parts().toolbar->btn_italic
+                                      : v.parts().toolbar->btn_underline;
             QTest::mouseClick(button, Qt::LeftButton);
         }
         QVERIFY(v.parts().editor->note_editor());
@@ -1468,7 +1567,8 @@ class MarkupEditingTest : public QObject {
         QVERIFY(!saved_settings(h).contains("text_colour"));
         // Chosen from the label: the selected box takes it, and so do later mark-ups.
         h.env.dialogs.colour_answers.push_back(QColor(QStringLiteral("#c00000")));
-        QTest::mouseClick(label_with_text(v.parts().toolbar, QStringLiteral("Text Colour")), Qt::LeftButton);
+        QTest::mouseClick(label_with_text(v.parts().toolbar, QStringLiteral("Text Colour")),
+                          Qt::LeftButton);
         QCOMPARE(QColor(v.parts().editor->style().text_colour), QColor(QStringLiteral("#C00000")));
         QCOMPARE(QColor(v.session()->markups()[0].colour), QColor(QStringLiteral("#C00000")));
         QCOMPARE(dynamic_cast<QGraphicsRectItem*>(items_of(v, 0)[0])->pen().color(),
@@ -1489,13 +1589,15 @@ class MarkupEditingTest : public QObject {
         QWidget* popup = fill_popup();
         QVERIFY(popup);
         QCOMPARE(v.parts().editor->fill_picker(), popup);
-        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Choose a background colour\u2026"));
+        QCOMPARE(v.parts().status_strip->status()->text(),
+                 QStringLiteral("Choose a background colour\u2026"));
         QVERIFY(popup->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(popup->windowFlags() & Qt::WindowStaysOnTopHint);
         // Under the swatch (or, in a window too narrow for it, the "»" button
         // that offers it), 2 px down, as far as the screen allows.
         QCOMPARE(popup->pos(),
-                 popup_position_for(v.parts().toolbar->anchor_for(v.parts().toolbar->btn_fill), popup->size(), QPoint(0, 2)));
+                 popup_position_for(v.parts().toolbar->anchor_for(v.parts().toolbar->btn_fill),
+                                    popup->size(), QPoint(0, 2)));
         QVERIFY(available_area_of(popup).contains(popup->frameGeometry()));
         // Title, then the twelve colours in two rows of six, then the two text rows.
         QLabel* title = label_with_text(popup, QStringLiteral("Background colour"));
@@ -1530,7 +1632,8 @@ class MarkupEditingTest : public QObject {
         QCOMPARE(v.session()->markups()[0].fill, QString());
         QCOMPARE(QString::fromStdString(saved_settings(h)["fill_colour"].get<std::string>()),
                  v.parts().editor->style().fill_colour);
-        QCOMPARE(v.parts().toolbar->fill_image.toImage().pixelColor(10, 10), QColor(QStringLiteral("#7FB1E8")));
+        QCOMPARE(v.parts().toolbar->fill_image.toImage().pixelColor(10, 10),
+                 QColor(QStringLiteral("#7FB1E8")));
         v.parts().editor->choose_tool(Tool::Highlight);
         click(v, canvas_point(v, 0, 300, 300));
         QCOMPARE(QColor(v.session()->markups()[1].fill), QColor(QStringLiteral("#7FB1E8")));
@@ -1561,7 +1664,8 @@ class MarkupEditingTest : public QObject {
         QTest::mouseClick(fill_popup()->findChild<QPushButton*>(QStringLiteral("more_colours")),
                           Qt::LeftButton);
         QCOMPARE(h.env.dialogs.colour_requests.back().detail, QStringLiteral("#123456"));
-        QCOMPARE(QColor(v.parts().editor->style().fill_colour), QColor(QStringLiteral("#123456")));  // cancelled
+        QCOMPARE(QColor(v.parts().editor->style().fill_colour),
+                 QColor(QStringLiteral("#123456")));  // cancelled
     }
 
     void the_background_pop_up_closes() {
@@ -1571,8 +1675,8 @@ class MarkupEditingTest : public QObject {
         QLabel* label = label_with_text(v.parts().toolbar, QStringLiteral("Background Colour"));
         QVERIFY(label);
         // A second click on the swatch or on the label.
-        for (QWidget* opener :
-             {static_cast<QWidget*>(v.parts().toolbar->btn_fill.data()), static_cast<QWidget*>(label)}) {
+        for (QWidget* opener : {static_cast<QWidget*>(v.parts().toolbar->btn_fill.data()),
+                                static_cast<QWidget*>(label)}) {
             QTest::mouseClick(opener, Qt::LeftButton);
             QVERIFY(fill_popup());
             h.env.timers.advance(1);
@@ -1645,7 +1749,8 @@ class MarkupEditingTest : public QObject {
         ViewerHarness h;
         h.start();
         restyle(*h.viewer, [](MarkupStyle& s) { s.fill_colour = QStringLiteral("#12345"); });
-        QCOMPARE(h.viewer->parts().toolbar->fill_image.toImage().pixelColor(0, 0), QColor(Qt::white));
+        QCOMPARE(h.viewer->parts().toolbar->fill_image.toImage().pixelColor(0, 0),
+                 QColor(Qt::white));
     }
 
     void every_start_has_black_text_and_no_background() {
@@ -1691,9 +1796,9 @@ class MarkupEditingTest : public QObject {
         v.parts().editor->choose_tool(Tool::Rect);
         click(v, canvas_point(v, 0, 50, 300));
         QCOMPARE(v.session()->markups()[2].kind, MarkKind::Rect);
-        QCOMPARE(
-            QRectF(v.session()->markups()[2].x, v.session()->markups()[2].y, v.session()->markups()[2].w, v.session()->markups()[2].h),
-            QRectF(50, 300, 150, 90));
+        QCOMPARE(QRectF(v.session()->markups()[2].x, v.session()->markups()[2].y,
+                        v.session()->markups()[2].w, v.session()->markups()[2].h),
+                 QRectF(50, 300, 150, 90));
         // Two strokes.
         QTest::mouseClick(v.parts().toolbar->btn_sign, Qt::LeftButton);
         canvas_drag(v, canvas_point(v, 0, 300, 500), canvas_point(v, 0, 380, 520));
@@ -1705,10 +1810,12 @@ class MarkupEditingTest : public QObject {
         QVERIFY(!v.parts().editor->tool());
         // Move the box, then resize it.
         canvas_drag(v, canvas_point(v, 0, 50, 340), canvas_point(v, 0, 70, 360));
-        QCOMPARE(QPointF(v.session()->markups()[2].x, v.session()->markups()[2].y), QPointF(70, 320));
+        QCOMPARE(QPointF(v.session()->markups()[2].x, v.session()->markups()[2].y),
+                 QPointF(70, 320));
         canvas_drag(v, handle_centre(v, HandleKind::Box),
                     handle_centre(v, HandleKind::Box) + QPointF(50, 10));
-        QCOMPARE(QSizeF(v.session()->markups()[2].w, v.session()->markups()[2].h), QSizeF(200, 100));
+        QCOMPARE(QSizeF(v.session()->markups()[2].w, v.session()->markups()[2].h),
+                 QSizeF(200, 100));
         QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("200 x 100 pt"));
         // Restyle and recolour the note.
         click(v, canvas_point(v, 0, 55, 64));

@@ -96,7 +96,8 @@ QImage rendered(const PdfViewer& v, const QRectF& canvas_rect) {
     QImage image(canvas_rect.size().toSize(), QImage::Format_RGB32);
     image.fill(Qt::magenta);
     QPainter painter(&image);
-    v.parts().view->canvas()->scene()->render(&painter, QRectF(QPointF(), canvas_rect.size()), canvas_rect);
+    v.parts().view->canvas()->scene()->render(&painter, QRectF(QPointF(), canvas_rect.size()),
+                                              canvas_rect);
     return image;
 }
 
@@ -159,10 +160,11 @@ class MarkupToolsTest : public QObject {
         QCOMPARE(v.parts().view->canvas()->viewport()->cursor().shape(),
                  !key ? Qt::ArrowCursor : Qt::CrossCursor);
         const bool shape_kind = key && shape_of(*key).has_value();
-        const std::pair<QPushButton*, bool> buttons[] = {{v.parts().toolbar->btn_text, key == Tool::Text},
-                                                         {v.parts().toolbar->btn_date, key == Tool::Date},
-                                                         {v.parts().toolbar->btn_sign, key == Tool::Ink},
-                                                         {v.parts().toolbar->btn_shape, shape_kind}};
+        const std::pair<QPushButton*, bool> buttons[] = {
+            {v.parts().toolbar->btn_text, key == Tool::Text},
+            {v.parts().toolbar->btn_date, key == Tool::Date},
+            {v.parts().toolbar->btn_sign, key == Tool::Ink},
+            {v.parts().toolbar->btn_shape, shape_kind}};
         for (const auto& [button, lit] : buttons)
             QVERIFY2(background_of(button) == (lit ? LIT : UNLIT), qPrintable(button->text()));
     }
@@ -174,30 +176,37 @@ class MarkupToolsTest : public QObject {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<std::optional<Tool>>("tool");
         QTest::addColumn<QString>("status");
-        QTest::newRow("Text") << QStringList{"Text"} << std::optional<Tool>(Tool::Text) << PLACE_STATUS;
-        QTest::newRow("Text, then Text again") << QStringList{"Text", "Text"} << std::optional<Tool>()
-                                               << QString();
-        QTest::newRow("Date") << QStringList{"Date"} << std::optional<Tool>(Tool::Date) << PLACE_STATUS;
-        QTest::newRow("Sign") << QStringList{"Sign"} << std::optional<Tool>(Tool::Ink) << INK_STATUS;
-        QTest::newRow("Sign, then Date") << QStringList{"Sign", "Date"} << std::optional<Tool>(Tool::Date) << PLACE_STATUS;
-        QTest::newRow("Box") << QStringList{"menu:Box"} << std::optional<Tool>(Tool::Rect) << shape_status("Box");
+        QTest::newRow("Text") << QStringList{"Text"} << std::optional<Tool>(Tool::Text)
+                              << PLACE_STATUS;
+        QTest::newRow("Text, then Text again")
+            << QStringList{"Text", "Text"} << std::optional<Tool>() << QString();
+        QTest::newRow("Date") << QStringList{"Date"} << std::optional<Tool>(Tool::Date)
+                              << PLACE_STATUS;
+        QTest::newRow("Sign") << QStringList{"Sign"} << std::optional<Tool>(Tool::Ink)
+                              << INK_STATUS;
+        QTest::newRow("Sign, then Date")
+            << QStringList{"Sign", "Date"} << std::optional<Tool>(Tool::Date) << PLACE_STATUS;
+        QTest::newRow("Box") << QStringList{"menu:Box"} << std::optional<Tool>(Tool::Rect)
+                             << shape_status("Box");
         QTest::newRow("Box, then Circle")
-            << QStringList{"menu:Box", "menu:Circle"} << std::optional<Tool>(Tool::Ellipse) << shape_status("Circle");
-        QTest::newRow("Box, then Box") << QStringList{"menu:Box", "menu:Box"} << std::optional<Tool>()
-                                       << QString();
+            << QStringList{"menu:Box", "menu:Circle"} << std::optional<Tool>(Tool::Ellipse)
+            << shape_status("Circle");
+        QTest::newRow("Box, then Box")
+            << QStringList{"menu:Box", "menu:Box"} << std::optional<Tool>() << QString();
         QTest::newRow("Box, then Ctrl+T")
             << QStringList{"menu:Box", "Ctrl+T"} << std::optional<Tool>(Tool::Text) << PLACE_STATUS;
-        QTest::newRow("Box, then Escape") << QStringList{"menu:Box", "Escape"} << std::optional<Tool>()
-                                          << QString();
-        QTest::newRow("Ctrl+T") << QStringList{"Ctrl+T"} << std::optional<Tool>(Tool::Text) << PLACE_STATUS;
-        QTest::newRow("Ctrl+T twice") << QStringList{"Ctrl+T", "Ctrl+T"} << std::optional<Tool>()
-                                      << QString();
-        QTest::newRow("Text, then Ctrl+T") << QStringList{"Text", "Ctrl+T"} << std::optional<Tool>()
-                                           << QString();
-        QTest::newRow("Escape with no tool") << QStringList{"Escape"} << std::optional<Tool>()
-                                             << QString();
-        QTest::newRow("Highlighter, then Sign")
-            << QStringList{"menu:Highlighter", "Sign"} << std::optional<Tool>(Tool::Ink) << INK_STATUS;
+        QTest::newRow("Box, then Escape")
+            << QStringList{"menu:Box", "Escape"} << std::optional<Tool>() << QString();
+        QTest::newRow("Ctrl+T") << QStringList{"Ctrl+T"} << std::optional<Tool>(Tool::Text)
+                                << PLACE_STATUS;
+        QTest::newRow("Ctrl+T twice")
+            << QStringList{"Ctrl+T", "Ctrl+T"} << std::optional<Tool>() << QString();
+        QTest::newRow("Text, then Ctrl+T")
+            << QStringList{"Text", "Ctrl+T"} << std::optional<Tool>() << QString();
+        QTest::newRow("Escape with no tool")
+            << QStringList{"Escape"} << std::optional<Tool>() << QString();
+        QTest::newRow("Highlighter, then Sign") << QStringList{"menu:Highlighter", "Sign"}
+                                                << std::optional<Tool>(Tool::Ink) << INK_STATUS;
     }
 
     void choosing_tools() {
@@ -231,7 +240,8 @@ class MarkupToolsTest : public QObject {
             QCOMPARE(entries, (QStringList{"Box", "Circle", "Line", "Arrow", "Tick", "Cross",
                                            "Star", "Highlighter"}));
             QVERIFY(!menu->isTearOffEnabled());
-            QCOMPARE(menu->pos(), v.parts().toolbar->btn_shape->mapToGlobal(QPoint(0, v.parts().toolbar->btn_shape->height())));
+            QCOMPARE(menu->pos(), v.parts().toolbar->btn_shape->mapToGlobal(
+                                      QPoint(0, v.parts().toolbar->btn_shape->height())));
             // White, with the entry under the pointer on the light tan.
             menu->setActiveAction(menu->actions()[1]);
             const QImage look = menu->grab().toImage();
@@ -285,7 +295,8 @@ class MarkupToolsTest : public QObject {
         v.session()->markups().select(0);
         v.parts().editor->redraw();
         h.env.dialogs.save_changes_answers.push_back(Dialogs::SaveChoice::Discard);
-        QVERIFY(open_and_wait(v, h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(1))));
+        QVERIFY(
+            open_and_wait(v, h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(1))));
         check_tool_state(h, std::nullopt, QString());
         QVERIFY(v.session()->markups().empty());
         QVERIFY(!v.session()->markups().selected());
@@ -477,9 +488,11 @@ class MarkupToolsTest : public QObject {
             QVERIFY2(!font.kerning(), f.family);  // the PDF's text is not kerned either
         }
         MarkupRecord r = note(0, 0, 0, QStringLiteral("x"));
-        QVERIFY(!v.parts().editor->font_of(r).bold() && !v.parts().editor->font_of(r).italic() && !v.parts().editor->font_of(r).underline());
+        QVERIFY(!v.parts().editor->font_of(r).bold() && !v.parts().editor->font_of(r).italic() &&
+                !v.parts().editor->font_of(r).underline());
         r.bold = r.underline = true;
-        QVERIFY(v.parts().editor->font_of(r).bold() && !v.parts().editor->font_of(r).italic() && v.parts().editor->font_of(r).underline());
+        QVERIFY(v.parts().editor->font_of(r).bold() && !v.parts().editor->font_of(r).italic() &&
+                v.parts().editor->font_of(r).underline());
     }
 
     // --- drawing ---
@@ -491,8 +504,8 @@ class MarkupToolsTest : public QObject {
         set_scale(v, 1);
         const double L = v.parts().view->layout()[0].x, T = v.parts().view->layout()[0].y;
         const QColor colour(QStringLiteral("#1020C0")), fill(QStringLiteral("#00FF00"));
-        const MarkKind kinds[] = {MarkKind::Rect,  MarkKind::Ellipse, MarkKind::Highlight,
-                                  MarkKind::Line,  MarkKind::Check,   MarkKind::Cross,
+        const MarkKind kinds[] = {MarkKind::Rect, MarkKind::Ellipse, MarkKind::Highlight,
+                                  MarkKind::Line, MarkKind::Check,   MarkKind::Cross,
                                   MarkKind::Star};
         for (MarkKind kind : kinds) {
             MarkupRecord r = shape(kind, 0, 100, 50, 150, 90);
@@ -562,9 +575,9 @@ class MarkupToolsTest : public QObject {
             const QPointF centre = v.parts().editor->note_box(r)->center();
             QColor expected(r.fill);
             if (r.kind == MarkKind::Highlight) {
-                expected = QColor(expected.red() * page.red() / 255,
-                                  expected.green() * page.green() / 255,
-                                  expected.blue() * page.blue() / 255);
+                expected =
+                    QColor(expected.red() * page.red() / 255, expected.green() * page.green() / 255,
+                           expected.blue() * page.blue() / 255);
             }
             const QColor got = rendered(v, QRectF(centre, QSizeF(1, 1))).pixelColor(0, 0);
             QVERIFY2(std::abs(got.red() - expected.red()) <= 2 &&
@@ -580,7 +593,8 @@ class MarkupToolsTest : public QObject {
         PdfViewer& v = *h.viewer;
         for (double scale : {1.0, 2.0, 0.5}) {
             set_scale(v, scale);
-            v.session()->markups().reset({shape(MarkKind::Arrow, 0, 20, 30, 100, 0), shape(MarkKind::Arrow, 0, 20, 30, 30, 40)});
+            v.session()->markups().reset({shape(MarkKind::Arrow, 0, 20, 30, 100, 0),
+                                          shape(MarkKind::Arrow, 0, 20, 30, 30, 40)});
             v.parts().editor->redraw();
             const int stroke = std::max(1, static_cast<int>(std::nearbyint(1.5 * scale)));
             for (int i = 0; i < 2; ++i) {
@@ -724,7 +738,8 @@ class MarkupToolsTest : public QObject {
         h.env.fonts.windows_families = {
             twin("Arial", QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-"),
                  styles),
-            twin("Calibri", QStringLiteral("/usr/share/fonts/truetype/crosextra/Carlito-"), styles)};
+            twin("Calibri", QStringLiteral("/usr/share/fonts/truetype/crosextra/Carlito-"),
+                 styles)};
         struct Case {
             const char* family;
             bool bold, italic, underline;
@@ -764,7 +779,8 @@ class MarkupToolsTest : public QObject {
         v.parts().editor->redraw();
 
         const FontRegistry& fonts = h.env.fonts;
-        const ComposedPdf out = composed_pdf(v.session()->bytes(), QString(), v.session()->markups().records(), fonts);
+        const ComposedPdf out =
+            composed_pdf(v.session()->bytes(), QString(), v.session()->markups().records(), fonts);
         QVERIFY(!out.failed());
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("out.pdf"));
@@ -773,9 +789,8 @@ class MarkupToolsTest : public QObject {
         const double scale = v.parts().view->scale();
         for (int i = 0; i < count; ++i) {
             const Case& c = cases[i];
-            const QString what = QStringLiteral("%1%2%3")
-                                     .arg(QString::fromLatin1(c.family), c.bold ? " bold" : "",
-                                          c.italic ? " italic" : "");
+            const QString what = QStringLiteral("%1%2%3").arg(
+                QString::fromLatin1(c.family), c.bold ? " bold" : "", c.italic ? " italic" : "");
             const MarkupRecord& r = v.session()->markups()[i];
             const auto texts = items_of_type<QGraphicsSimpleTextItem>(v, i);
             QVERIFY2(texts.size() == 1, qPrintable(what));
@@ -860,8 +875,8 @@ class MarkupToolsTest : public QObject {
         start_doc(h, 1);
         PdfViewer& v = *h.viewer;
         v.session()->markups().reset({note(0, 20, 40, QStringLiteral("shown")),
-                         note(0, 20, 100, QStringLiteral("edited")), shape(MarkKind::Rect, 3, 20, 20),
-                         ink(4, {{1, 1}, {5, 5}})});
+                                      note(0, 20, 100, QStringLiteral("edited")),
+                                      shape(MarkKind::Rect, 3, 20, 20), ink(4, {{1, 1}, {5, 5}})});
         v.parts().editor->edit_mark(1);
         QCOMPARE(v.parts().editor->note_index(), std::optional<int>(1));
         QVERIFY(!items_of(v, 0).empty());
@@ -905,9 +920,8 @@ class MarkupToolsTest : public QObject {
             {MarkKind::Arrow, {{HandleKind::Box, {1, 1}}}},
         };
         for (const Case& c : cases) {
-            MarkupRecord r = c.kind == MarkKind::Text
-                                 ? note(0, 30, 40, QStringLiteral("Hello"))
-                                 : shape(c.kind, 0, 30, 40, 100, 60);
+            MarkupRecord r = c.kind == MarkKind::Text ? note(0, 30, 40, QStringLiteral("Hello"))
+                                                      : shape(c.kind, 0, 30, 40, 100, 60);
             v.session()->markups().reset({r, shape(MarkKind::Rect, 0, 300, 300)});
             v.session()->markups().select(0);
             v.parts().editor->redraw();
@@ -921,14 +935,15 @@ class MarkupToolsTest : public QObject {
                                      box.y() + at.y() * box.height() + (at.y() == 1 ? off : 0));
                 auto* square = dynamic_cast<QGraphicsRectItem*>(handles[k]);
                 QVERIFY(square);
-                QCOMPARE(v.parts().editor->item_meta().at(square).handle, std::optional<HandleKind>(kind));
+                QCOMPARE(v.parts().editor->item_meta().at(square).handle,
+                         std::optional<HandleKind>(kind));
                 QVERIFY2(square->rect() == QRectF(centre.x() - 3.5, centre.y() - 3.5, 7, 7),
                          qPrintable(to_string(c.kind)));
                 QCOMPARE(square->brush().color(), QColor(QString::fromLatin1(TAN)));
                 QCOMPARE(square->pen().color(), QColor(Qt::white));
                 // Above the record's own items.
-                const QList<QGraphicsItem*> at_centre =
-                    v.parts().view->canvas()->scene()->items(centre, Qt::IntersectsItemShape, Qt::DescendingOrder);
+                const QList<QGraphicsItem*> at_centre = v.parts().view->canvas()->scene()->items(
+                    centre, Qt::IntersectsItemShape, Qt::DescendingOrder);
                 QCOMPARE(at_centre.front(), square);
             }
             QVERIFY(items_of(v, 1, ItemRole::Handle).empty());
@@ -954,8 +969,8 @@ class MarkupToolsTest : public QObject {
         const std::vector<QPointF> two{{10, 10}, {40, 30}};
         const std::vector<QPointF> three{{10, 10}, {40, 30}, {70, 10}};
         const std::vector<QPointF> five{{10, 10}, {40, 30}, {70, 10}, {90, 50}, {100, 20}};
-        v.session()->markups().reset({ink(0, two, 2), ink(0, three, 2), ink(0, five, 2), ink(0, {{50, 60}}, 1),
-                         ink(0, {{80, 60}}, 4)});
+        v.session()->markups().reset({ink(0, two, 2), ink(0, three, 2), ink(0, five, 2),
+                                      ink(0, {{50, 60}}, 1), ink(0, {{80, 60}}, 4)});
         v.parts().editor->redraw();
 
         auto path_of = [&](int i) {
@@ -1016,8 +1031,9 @@ class MarkupToolsTest : public QObject {
         start_doc(h, 1);
         PdfViewer& v = *h.viewer;
         set_scale(v, 1);
-        v.session()->markups().reset({shape(MarkKind::Rect, 0, 40, 40, 100, 60), ink(0, {{300, 100}, {400, 100}}, 4),
-                         note(0, 40, 200, QStringLiteral("A note"))});
+        v.session()->markups().reset({shape(MarkKind::Rect, 0, 40, 40, 100, 60),
+                                      ink(0, {{300, 100}, {400, 100}}, 4),
+                                      note(0, 40, 200, QStringLiteral("A note"))});
         v.session()->markups().select(0);
         v.parts().editor->redraw();
         QWidget* viewport = v.parts().view->canvas()->viewport();
@@ -1059,8 +1075,9 @@ class MarkupToolsTest : public QObject {
         PdfViewer& v = *h.viewer;
         set_scale(v, 1);
         v.session()->markups().reset({note(0, 40, 40, QStringLiteral("First")),
-                         shape(MarkKind::Ellipse, 0, 40, 100, 100, 60), ink(0, {{300, 100}, {400, 100}}, 4),
-                         note(0, 40, 300, QStringLiteral("Last"))});
+                                      shape(MarkKind::Ellipse, 0, 40, 100, 100, 60),
+                                      ink(0, {{300, 100}, {400, 100}}, 4),
+                                      note(0, 40, 300, QStringLiteral("Last"))});
         v.session()->markups().select(1);
         v.parts().editor->redraw();
         // A right-click on a handle does nothing.
@@ -1101,12 +1118,10 @@ class MarkupToolsTest : public QObject {
         MarkupRecord filled = shape(MarkKind::Rect, 0, 300, 40, 100, 60);
         filled.fill = QStringLiteral("#FFD24D");
         MarkupRecord hidden = shape(MarkKind::Highlight, 0, 300, 300, 100, 22);
-        v.session()->markups().reset({shape(MarkKind::Rect, 0, 40, 40, 100, 60),
-                         filled,
-                         shape(MarkKind::Star, 0, 40, 200, 100, 100),
-                         ink(0, {{300, 200}, {300, 260}, {360, 260}, {360, 200}}, 4),
-                         hidden,
-                         note(0, 40, 400, QStringLiteral("Hi"))});
+        v.session()->markups().reset({shape(MarkKind::Rect, 0, 40, 40, 100, 60), filled,
+                                      shape(MarkKind::Star, 0, 40, 200, 100, 100),
+                                      ink(0, {{300, 200}, {300, 260}, {360, 260}, {360, 200}}, 4),
+                                      hidden, note(0, 40, 400, QStringLiteral("Hi"))});
         v.parts().editor->redraw();
         struct Case {
             const char* what;
@@ -1137,9 +1152,9 @@ class MarkupToolsTest : public QObject {
         canvas_press(v, canvas_point(v, 0, 40, 70), Qt::RightButton);
         QCOMPARE(v.session()->markups().size(), size_t(5));
         // A press off the items but within a box still finds the record.
-        QCOMPARE(
-            v.parts().editor->mark_at(canvas_point(v, 0, 200, 405).x(), canvas_point(v, 0, 200, 405).y()),
-            std::optional<int>(4));
+        QCOMPARE(v.parts().editor->mark_at(canvas_point(v, 0, 200, 405).x(),
+                                           canvas_point(v, 0, 200, 405).y()),
+                 std::optional<int>(4));
     }
 
     void a_double_click_on_a_stroke_is_two_presses() {

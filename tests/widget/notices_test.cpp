@@ -17,8 +17,8 @@
 #include <algorithm>
 
 #include "app/constants.h"
-#include "loopback_server.h"
 #include "app/icons.h"
+#include "loopback_server.h"
 #include "notices/notice_bar.h"
 #include "notices/notices.h"
 #include "viewer_harness.h"
@@ -144,8 +144,8 @@ void run_start_up(ViewerHarness& h) {
 // notices stop waiting once the fetch is done), then lets the window's
 // timer queue deliver what it handed over.
 bool update_check_done(ViewerHarness& h) {
-    const bool done =
-        QTest::qWaitFor([&] { return !h.viewer->parts().notices->update_check_pending(); }, WAIT_MS);
+    const bool done = QTest::qWaitFor(
+        [&] { return !h.viewer->parts().notices->update_check_pending(); }, WAIT_MS);
     h.env.timers.advance(0);
     return done;
 }
@@ -458,7 +458,8 @@ class NoticesTest : public QObject {
             h.env.timers.advance(1);
             QCOMPARE(h.env.default_app.queries, before + test);
             // The hint stays 15 s.
-            if (test == 5) QCOMPARE(h.viewer->parts().status_strip->status()->text(), SET_DEFAULT_STATUS);
+            if (test == 5)
+                QCOMPARE(h.viewer->parts().status_strip->status()->text(), SET_DEFAULT_STATUS);
             if (test == 6) QCOMPARE(h.viewer->parts().status_strip->status()->text(), QString());
         }
         QCOMPARE(h.env.timers.now() - UPDATE_CHECK_DELAY_MS, 120000);
@@ -552,7 +553,8 @@ class NoticesTest : public QObject {
         h.env.default_app.can_make = true;
         for (const QString& failure : failures)
             h.env.default_app.make_outcomes.push_back(
-                failure.isEmpty() ? DefaultApp::Outcome() : DefaultApp::Outcome(failure.toStdString()));
+                failure.isEmpty() ? DefaultApp::Outcome()
+                                  : DefaultApp::Outcome(failure.toStdString()));
         h.start();
         run_start_up(h);
         NoticeBar* offer = h.viewer->parts().notices->default_bar();
@@ -726,7 +728,8 @@ class NoticesTest : public QObject {
         QVERIFY(gone_while_open);
         QVERIFY(stored_while_open);
         QVERIFY(!first.viewer->parts().notices->folders_bar());
-        QVERIFY(first.viewer->parts().notices->default_bar() && first.viewer->parts().notices->tip_bar());
+        QVERIFY(first.viewer->parts().notices->default_bar() &&
+                first.viewer->parts().notices->tip_bar());
 
         ViewerHarness second;
         restart(first, second);

@@ -20,11 +20,13 @@ namespace {
 
 const QString TITLE_SUFFIX = QStringLiteral(" \u2014 Corvantle Lumbrel");
 
-std::vector<QSizeF> sizes_of(std::initializer_list<QSizeF> list) { return list; }
+std::vector<QSizeF> sizes_of(std::initializer_list<QSizeF> list) {
+    return list;
+}
 
 // Dialogs that note whether the engine lock was free while they waited.
 class LockCheckingDialogs : public ScriptedDialogs {
-public:
+  public:
     int waited_with_lock_held = 0;
     int waits = 0;
     std::optional<QString> ask_password(QWidget* parent, const QString& title,
@@ -37,17 +39,19 @@ public:
         ScriptedDialogs::warning(parent, title, text);
     }
 
-private:
+  private:
     void note() {
         ++waits;
-        if (engine_lock().try_lock()) engine_lock().unlock();
-        else ++waited_with_lock_held;
+        if (engine_lock().try_lock())
+            engine_lock().unlock();
+        else
+            ++waited_with_lock_held;
     }
 };
 
 // Dialogs that note what stood behind the password prompt when it opened.
 class PromptWatchingDialogs : public ScriptedDialogs {
-public:
+  public:
     std::function<void(QWidget* parent)> on_prompt;
     std::optional<QString> ask_password(QWidget* parent, const QString& title,
                                         const QString& message) override {
@@ -77,7 +81,8 @@ std::pair<int, int> dark_pixels(const PdfViewer& v, const QRectF& points) {
     int inside = 0, outside = 0;
     for (int y = 0; y < page.height(); ++y)
         for (int x = 0; x < page.width(); ++x)
-            if (qGray(page.pixel(x, y)) < 100) (box.contains(x + 0.5, y + 0.5) ? inside : outside)++;
+            if (qGray(page.pixel(x, y)) < 100)
+                (box.contains(x + 0.5, y + 0.5) ? inside : outside)++;
     return {inside, outside};
 }
 
@@ -85,10 +90,11 @@ std::pair<int, int> dark_pixels(const PdfViewer& v, const QRectF& points) {
 
 class OpeningTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void a_good_file_is_on_show() {
         ViewerHarness h;
-        const QString pdf = h.env.put_file(QStringLiteral("docs/report.pdf"), fixtures::make_pages(3));
+        const QString pdf =
+            h.env.put_file(QStringLiteral("docs/report.pdf"), fixtures::make_pages(3));
         h.start(pdf);
         QCOMPARE(h.window->windowTitle(), QStringLiteral("report.pdf") + TITLE_SUFFIX);
         QVERIFY(h.viewer->session());
@@ -98,7 +104,8 @@ private slots:
         QCOMPARE(h.viewer->session()->bytes(), file.readAll());
         QCOMPARE(h.viewer->session()->page_sizes(), sizes_of({{612, 792}, {612, 792}, {612, 792}}));
         QCOMPARE(h.viewer->session()->password(), QString());
-        QCOMPARE(h.viewer->parts().status_strip->page_label()->text(), QStringLiteral("Page 1 of 3"));
+        QCOMPARE(h.viewer->parts().status_strip->page_label()->text(),
+                 QStringLiteral("Page 1 of 3"));
         QVERIFY(!h.viewer->parts().view->whole_pages().empty());
         QVERIFY(h.viewer->parts().view->fit_width());
         QVERIFY(h.env.dialogs.messages.empty());
@@ -116,7 +123,8 @@ private slots:
         h.start(pdf);
         QVERIFY(h.viewer->session());
         const QString canonical = QFileInfo(pdf).canonicalFilePath();
-        for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+        for (const QFileInfo& fd :
+             QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
             QVERIFY2(fd.symLinkTarget() != canonical, qPrintable(fd.filePath()));
         QVERIFY(QFile::rename(pdf, pdf + QStringLiteral(".moved")));
         h.viewer->parts().view->zoom(1.25);  // still renders from memory
@@ -129,7 +137,8 @@ private slots:
         QTest::addColumn<QString>("reason");
         const QByteArray pdf = fixtures::make_pages(2);
         QTest::newRow("empty file") << "empty.pdf" << QByteArray("") << REASON_NOT_PDF;
-        QTest::newRow("text file") << "notes.pdf" << QByteArray("hello, this is text\n") << REASON_NOT_PDF;
+        QTest::newRow("text file")
+            << "notes.pdf" << QByteArray("hello, this is text\n") << REASON_NOT_PDF;
         QTest::newRow("cut short") << "cut.pdf" << pdf.left(12) << REASON_DAMAGED;
         QTest::newRow("header only") << "head.pdf" << QByteArray("%PDF-1.7\n") << REASON_DAMAGED;
     }
@@ -178,14 +187,16 @@ private slots:
     void a_failure_leaves_the_document_on_show_alone() {
         ViewerHarness h;
         const QString good = h.env.put_file(QStringLiteral("good.pdf"), fixtures::make_pages(2));
-        const QString bad = h.env.put_file(QStringLiteral("bad.pdf"), QByteArray("%PDF-1.4 garbage"));
+        const QString bad =
+            h.env.put_file(QStringLiteral("bad.pdf"), QByteArray("%PDF-1.4 garbage"));
         h.start(good);
         const PdfEngineDocument* shown = engine_of(*h.viewer);
         const QByteArray data = h.viewer->session()->bytes();
         h.viewer->parts().view->zoom(1.25);
         const double scale = h.viewer->parts().view->scale();
         QVERIFY(open_and_wait(*h.viewer, bad));
-        QVERIFY(open_and_wait(*h.viewer, QDir(h.env.home()).filePath(QStringLiteral("nothing.pdf"))));
+        QVERIFY(
+            open_and_wait(*h.viewer, QDir(h.env.home()).filePath(QStringLiteral("nothing.pdf"))));
         QCOMPARE(engine_of(*h.viewer), shown);
         QCOMPARE(h.viewer->session()->bytes(), data);
         QCOMPARE(h.viewer->session()->path(), QFileInfo(good).canonicalFilePath());
@@ -206,10 +217,12 @@ private slots:
         QTest::addColumn<QString>("reason");  // empty: opens
         QTest::newRow("cancel") << QList<QString>{QStringLiteral("<cancel>")} << 1
                                 << QString(REASON_PASSWORD_NEEDED);
-        QTest::newRow("empty entry") << QList<QString>{QString()} << 1 << QString(REASON_PASSWORD_NEEDED);
+        QTest::newRow("empty entry")
+            << QList<QString>{QString()} << 1 << QString(REASON_PASSWORD_NEEDED);
         QTest::newRow("three wrong") << QList<QString>{"a", "b", "c", "open-sesame"} << 3
                                      << QString(REASON_PASSWORD_REFUSED);
-        QTest::newRow("right at the second") << QList<QString>{"nope", "open-sesame"} << 2 << QString();
+        QTest::newRow("right at the second")
+            << QList<QString>{"nope", "open-sesame"} << 2 << QString();
     }
     void passwords() {
         QFETCH(QList<QString>, answers);
@@ -217,10 +230,12 @@ private slots:
         QFETCH(QString, reason);
         ViewerHarness h;
         const QString path = h.env.put_file(
-            QStringLiteral("locked.pdf"), fixtures::encrypt(fixtures::make_pages(2), QStringLiteral("open-sesame")));
+            QStringLiteral("locked.pdf"),
+            fixtures::encrypt(fixtures::make_pages(2), QStringLiteral("open-sesame")));
         for (const QString& answer : answers)
-            h.env.dialogs.password_answers.push_back(
-                answer == QStringLiteral("<cancel>") ? std::nullopt : std::optional<QString>(answer));
+            h.env.dialogs.password_answers.push_back(answer == QStringLiteral("<cancel>")
+                                                         ? std::nullopt
+                                                         : std::optional<QString>(answer));
         h.start(path);
         QCOMPARE(int(h.env.dialogs.password_prompts.size()), prompts);
         QCOMPARE(h.env.dialogs.password_prompts.front(),
@@ -255,15 +270,18 @@ private slots:
             QCOMPARE(parent, static_cast<QWidget*>(h.window.get()));
             QVERIFY(parent->isVisible());
             QStringList shown;
-            for (QGraphicsItem* item : parent->findChild<PageCanvas*>()->scene()->items(Qt::AscendingOrder))
-                if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item)) shown << text->text();
+            for (QGraphicsItem* item :
+                 parent->findChild<PageCanvas*>()->scene()->items(Qt::AscendingOrder))
+                if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item))
+                    shown << text->text();
             QCOMPARE(shown, (QStringList{QString::fromLatin1(EMPTY_HEADLINE),
                                          QString::fromLatin1(EMPTY_DETAIL)}));
             QVERIFY(!parent->findChild<Toolbar*>()->btn_save->isEnabled());
         };
         dialogs.password_answers = {QStringLiteral("nope"), QStringLiteral("pw")};
-        const QString path = h.env.put_file(
-            QStringLiteral("locked.pdf"), fixtures::encrypt(fixtures::make_pages(1), QStringLiteral("pw")));
+        const QString path =
+            h.env.put_file(QStringLiteral("locked.pdf"),
+                           fixtures::encrypt(fixtures::make_pages(1), QStringLiteral("pw")));
         h.start(path, false);  // the harness has not shown the window itself
         QCOMPARE(prompts, 2);
         QVERIFY(h.viewer->session());
@@ -279,22 +297,27 @@ private slots:
         QVERIFY(!locked.isEmpty());
         for (const bool document_on_show : {false, true}) {
             if (document_on_show) {
-                QVERIFY(open_and_wait(*h.viewer, h.env.put_file(QStringLiteral("good.pdf"), fixtures::make_pages(2))));
+                QVERIFY(open_and_wait(*h.viewer, h.env.put_file(QStringLiteral("good.pdf"),
+                                                                fixtures::make_pages(2))));
                 QVERIFY(h.viewer->session());
             } else {
                 h.start(h.env.put_file(QStringLiteral("locked.pdf"), locked));
             }
             const PdfEngineDocument* before = engine_of(*h.viewer);
-            if (document_on_show) QVERIFY(open_and_wait(*h.viewer, h.env.put_file(QStringLiteral("locked.pdf"), locked)));
+            if (document_on_show)
+                QVERIFY(
+                    open_and_wait(*h.viewer, h.env.put_file(QStringLiteral("locked.pdf"), locked)));
             h.env.timers.advance(150);
             QVERIFY(h.env.dialogs.password_prompts.empty());
             QCOMPARE(engine_of(*h.viewer), before);
             const QString text = h.env.dialogs.messages.back().text;
-            QVERIFY2(text.endsWith(QString::fromLatin1(REASON_UNSUPPORTED_PROTECTION)), qPrintable(text));
+            QVERIFY2(text.endsWith(QString::fromLatin1(REASON_UNSUPPORTED_PROTECTION)),
+                     qPrintable(text));
             QVERIFY(!text.contains(QStringLiteral("damaged")));
             if (!document_on_show) {
-                QCOMPARE(h.canvas_texts(), (QStringList{QStringLiteral("Could not open locked.pdf"),
-                                                        QString::fromLatin1(REASON_UNSUPPORTED_PROTECTION)}));
+                QCOMPARE(h.canvas_texts(),
+                         (QStringList{QStringLiteral("Could not open locked.pdf"),
+                                      QString::fromLatin1(REASON_UNSUPPORTED_PROTECTION)}));
             }
         }
     }
@@ -354,9 +377,11 @@ private slots:
     void a_click_on_the_empty_page_view_opens_the_dialog() {
         ViewerHarness h;
         h.start();
-        QTest::mouseClick(h.viewer->parts().view->canvas()->viewport(), Qt::LeftButton, {}, QPoint(15, 20));
+        QTest::mouseClick(h.viewer->parts().view->canvas()->viewport(), Qt::LeftButton, {},
+                          QPoint(15, 20));
         QCOMPARE(h.env.dialogs.open_requests.size(), size_t(1));
-        QCOMPARE(h.viewer->parts().view->canvas()->viewport()->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(h.viewer->parts().view->canvas()->viewport()->cursor().shape(),
+                 Qt::PointingHandCursor);
     }
 
     void filled_in_form_fields_show_on_the_page_data() {
@@ -388,8 +413,9 @@ private slots:
         LockCheckingDialogs dialogs;
         dialogs.password_answers = {QStringLiteral("wrong"), std::nullopt};
         h.env.services.dialogs = &dialogs;
-        const QString path = h.env.put_file(
-            QStringLiteral("locked.pdf"), fixtures::encrypt(fixtures::make_pages(1), QStringLiteral("pw")));
+        const QString path =
+            h.env.put_file(QStringLiteral("locked.pdf"),
+                           fixtures::encrypt(fixtures::make_pages(1), QStringLiteral("pw")));
         h.start(path);
         h.env.timers.advance(150);
         QCOMPARE(dialogs.waits, 3);  // two prompts and the warning
@@ -406,7 +432,8 @@ private slots:
         h.start(good);
         const QString piece = QDir(h.env.home()).filePath(QStringLiteral("piece.pdf"));
         const QStringList reasons{REASON_DAMAGED, REASON_NOT_PDF};
-        for (qsizetype cut = 0; cut < whole.size(); cut += std::max<qsizetype>(1, whole.size() / 150)) {
+        for (qsizetype cut = 0; cut < whole.size();
+             cut += std::max<qsizetype>(1, whole.size() / 150)) {
             QVERIFY(fixtures::write_file(piece, whole.left(cut)));
             const PdfEngineDocument* before = engine_of(*h.viewer);
             const size_t messages = h.env.dialogs.messages.size();
@@ -421,7 +448,8 @@ private slots:
                          qPrintable(text));
             } else {
                 QCOMPARE(h.env.dialogs.messages.size(), messages);
-                QCOMPARE(h.viewer->parts().view->layout().size(), h.viewer->session()->page_sizes().size());
+                QCOMPARE(h.viewer->parts().view->layout().size(),
+                         h.viewer->session()->page_sizes().size());
                 QVERIFY(open_and_wait(*h.viewer, good));  // back to a known document
             }
         }

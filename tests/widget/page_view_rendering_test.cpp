@@ -2,14 +2,14 @@
 // it is asked for: bursts of zooming, late drawings, zooming at the
 // pointer, the wheel and the page counter.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTest>
+#include <QThread>
 #include <QWheelEvent>
 #include <condition_variable>
 #include <mutex>
 #include <set>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -31,7 +31,7 @@ namespace {
 // Draws every page plain grey and notes each request. With `hold` set, each
 // drawing waits until the test lets it go.
 class CountingRenderer : public PageRenderer {
-public:
+  public:
     struct Call {
         int page;
         QSize page_pixels;
@@ -57,7 +57,7 @@ public:
         released_.notify_all();
     }
 
-private:
+  private:
     mutable std::mutex lock_;
     mutable std::condition_variable released_;
     mutable std::vector<Call> calls_;
@@ -105,7 +105,8 @@ struct Fixture {
     }
     // The document point (page, x, y in points) under a viewport point.
     std::optional<PagePoint> point_under(QPointF at) const {
-        return view.page_at(QPointF(view.canvas()->view_left() + at.x(), view.canvas()->view_top() + at.y()));
+        return view.page_at(
+            QPointF(view.canvas()->view_left() + at.x(), view.canvas()->view_top() + at.y()));
     }
 };
 
@@ -113,7 +114,7 @@ struct Fixture {
 
 class PageViewRenderingTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     // Fifteen quick zoom steps: the pages are drawn once each, at the final
     // scale, after the burst.
     void a_burst_of_zoom_steps_draws_each_page_once_at_the_end() {
@@ -160,7 +161,8 @@ private slots:
         QVERIFY(idle(f.view));
         // What arrived for the old layout was let go; the page holds a
         // bitmap of its current size.
-        const QSize now = whole_page_size(page_pixels(f.view.layout()[page], f.view.canvas()->devicePixelRatioF()));
+        const QSize now = whole_page_size(
+            page_pixels(f.view.layout()[page], f.view.canvas()->devicePixelRatioF()));
         QVERIFY(asked != now);
         QCOMPARE(f.view.whole_pages().at(page).size(), now);
     }
@@ -179,8 +181,10 @@ private slots:
         QVERIFY(idle(f.view));
         std::set<std::tuple<int, int, int, int>> seen;
         for (const CountingRenderer::Call& call : f.renderer->calls())
-            QVERIFY2(seen.insert({call.page, call.page_pixels.width(), call.part.x(), call.part.y()}).second,
-                     "each drawing asked for once");
+            QVERIFY2(
+                seen.insert({call.page, call.page_pixels.width(), call.part.x(), call.part.y()})
+                    .second,
+                "each drawing asked for once");
         QVERIFY(f.renderer->calls().size() >= asked);
     }
 
@@ -203,9 +207,14 @@ private slots:
         for (const QPointF at : {QPointF(100, 300), QPointF(600, 500), QPointF(400, 200)}) {
             for (double factor : {1.15, 1.15, 1 / 1.15, 3.0, 0.5}) {
                 const std::optional<PagePoint> before = f.point_under(at);
-                QVERIFY2(before, qPrintable(QStringLiteral("%1,%2 at view %3,%4").arg(at.x()).arg(at.y())
-                                                .arg(f.view.canvas()->view_left()).arg(f.view.canvas()->view_top())));
-                wheel(f.view, QPoint(0, static_cast<int>(std::lround(std::log(factor) / std::log(1.15) * 120))),
+                QVERIFY2(before, qPrintable(QStringLiteral("%1,%2 at view %3,%4")
+                                                .arg(at.x())
+                                                .arg(at.y())
+                                                .arg(f.view.canvas()->view_left())
+                                                .arg(f.view.canvas()->view_top())));
+                wheel(f.view,
+                      QPoint(0, static_cast<int>(
+                                    std::lround(std::log(factor) / std::log(1.15) * 120))),
                       {}, Qt::ControlModifier, at);
                 const std::optional<PagePoint> after = f.point_under(at);
                 QVERIFY(after);
@@ -213,8 +222,11 @@ private slots:
                 // Within a pixel on the screen.
                 QVERIFY2(std::abs(after->x - before->x) * f.view.scale() <= 1 &&
                              std::abs(after->y - before->y) * f.view.scale() <= 1,
-                         qPrintable(QStringLiteral("%1,%2 -> %3,%4").arg(before->x).arg(before->y)
-                                        .arg(after->x).arg(after->y)));
+                         qPrintable(QStringLiteral("%1,%2 -> %3,%4")
+                                        .arg(before->x)
+                                        .arg(before->y)
+                                        .arg(after->x)
+                                        .arg(after->y)));
             }
         }
     }
@@ -228,8 +240,8 @@ private slots:
         QTest::newRow("a third of a notch") << QPoint(0, -40) << QPoint() << 0 << QPointF(0, 1);
         QTest::newRow("two notches up") << QPoint(0, 240) << QPoint() << 0 << QPointF(0, -6);
         QTest::newRow("sideways") << QPoint(-120, 0) << QPoint() << 0 << QPointF(3, 0);
-        QTest::newRow("shift turns it sideways") << QPoint(0, -120) << QPoint() << int(Qt::ShiftModifier)
-                                                 << QPointF(3, 0);
+        QTest::newRow("shift turns it sideways")
+            << QPoint(0, -120) << QPoint() << int(Qt::ShiftModifier) << QPointF(3, 0);
         QTest::newRow("touchpad pixels win") << QPoint(0, -120) << QPoint(-14, -35) << 0
                                              << QPointF(-1, -1);  // -1: exactly the pixels
     }
@@ -249,8 +261,10 @@ private slots:
         const QPoint expected =
             moves == QPointF(-1, -1)
                 ? -pixels
-                : QPoint(static_cast<int>(std::lround(moves.x() * f.view.canvas()->view_width() / 10.0)),
-                         static_cast<int>(std::lround(moves.y() * f.view.canvas()->view_height() / 10.0)));
+                : QPoint(static_cast<int>(
+                             std::lround(moves.x() * f.view.canvas()->view_width() / 10.0)),
+                         static_cast<int>(
+                             std::lround(moves.y() * f.view.canvas()->view_height() / 10.0)));
         QCOMPARE(moved, expected);
     }
 

@@ -23,7 +23,8 @@ std::set<int> bitmap_pages(const PdfViewer& v) {
 }
 
 std::set<int> expected_bitmaps(const PdfViewer& v) {
-    const auto [first, last] = wanted_range(v.parts().view->visible_range(), static_cast<int>(v.parts().view->layout().size()));
+    const auto [first, last] = wanted_range(v.parts().view->visible_range(),
+                                            static_cast<int>(v.parts().view->layout().size()));
     std::set<int> pages;
     for (int i = first; i <= last; ++i) pages.insert(i);
     return pages;
@@ -40,21 +41,22 @@ void wheel(QWidget* target, int delta, Qt::KeyboardModifiers modifiers = {}) {
 
 class PageViewTest : public QObject {
     Q_OBJECT
-private:
+  private:
     // A letter-size document in a page canvas exactly 1000 pixels wide.
     void start_letter(ViewerHarness& h, int pages) {
         h.start_letter_pages(pages, QStringLiteral("letter.pdf"));
         QCOMPARE(h.viewer->parts().view->canvas()->view_width(), 1000);
     }
 
-private slots:
+  private slots:
     void the_worked_example() {
         ViewerHarness h;
         start_letter(h, 3);
         PdfViewer& v = *h.viewer;
         QCOMPARE(v.parts().view->scale(), 972.0 / 612.0);
-        QCOMPARE(v.parts().view->layout(), (std::vector<PageRect>{{14, 14, 972, 1257}, {14, 1285, 972, 1257},
-                                                  {14, 2556, 972, 1257}}));
+        QCOMPARE(v.parts().view->layout(),
+                 (std::vector<PageRect>{
+                     {14, 14, 972, 1257}, {14, 1285, 972, 1257}, {14, 2556, 972, 1257}}));
         QCOMPARE(v.parts().view->canvas()->sceneRect(), QRectF(0, 0, 1000, 3827));
         QCOMPARE(v.parts().view->canvas()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
@@ -92,14 +94,18 @@ private slots:
     void zoom_limits_and_anchor() {
         ViewerHarness h;
         // Small pages keep the renders at the largest scale cheap.
-        h.start(h.env.put_file(QStringLiteral("small.pdf"),
-                               fixtures::make_pdf(std::vector<fixtures::PageSpec>(20, {100, 130}))));
+        h.start(
+            h.env.put_file(QStringLiteral("small.pdf"),
+                           fixtures::make_pdf(std::vector<fixtures::PageSpec>(20, {100, 130}))));
         h.set_canvas_width(1000, 900);
         PdfViewer& v = *h.viewer;
         v.parts().view->vbar()->setValue(v.parts().view->canvas()->sceneRect().height() / 2);
-        const double anchor = v.parts().view->canvas()->view_top() / v.parts().view->canvas()->sceneRect().height();
+        const double anchor =
+            v.parts().view->canvas()->view_top() / v.parts().view->canvas()->sceneRect().height();
         v.parts().view->zoom(1.25);
-        QVERIFY(std::abs(v.parts().view->canvas()->view_top() / v.parts().view->canvas()->sceneRect().height() - anchor) < 0.001);
+        QVERIFY(std::abs(v.parts().view->canvas()->view_top() /
+                             v.parts().view->canvas()->sceneRect().height() -
+                         anchor) < 0.001);
         for (int i = 0; i < 30; ++i) v.parts().view->zoom(1.25);
         QCOMPARE(v.parts().view->scale(), MAX_SCALE);
         v.parts().view->zoom(1.25);
@@ -188,29 +194,39 @@ private slots:
         const int page = static_cast<int>(std::lround(0.9 * height));
         const std::vector<Step> steps = {
             {"wheel down", [&] { wheel(v.parts().view->canvas()->viewport(), -120); }, unit3},
-            {"a small delta scrolls in proportion", [&] { wheel(v.parts().view->canvas()->viewport(), -40); },
+            {"a small delta scrolls in proportion",
+             [&] { wheel(v.parts().view->canvas()->viewport(), -40); },
              unit3 + static_cast<int>(std::lround(height / 10.0))},
             {"back", [&] { wheel(v.parts().view->canvas()->viewport(), 40); }, unit3},
             {"wheel up", [&] { wheel(v.parts().view->canvas()->viewport(), 120); }, 0},
             {"wheel down", [&] { wheel(v.parts().view->canvas()->viewport(), -120); }, unit3},
-            {"Page Down", [&] { QTest::keyClick(v.parts().view->canvas(), Qt::Key_PageDown); }, unit3 + page},
+            {"Page Down", [&] { QTest::keyClick(v.parts().view->canvas(), Qt::Key_PageDown); },
+             unit3 + page},
             {"Page Up", [&] { QTest::keyClick(v.parts().view->canvas(), Qt::Key_PageUp); }, unit3},
             {"Down", [&] { QTest::keyClick(v.parts().view->canvas(), Qt::Key_Down); }, 2 * unit3},
             {"Up", [&] { QTest::keyClick(v.parts().view->canvas(), Qt::Key_Up); }, unit3},
-            {"Space", [&] { QTest::keyClick(v.parts().view->canvas(), Qt::Key_Space); }, unit3 + page},
-            {"End", [&] { QTest::keyClick(v.parts().view->canvas(), Qt::Key_End); }, v.parts().view->vbar()->maximum()},
+            {"Space", [&] { QTest::keyClick(v.parts().view->canvas(), Qt::Key_Space); },
+             unit3 + page},
+            {"End", [&] { QTest::keyClick(v.parts().view->canvas(), Qt::Key_End); },
+             v.parts().view->vbar()->maximum()},
             {"Home", [&] { QTest::keyClick(v.parts().view->canvas(), Qt::Key_Home); }, 0},
-            {"drag up by 100", [&] {
-                 QTest::mousePress(v.parts().view->canvas()->viewport(), Qt::LeftButton, {}, QPoint(5, 300));
+            {"drag up by 100",
+             [&] {
+                 QTest::mousePress(v.parts().view->canvas()->viewport(), Qt::LeftButton, {},
+                                   QPoint(5, 300));
                  QTest::mouseMove(v.parts().view->canvas()->viewport(), QPoint(5, 200));
-                 QTest::mouseRelease(v.parts().view->canvas()->viewport(), Qt::LeftButton, {}, QPoint(5, 200));
-             }, 100},
+                 QTest::mouseRelease(v.parts().view->canvas()->viewport(), Qt::LeftButton, {},
+                                     QPoint(5, 200));
+             },
+             100},
         };
         for (const Step& step : steps) {
             step.act();
             QVERIFY2(v.parts().view->vbar()->value() == step.expected,
                      qPrintable(QStringLiteral("%1: %2 instead of %3")
-                                    .arg(step.what).arg(v.parts().view->vbar()->value()).arg(step.expected)));
+                                    .arg(step.what)
+                                    .arg(v.parts().view->vbar()->value())
+                                    .arg(step.expected)));
         }
         h.env.timers.advance(70);
         QVERIFY(wait_for_renders(v));
@@ -270,7 +286,8 @@ private slots:
         h.set_canvas_width(1000, 900);
         QCOMPARE(h.viewer->parts().view->scale(), MIN_SCALE);
         QCOMPARE(h.viewer->parts().view->layout()[0].width, 2160);
-        QCOMPARE(h.viewer->parts().view->canvas()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(h.viewer->parts().view->canvas()->horizontalScrollBarPolicy(),
+                 Qt::ScrollBarAlwaysOn);
     }
 
     void rendered_pixels_show_the_page() {

@@ -1,9 +1,9 @@
 // The print command: the dialog offered, the job on its own thread, the
 // statuses, one job at a time, failures, and what reaches the paper.
 #include <QDir>
-#include <QLabel>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -42,7 +42,7 @@ bool job_finished(ViewerHarness& h) {
 
 class PrintCommandTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void a_marked_document_prints_with_its_marks() {
         ViewerHarness h;
         h.start(h.env.put_file(QStringLiteral("report.pdf"), fixtures::make_pages(3)));
@@ -58,20 +58,23 @@ private slots:
         QTest::keyClick(h.window.get(), Qt::Key_P, Qt::ControlModifier);
         QCOMPARE(h.env.print_dialog->offered, std::vector<int>{3});
         QVERIFY(h.viewer->printing());
-        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Printing\u2026"));
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(),
+                 QStringLiteral("Printing\u2026"));
         QVERIFY(!h.viewer->parts().toolbar->btn_print->isEnabled());
         // A second Ctrl+P while the job runs does nothing.
         h.viewer->parts().output->print_it();
         QCOMPARE(h.env.print_dialog->offered.size(), size_t(1));
         QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
-        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Sent to printer"));
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(),
+                 QStringLiteral("Sent to printer"));
         QVERIFY(h.viewer->parts().toolbar->btn_print->isEnabled());
         QCOMPARE(page_count_of(out), 2);
         // The page printed as a picture; the mark's ink is on the first sheet.
         const QString png = QDir(h.env.home()).filePath(QStringLiteral("sheet"));
-        run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-f"),
-                                         QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                                         QStringLiteral("-png"), QStringLiteral("-singlefile"), out, png});
+        run(QStringLiteral("pdftoppm"),
+            {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-f"), QStringLiteral("1"),
+             QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"),
+             QStringLiteral("-singlefile"), out, png});
         QImage sheet(png + QStringLiteral(".png"));
         QVERIFY(!sheet.isNull());
         int dark = 0;
@@ -84,14 +87,16 @@ private slots:
     void a_password_protected_document_without_marks_prints() {
         ViewerHarness h;
         h.env.dialogs.password_answers.push_back(QStringLiteral("secret"));
-        h.start(h.env.put_file(QStringLiteral("locked.pdf"),
-                               fixtures::encrypt(fixtures::make_pages(2), QStringLiteral("secret"))));
+        h.start(
+            h.env.put_file(QStringLiteral("locked.pdf"),
+                           fixtures::encrypt(fixtures::make_pages(2), QStringLiteral("secret"))));
         QVERIFY(h.viewer->session());
         const QString out = QDir(h.env.home()).filePath(QStringLiteral("printed.pdf"));
         h.env.print_dialog->answers.push_back(print_to_file(out, 1, 2));
         h.viewer->parts().output->print_it();
         QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
-        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Sent to printer"));
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(),
+                 QStringLiteral("Sent to printer"));
         QCOMPARE(page_count_of(out), 2);
     }
 
@@ -102,8 +107,8 @@ private slots:
         QVERIFY(!h.viewer->printing());
         QCOMPARE(h.viewer->parts().status_strip->status()->text(), QString());
         // A job that cannot write its output fails and Print works again.
-        h.env.print_dialog->answers.push_back(
-            print_to_file(QDir(h.env.home()).filePath(QStringLiteral("no/such/folder/out.pdf")), 1, 1));
+        h.env.print_dialog->answers.push_back(print_to_file(
+            QDir(h.env.home()).filePath(QStringLiteral("no/such/folder/out.pdf")), 1, 1));
         h.viewer->parts().output->print_it();
         QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
         QCOMPARE(h.env.dialogs.messages.size(), size_t(1));
@@ -158,11 +163,13 @@ private slots:
         h.viewer->parts().output->print_it();
         QCOMPARE(h.env.dialogs.messages.size(), size_t(1));
         QCOMPARE(h.env.dialogs.messages[0].kind, QStringLiteral("warning"));
-        QVERIFY2(h.env.dialogs.messages[0].text.startsWith(QStringLiteral(
-                     "Could not add your mark-ups to the PDF, so it was printed without them.\n\n")),
-                 qPrintable(h.env.dialogs.messages[0].text));
+        QVERIFY2(
+            h.env.dialogs.messages[0].text.startsWith(QStringLiteral(
+                "Could not add your mark-ups to the PDF, so it was printed without them.\n\n")),
+            qPrintable(h.env.dialogs.messages[0].text));
         QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
-        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Sent to printer"));
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(),
+                 QStringLiteral("Sent to printer"));
         QCOMPARE(page_count_of(out), 1);
     }
 
@@ -177,8 +184,8 @@ private slots:
     void a_printed_form_matches_its_flattened_print() {
         QFETCH(bool, appearance);
         ViewerHarness h;
-        const QString form =
-            h.env.put_file(QStringLiteral("form.pdf"), fixtures::make_form_pdf(appearance, !appearance));
+        const QString form = h.env.put_file(QStringLiteral("form.pdf"),
+                                            fixtures::make_form_pdf(appearance, !appearance));
         h.start(form);
         const QString out = QDir(h.env.home()).filePath(QStringLiteral("printed.pdf"));
         h.env.print_dialog->answers.push_back(print_to_file(out, 1, 1));
@@ -209,7 +216,8 @@ private slots:
             }
         }
         QVERIFY2(dark > 20, "the field's value is on the sheet");
-        QVERIFY2(differing < printed.width() * printed.height() / 1000, qPrintable(QString::number(differing)));
+        QVERIFY2(differing < printed.width() * printed.height() / 1000,
+                 qPrintable(QString::number(differing)));
 
         // A mark over the field covers it on paper as on screen.
         MarkupRecord cover;

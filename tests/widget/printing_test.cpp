@@ -55,7 +55,7 @@ using testing::ScriptedPrintDialog;
 // finds the engine lock free (the layer never holds it around its own
 // work). Optionally fails to render one page.
 class WatchedEngine : public PrintEngine {
-public:
+  public:
     explicit WatchedEngine(int failing_page = -1) : failing_page_(failing_page) {}
     mutable std::atomic<int> calls{0};
     mutable std::atomic<int> calls_on_window_thread{0};
@@ -68,9 +68,9 @@ public:
         return std::make_unique<Pages>(*this, pdf_print_engine().open(data, size, password));
     }
 
-private:
+  private:
     class Pages : public PrintPages {
-    public:
+      public:
         Pages(const WatchedEngine& owner, std::unique_ptr<PrintPages> real)
             : owner_(owner), real_(std::move(real)) {}
         int page_count() const override {
@@ -87,7 +87,7 @@ private:
             return real_->render(index, width, height);
         }
 
-    private:
+      private:
         const WatchedEngine& owner_;
         std::unique_ptr<PrintPages> real_;
     };
@@ -107,7 +107,7 @@ private:
 // The real engine, which at page `gate_page` first runs `at_gate` (the
 // pages before it are written by then) and then fails the job or goes on.
 class GatedEngine : public PrintEngine {
-public:
+  public:
     GatedEngine(int gate_page, bool fail, std::function<void()> at_gate)
         : gate_page_(gate_page), fail_(fail), at_gate_(std::move(at_gate)) {}
 
@@ -116,9 +116,9 @@ public:
         return std::make_unique<Pages>(*this, pdf_print_engine().open(data, size, password));
     }
 
-private:
+  private:
     class Pages : public PrintPages {
-    public:
+      public:
         Pages(const GatedEngine& owner, std::unique_ptr<PrintPages> real)
             : owner_(owner), real_(std::move(real)) {}
         int page_count() const override { return real_->page_count(); }
@@ -131,7 +131,7 @@ private:
             return real_->render(index, width, height);
         }
 
-    private:
+      private:
         const GatedEngine& owner_;
         std::unique_ptr<PrintPages> real_;
     };
@@ -330,7 +330,7 @@ QByteArray three_colours() {
 
 class PrintingTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void prints_mixed_pages_turned_to_the_paper_data() {
         QTest::addColumn<QPageLayout::Orientation>("orientation");
         QTest::newRow("portrait paper") << QPageLayout::Portrait;
@@ -575,7 +575,8 @@ private slots:
         QCOMPARE(seen_mid_job, old_pdf);
         QCOMPARE(files_in(dir.path()), QStringList{QStringLiteral("report.pdf")});
         if (fails) {
-            QCOMPARE(result.outcome, std::optional<QString>(QStringLiteral("The job was stopped.")));
+            QCOMPARE(result.outcome,
+                     std::optional<QString>(QStringLiteral("The job was stopped.")));
             QFile file(out);
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), old_pdf);

@@ -12,9 +12,9 @@
 
 #include "app/settings.h"
 #include "app/status_strip.h"
+#include "busy_engine.h"
 #include "find/find_bar.h"
 #include "find/text_selection.h"
-#include "busy_engine.h"
 #include "pdf_fixtures.h"
 #include "view/document_links.h"
 #include "view/outline_panel.h"
@@ -37,13 +37,15 @@ bool search_done(ViewerHarness& h) {
 }
 
 // The page (from 0) the page counter names.
-int page_at_top(const PdfViewer& v) { return v.parts().view->current_page() - 1; }
+int page_at_top(const PdfViewer& v) {
+    return v.parts().view->current_page() - 1;
+}
 
 }  // namespace
 
 class ReadingTest : public QObject {
     Q_OBJECT
-private:
+  private:
     void start(ViewerHarness& h) {
         h.start(h.env.put_file(QStringLiteral("reader.pdf"), fixtures::reader_pdf()));
         h.set_canvas_width(800, 700);
@@ -53,7 +55,7 @@ private:
         QTRY_VERIFY(h.viewer->session()->links().ready());
     }
 
-private slots:
+  private slots:
     void find_counts_steps_and_wraps() {
         ViewerHarness h;
         start(h);
@@ -100,7 +102,8 @@ private slots:
         QVERIFY(v.parts().area->find_bar()->count_text().endsWith(QStringLiteral(" of 5")));
         QTest::keyClick(v.parts().area->find_bar()->field(), Qt::Key_Escape);
         QVERIFY(!v.parts().area->find_bar()->isVisible());
-        for (QGraphicsItem* item : v.parts().view->canvas()->scene()->items()) QVERIFY(item->zValue() != -0.5);
+        for (QGraphicsItem* item : v.parts().view->canvas()->scene()->items())
+            QVERIFY(item->zValue() != -0.5);
     }
 
     void go_to_a_page_data() {
@@ -126,17 +129,20 @@ private slots:
         QTest::keyClick(h.window.get(), Qt::Key_G, Qt::ControlModifier);
         QVERIFY(v.parts().area->page_entry());
         QVERIFY(v.parts().area->page_entry()->hasFocus());
-        QCOMPARE(v.parts().area->page_entry()->selectedText(), QString::number(v.parts().view->current_page()));
+        QCOMPARE(v.parts().area->page_entry()->selectedText(),
+                 QString::number(v.parts().view->current_page()));
         v.parts().area->page_entry()->setText(typed);
         QTest::keyClick(v.parts().area->page_entry(), Qt::Key_Return);
         QTRY_VERIFY(!v.parts().area->page_entry());
         if (page >= 0) {
             QCOMPARE(page_at_top(v), page);
-            QCOMPARE(v.parts().status_strip->page_label()->text(), QStringLiteral("Page %1 of 5").arg(page + 1));
+            QCOMPARE(v.parts().status_strip->page_label()->text(),
+                     QStringLiteral("Page %1 of 5").arg(page + 1));
         } else {
             QCOMPARE(v.parts().view->vbar()->value(), before);
             if (!typed.isEmpty())
-                QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("No page %1 in this document").arg(typed));
+                QCOMPARE(v.parts().status_strip->status()->text(),
+                         QStringLiteral("No page %1 in this document").arg(typed));
         }
     }
 
@@ -158,12 +164,14 @@ private slots:
     void links_go_where_they_point_and_only_safe_addresses_open_data() {
         QTest::addColumn<double>("y");  // the link's middle, PDF space
         QTest::addColumn<int>("page");  // -1: the view stays
-        QTest::addColumn<double>("place");  // the point brought to the top, points from the page's top
+        QTest::addColumn<double>(
+            "place");  // the point brought to the top, points from the page's top
         QTest::addColumn<QString>("opened");
         QTest::newRow("explicit destination") << 610.0 << 2 << 292.0 << QString();
         QTest::newRow("named destination") << 570.0 << 1 << 92.0 << QString();
         QTest::newRow("https") << 530.0 << -1 << 0.0 << QStringLiteral("https://example.com/docs");
-        QTest::newRow("mailto") << 490.0 << -1 << 0.0 << QStringLiteral("mailto:someone@example.com");
+        QTest::newRow("mailto") << 490.0 << -1 << 0.0
+                                << QStringLiteral("mailto:someone@example.com");
         QTest::newRow("http") << 450.0 << -1 << 0.0 << QStringLiteral("http://example.com/");
         QTest::newRow("file: refused") << 410.0 << -1 << 0.0 << QString();
         QTest::newRow("launch refused") << 370.0 << -1 << 0.0 << QString();
@@ -189,7 +197,8 @@ private slots:
         canvas_release(v, at);
         if (page >= 0) {
             QCOMPARE(v.parts().view->vbar()->value(),
-                     static_cast<int>(std::lround(v.parts().view->layout()[page].y + place * v.parts().view->scale())));
+                     static_cast<int>(std::lround(v.parts().view->layout()[page].y +
+                                                  place * v.parts().view->scale())));
         } else {
             QCOMPARE(v.parts().view->vbar()->value(), before);
         }
@@ -225,9 +234,13 @@ private slots:
         const QRect row = v.parts().area->outline()->visualItemRect(part_a->child(0));
         QTest::mouseClick(v.parts().area->outline()->viewport(), Qt::LeftButton, {}, row.center());
         QCOMPARE(v.parts().view->vbar()->value(),
-                 static_cast<int>(std::lround(v.parts().view->layout()[1].y + 92 * v.parts().view->scale())));
+                 static_cast<int>(
+                     std::lround(v.parts().view->layout()[1].y + 92 * v.parts().view->scale())));
         QTest::mouseClick(v.parts().area->outline()->viewport(), Qt::LeftButton, {},
-                          v.parts().area->outline()->visualItemRect(v.parts().area->outline()->topLevelItem(1)).center());
+                          v.parts()
+                              .area->outline()
+                              ->visualItemRect(v.parts().area->outline()->topLevelItem(1))
+                              .center());
         QCOMPARE(page_at_top(v), 3);
         // F4 hides and shows it; the settings keep its width and whether it shows.
         v.parts().area->splitter()->setSizes({300, 500});
@@ -244,7 +257,8 @@ private slots:
         QVERIFY(v.parts().area->outline()->isVisible() && button->isChecked());
         QVERIFY(h.window->close());
         const SettingsRecord saved = load_settings(h.env.services.settings_paths);
-        QCOMPARE(setting_int(saved, "outline_width", 0), v.parts().area->splitter()->sizes().value(0));
+        QCOMPARE(setting_int(saved, "outline_width", 0),
+                 v.parts().area->splitter()->sizes().value(0));
         QVERIFY(setting_bool(saved, "outline_shown", false));
     }
 
@@ -252,7 +266,8 @@ private slots:
     // status line says that part of it was not read; an ordinary document
     // says nothing of the kind.
     void a_looping_outline_shows_its_items_once_and_says_so() {
-        const QString cut = QStringLiteral("Some bookmarks or links of this document were too many to read.");
+        const QString cut =
+            QStringLiteral("Some bookmarks or links of this document were too many to read.");
         {
             ViewerHarness h;
             h.start(h.env.put_file(QStringLiteral("ring.pdf"),
@@ -286,10 +301,13 @@ private slots:
         // "Copy this line please" is the second line: baseline y 704.
         const QPointF from = pdf_point(v, 0, 60, 708);  // from the margin
         const QPointF to = pdf_point(v, 0, 260, 708);
-        QTest::mousePress(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, from));
+        QTest::mousePress(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          view_point(v, from));
         QTest::mouseMove(v.parts().view->canvas()->viewport(), view_point(v, to));
-        QTest::mouseRelease(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, to));
-        QVERIFY2(v.parts().area->selection()->text().contains(QStringLiteral("Copy this line")), qPrintable(v.parts().area->selection()->text()));
+        QTest::mouseRelease(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                            view_point(v, to));
+        QVERIFY2(v.parts().area->selection()->text().contains(QStringLiteral("Copy this line")),
+                 qPrintable(v.parts().area->selection()->text()));
         QVERIFY(v.session()->markups().empty());
         QTest::keyClick(h.window.get(), Qt::Key_C, Qt::ControlModifier);
         QVERIFY(QApplication::clipboard()->text().contains(QStringLiteral("Copy this line")));
@@ -316,17 +334,23 @@ private slots:
             QTRY_VERIFY(!v.parts().area->page_entry());
             QCOMPARE(page_at_top(v), 1);
             v.parts().view->go_to_page(0);
-            QTest::mousePress(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, from));
+            QTest::mousePress(v.parts().view->canvas()->viewport(), Qt::LeftButton,
+                              Qt::ShiftModifier, view_point(v, from));
             QTest::mouseMove(v.parts().view->canvas()->viewport(), view_point(v, to));
-            QTest::mouseRelease(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, to));
-            QVERIFY(v.parts().area->selection()->empty());  // nothing read yet, and nothing waited for
+            QTest::mouseRelease(v.parts().view->canvas()->viewport(), Qt::LeftButton,
+                                Qt::ShiftModifier, view_point(v, to));
+            QVERIFY(
+                v.parts().area->selection()->empty());  // nothing read yet, and nothing waited for
             QVERIFY(!busy.gave_up());
         }
         // With the engine free, the same drag selects.
-        QTest::mousePress(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, from));
+        QTest::mousePress(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          view_point(v, from));
         QTest::mouseMove(v.parts().view->canvas()->viewport(), view_point(v, to));
-        QTest::mouseRelease(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, to));
-        QVERIFY2(v.parts().area->selection()->text().contains(QStringLiteral("Copy this line")), qPrintable(v.parts().area->selection()->text()));
+        QTest::mouseRelease(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                            view_point(v, to));
+        QVERIFY2(v.parts().area->selection()->text().contains(QStringLiteral("Copy this line")),
+                 qPrintable(v.parts().area->selection()->text()));
     }
 
     // The window closes with found words and selected text marked on its
@@ -340,9 +364,11 @@ private slots:
         QTRY_VERIFY(search_done(h));
         const QPointF from = pdf_point(v, 0, 60, 708);
         const QPointF to = pdf_point(v, 0, 260, 708);
-        QTest::mousePress(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, from));
+        QTest::mousePress(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          view_point(v, from));
         QTest::mouseMove(v.parts().view->canvas()->viewport(), view_point(v, to));
-        QTest::mouseRelease(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier, view_point(v, to));
+        QTest::mouseRelease(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                            view_point(v, to));
         QVERIFY(!v.parts().area->selection()->empty());
         QVERIFY(v.parts().area->find_bar()->count_text().endsWith(QStringLiteral(" of 5")));
         QVERIFY(h.window->close());

@@ -1,8 +1,8 @@
 // Save As…, Ctrl+S and Move…: the copies written, the questions asked, the
 // statuses and settings, and what failures leave behind.
 #include <QDir>
-#include <QLabel>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QTest>
 
@@ -93,10 +93,11 @@ SettingsRecord settings_file(const TestEnv& env) {
 
 class SavingTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void save_as_without_marks_copies_the_file_byte_for_byte() {
         ViewerHarness h;
-        const QString pdf = h.env.put_file(QStringLiteral("docs/report.pdf"), fixtures::make_pages(2));
+        const QString pdf =
+            h.env.put_file(QStringLiteral("docs/report.pdf"), fixtures::make_pages(2));
         const QString out = QDir(h.env.home()).filePath(QStringLiteral("Out"));
         QDir().mkpath(out);
         h.start(pdf);
@@ -109,7 +110,8 @@ private slots:
         QCOMPARE(request.default_suffix, QStringLiteral("pdf"));
         QCOMPARE(request.filters, QStringList{QStringLiteral("PDF files (*.pdf)")});
         QCOMPARE(read_all(QDir(out).filePath(QStringLiteral("report.pdf"))), read_all(pdf));
-        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(out)));
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(),
+                 QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(out)));
         QCOMPARE(QString::fromStdString(settings_file(h.env)["last_save_dir"].get<std::string>()),
                  QDir::toNativeSeparators(out));
         // The next Save As… starts where the last copy went.
@@ -124,8 +126,10 @@ private slots:
         const QString out = QDir(h.env.home()).filePath(QStringLiteral("marked.pdf"));
         h.env.dialogs.save_answers.push_back(out);
         h.viewer->parts().output->save_as();
-        QVERIFY(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), out}).contains(QStringLiteral("No syntax or stream encoding errors")));
-        QVERIFY(run(QStringLiteral("pdftotext"), {out, QStringLiteral("-")}).contains(QStringLiteral("Paid in full")));
+        QVERIFY(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), out})
+                    .contains(QStringLiteral("No syntax or stream encoding errors")));
+        QVERIFY(run(QStringLiteral("pdftotext"), {out, QStringLiteral("-")})
+                    .contains(QStringLiteral("Paid in full")));
         // The viewer keeps the bytes as read and the marks as records.
         QCOMPARE(h.viewer->session()->markups().size(), size_t(2));
         QVERIFY(h.env.dialogs.messages.empty());
@@ -138,7 +142,8 @@ private slots:
         h.viewer->parts().output->file_it();
         QVERIFY(h.env.dialogs.save_requests.empty());
         QVERIFY(h.env.dialogs.folder_requests.empty());
-        QVERIFY(open_and_wait(*h.viewer, h.env.put_file(QStringLiteral("a.pdf"), fixtures::make_pages(1))));
+        QVERIFY(open_and_wait(*h.viewer,
+                              h.env.put_file(QStringLiteral("a.pdf"), fixtures::make_pages(1))));
         h.viewer->parts().output->save_as();  // cancelled
         QCOMPARE(h.env.dialogs.save_requests.size(), size_t(1));
         QCOMPARE(h.viewer->parts().status_strip->status()->text(), QString());
@@ -162,13 +167,15 @@ private slots:
         // Saving over the open document's own file replaces it whole.
         h.env.dialogs.save_answers.push_back(pdf);
         h.viewer->parts().output->save_as();
-        QVERIFY(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains(QStringLiteral("hello")));
+        QVERIFY(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+                    .contains(QStringLiteral("hello")));
         QCOMPARE(h.viewer->session()->bytes(), fixtures::make_pages(1));
     }
 
     void moving_a_document_without_marks_moves_the_file_itself() {
         ViewerHarness h;
-        const QString pdf = h.env.put_file(QStringLiteral("in/report.pdf"), fixtures::make_pages(1));
+        const QString pdf =
+            h.env.put_file(QStringLiteral("in/report.pdf"), fixtures::make_pages(1));
         const QString dest = QDir(h.env.home()).filePath(QStringLiteral("Filed"));
         QDir().mkpath(dest);
         h.start(pdf);
@@ -177,14 +184,16 @@ private slots:
         const QByteArray on_disk = read_all(pdf);
         h.env.dialogs.folder_answers.push_back(dest);
         h.viewer->parts().output->file_it();
-        QCOMPARE(h.env.dialogs.folder_requests.at(0).title, QStringLiteral("File this PDF into\u2026"));
+        QCOMPARE(h.env.dialogs.folder_requests.at(0).title,
+                 QStringLiteral("File this PDF into\u2026"));
         QCOMPARE(h.env.dialogs.folder_requests.at(0).detail, QFileInfo(pdf).absolutePath());
         const QString moved = QDir(dest).filePath(QStringLiteral("report.pdf"));
         QVERIFY(!QFileInfo::exists(pdf));
         QCOMPARE(read_all(moved), on_disk);
         QCOMPARE(h.viewer->session()->path(), QFileInfo(moved).canonicalFilePath());
         QCOMPARE(h.window->windowTitle(), QStringLiteral("report.pdf \u2014 Corvantle Lumbrel"));
-        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Filed to %1").arg(dest));
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(),
+                 QStringLiteral("Filed to %1").arg(dest));
         QCOMPARE(QString::fromStdString(settings_file(h.env)["last_file_dir"].get<std::string>()),
                  QDir::toNativeSeparators(dest));
         // The next Move… starts where the file went.
@@ -194,7 +203,8 @@ private slots:
 
     void moving_a_marked_document_writes_the_marks_and_removes_the_old_file() {
         ViewerHarness h;
-        const QString pdf = h.env.put_file(QStringLiteral("in/report.pdf"), fixtures::make_pages(1));
+        const QString pdf =
+            h.env.put_file(QStringLiteral("in/report.pdf"), fixtures::make_pages(1));
         const QString dest = QDir(h.env.home()).filePath(QStringLiteral("Filed"));
         QDir().mkpath(dest);
         h.start(pdf);
@@ -203,7 +213,8 @@ private slots:
         const QString moved = QDir(dest).filePath(QStringLiteral("report.pdf"));
         QVERIFY(!QFileInfo::exists(pdf));
         QVERIFY(read_all(moved) != fixtures::make_pages(1));
-        QVERIFY(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), moved}).contains(QStringLiteral("No syntax")));
+        QVERIFY(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), moved})
+                    .contains(QStringLiteral("No syntax")));
     }
 
     void a_file_of_the_same_name_data() {
@@ -217,16 +228,19 @@ private slots:
         QFETCH(int, answer);
         QFETCH(QString, lands_as);
         ViewerHarness h;
-        const QString pdf = h.env.put_file(QStringLiteral("in/report.pdf"), fixtures::make_pages(1));
+        const QString pdf =
+            h.env.put_file(QStringLiteral("in/report.pdf"), fixtures::make_pages(1));
         const QString dest = QDir(h.env.home()).filePath(QStringLiteral("Filed"));
-        const QString existing = h.env.put_file(QStringLiteral("Filed/report.pdf"), QByteArray("older"));
+        const QString existing =
+            h.env.put_file(QStringLiteral("Filed/report.pdf"), QByteArray("older"));
         h.env.put_file(QStringLiteral("Filed/report (2).pdf"), QByteArray("older too"));
         h.start(pdf);
         h.env.dialogs.yes_no_cancel_answers.push_back(Dialogs::Answer(answer));
         const bool moved = h.viewer->parts().output->file_into(dest);
         QCOMPARE(h.env.dialogs.questions.at(0).detail,
-                 QStringLiteral("report.pdf already exists in that folder.\n\n"
-                                "Yes  \u2014  replace it\nNo   \u2014  keep both (save as a numbered copy)"));
+                 QStringLiteral(
+                     "report.pdf already exists in that folder.\n\n"
+                     "Yes  \u2014  replace it\nNo   \u2014  keep both (save as a numbered copy)"));
         QCOMPARE(moved, !lands_as.isEmpty());
         if (lands_as.isEmpty()) {
             QVERIFY(QFileInfo::exists(pdf));
@@ -240,10 +254,13 @@ private slots:
 
     void the_same_folder_or_a_vanished_file_moves_nothing() {
         ViewerHarness h;
-        const QString pdf = h.env.put_file(QStringLiteral("in/report.pdf"), fixtures::make_pages(1));
+        const QString pdf =
+            h.env.put_file(QStringLiteral("in/report.pdf"), fixtures::make_pages(1));
         h.start(pdf);
-        QVERIFY(!h.viewer->parts().output->file_into(QFileInfo(pdf).absolutePath() + QStringLiteral("/./")));
-        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Already in that folder"));
+        QVERIFY(!h.viewer->parts().output->file_into(QFileInfo(pdf).absolutePath() +
+                                                     QStringLiteral("/./")));
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(),
+                 QStringLiteral("Already in that folder"));
         QVERIFY(QFileInfo::exists(pdf));
         QFile::remove(pdf);
         h.viewer->parts().output->file_it();
@@ -255,7 +272,8 @@ private slots:
 
     void a_failed_move_leaves_the_old_file_in_place() {
         ViewerHarness h;
-        const QString pdf = h.env.put_file(QStringLiteral("in/report.pdf"), fixtures::make_pages(1));
+        const QString pdf =
+            h.env.put_file(QStringLiteral("in/report.pdf"), fixtures::make_pages(1));
         const QString dest = QDir(h.env.home()).filePath(QStringLiteral("Filed"));
         // A folder named like the document stands at the target.
         QDir().mkpath(QDir(dest).filePath(QStringLiteral("report.pdf")));
@@ -265,7 +283,8 @@ private slots:
             if (marked) h.viewer->session()->markups().reset({note(QStringLiteral("x"))});
             h.env.dialogs.yes_no_cancel_answers.push_back(Dialogs::Answer::Yes);
             QVERIFY(!h.viewer->parts().output->file_into(dest));
-            QVERIFY(h.env.dialogs.messages.back().text.startsWith(QStringLiteral("Could not file the PDF.\n\n")));
+            QVERIFY(h.env.dialogs.messages.back().text.startsWith(
+                QStringLiteral("Could not file the PDF.\n\n")));
             QCOMPARE(read_all(pdf), fixtures::make_pages(1));
             QCOMPARE(h.viewer->session()->path(), QFileInfo(pdf).canonicalFilePath());
         }
@@ -305,7 +324,8 @@ private slots:
         if (marked) h.viewer->session()->markups().reset({note(QStringLiteral("Paid")), box()});
         h.env.dialogs.folder_answers.push_back(dest);
         h.viewer->parts().output->file_it();
-        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Already in that folder"));
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(),
+                 QStringLiteral("Already in that folder"));
         QVERIFY(h.env.dialogs.questions.empty());
         QVERIFY(h.env.dialogs.messages.empty());
         QCOMPARE(read_all(pdf), original);
@@ -329,7 +349,8 @@ private slots:
         QFETCH(bool, other_volume);
         QFETCH(bool, marked);
         ViewerHarness h;
-        const QString pdf = h.env.put_file(QStringLiteral("in/report.pdf"), fixtures::make_pages(1));
+        const QString pdf =
+            h.env.put_file(QStringLiteral("in/report.pdf"), fixtures::make_pages(1));
         make_private_and_old(pdf);
         const struct stat before = stat_of(pdf);
         QString dest = QDir(h.env.home()).filePath(QStringLiteral("Filed"));
@@ -340,7 +361,8 @@ private slots:
             QString why;
             mount = ScopedMount::tmpfs(dest, 4096, &why);
             if (!mount) {
-                shm = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/lumbrel-test-XXXXXX"));
+                shm =
+                    std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/lumbrel-test-XXXXXX"));
                 if (!shm->isValid() || !on_other_volumes(shm->path(), pdf))
                     QSKIP(qPrintable(QStringLiteral("no second volume: ") + why));
                 dest = shm->path();
@@ -370,18 +392,23 @@ private slots:
     void failed_writes_name_their_cause_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("full volume") << QStringLiteral("tmpfs") << QStringLiteral("No space left on device");
-        QTest::newRow("filling up part-way") << QStringLiteral("short write") << QStringLiteral("No space left on device");
-        QTest::newRow("flush fails") << QStringLiteral("flush") << QStringLiteral("Input/output error");
+        QTest::newRow("full volume")
+            << QStringLiteral("tmpfs") << QStringLiteral("No space left on device");
+        QTest::newRow("filling up part-way")
+            << QStringLiteral("short write") << QStringLiteral("No space left on device");
+        QTest::newRow("flush fails")
+            << QStringLiteral("flush") << QStringLiteral("Input/output error");
     }
     void failed_writes_name_their_cause() {
         QFETCH(QString, how);
         QFETCH(QString, cause);
         ViewerHarness h;
-        const QString pdf = h.env.put_file(QStringLiteral("in/report.pdf"), fixtures::make_pages(3));
+        const QString pdf =
+            h.env.put_file(QStringLiteral("in/report.pdf"), fixtures::make_pages(3));
         const QString dest = QDir(h.env.home()).filePath(QStringLiteral("Out"));
         QDir().mkpath(dest);
-        const QString old_copy = h.env.put_file(QStringLiteral("Out/copy.pdf"), QByteArray("old copy"));
+        const QString old_copy =
+            h.env.put_file(QStringLiteral("Out/copy.pdf"), QByteArray("old copy"));
         std::unique_ptr<ScopedMount> mount;
         std::unique_ptr<StagedFileCalls> staged;
         if (how == QStringLiteral("tmpfs")) {
@@ -396,7 +423,8 @@ private slots:
         h.viewer->session()->markups().reset({note(QStringLiteral("Paid in full")), box()});
         if (how == QStringLiteral("short write"))
             staged = std::make_unique<StagedFileCalls>(disk_filling_up_after(200));
-        if (how == QStringLiteral("flush")) staged = std::make_unique<StagedFileCalls>(flush_failing());
+        if (how == QStringLiteral("flush"))
+            staged = std::make_unique<StagedFileCalls>(flush_failing());
 
         h.env.dialogs.save_answers.push_back(old_copy);
         h.viewer->parts().output->save_as();
@@ -408,7 +436,8 @@ private slots:
         }
         QVERIFY(!h.viewer->parts().output->file_into(dest));
         QCOMPARE(h.env.dialogs.messages.size(), size_t(2));
-        QCOMPARE(h.env.dialogs.messages[1].text, QStringLiteral("Could not file the PDF.\n\n") + cause);
+        QCOMPARE(h.env.dialogs.messages[1].text,
+                 QStringLiteral("Could not file the PDF.\n\n") + cause);
         staged.reset();
 
         QCOMPARE(read_all(old_copy), QByteArray("old copy"));
@@ -422,9 +451,11 @@ private slots:
     // tree): the composed copy would lack it, so nothing is written.
     void a_copy_that_would_lose_pages_writes_nothing() {
         ViewerHarness h;
-        const QString pdf = h.env.put_file(QStringLiteral("in/report.pdf"), fixtures::make_pages(2));
+        const QString pdf =
+            h.env.put_file(QStringLiteral("in/report.pdf"), fixtures::make_pages(2));
         const QString dest = QDir(h.env.home()).filePath(QStringLiteral("Filed"));
-        const QString old_copy = h.env.put_file(QStringLiteral("Filed/copy.pdf"), QByteArray("old copy"));
+        const QString old_copy =
+            h.env.put_file(QStringLiteral("Filed/copy.pdf"), QByteArray("old copy"));
         h.start(pdf);
         count_a_page_the_file_lacks(*h.viewer);
         h.viewer->session()->markups().reset({box()});
@@ -436,7 +467,8 @@ private slots:
         QVERIFY(!h.viewer->parts().output->file_into(dest));
         QCOMPARE(h.env.dialogs.messages.size(), size_t(2));
         QCOMPARE(h.env.dialogs.messages[0].text, QStringLiteral("Could not save.\n\n") + why);
-        QCOMPARE(h.env.dialogs.messages[1].text, QStringLiteral("Could not file the PDF.\n\n") + why);
+        QCOMPARE(h.env.dialogs.messages[1].text,
+                 QStringLiteral("Could not file the PDF.\n\n") + why);
         QCOMPARE(read_all(old_copy), QByteArray("old copy"));
         QCOMPARE(entries(dest), QStringList{QStringLiteral("copy.pdf")});
         QCOMPARE(read_all(pdf), fixtures::make_pages(2));
@@ -449,17 +481,19 @@ private slots:
     void a_protected_document_is_saved_protected() {
         ViewerHarness h;
         h.env.dialogs.password_answers.push_back(QStringLiteral("secret"));
-        h.start(h.env.put_file(QStringLiteral("locked.pdf"),
-                               fixtures::encrypt(fixtures::make_pages(2), QStringLiteral("secret"))));
+        h.start(
+            h.env.put_file(QStringLiteral("locked.pdf"),
+                           fixtures::encrypt(fixtures::make_pages(2), QStringLiteral("secret"))));
         QVERIFY(h.viewer->session());
         h.viewer->session()->markups().reset({note(QStringLiteral("Paid in full"), 1)});
         const QString out = QDir(h.env.home()).filePath(QStringLiteral("marked.pdf"));
         h.env.dialogs.save_answers.push_back(out);
         QVERIFY(h.viewer->parts().output->save_as());
         QVERIFY(h.env.dialogs.messages.empty());
-        QVERIFY(run(QStringLiteral("pdftotext"), {out, QStringLiteral("-")}).contains(QStringLiteral("Incorrect password")));
-        QVERIFY(run(QStringLiteral("pdftotext"), {QStringLiteral("-upw"), QStringLiteral("secret"), out,
-                                                  QStringLiteral("-")})
+        QVERIFY(run(QStringLiteral("pdftotext"), {out, QStringLiteral("-")})
+                    .contains(QStringLiteral("Incorrect password")));
+        QVERIFY(run(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-upw"), QStringLiteral("secret"), out, QStringLiteral("-")})
                     .contains(QStringLiteral("Paid in full")));
         QCOMPARE(h.env.dialogs.password_prompts.size(), size_t(1));  // only the opening's
     }
@@ -469,8 +503,9 @@ private slots:
     // then, as opening asks, and remembered once it works.
     void composing_asks_for_the_password_opening_did_not_need() {
         ViewerHarness h;
-        const QString pdf = h.env.put_file(QStringLiteral("files.pdf"),
-                                           fixtures::attachments_only_encrypted(QStringLiteral("files-pw")));
+        const QString pdf =
+            h.env.put_file(QStringLiteral("files.pdf"),
+                           fixtures::attachments_only_encrypted(QStringLiteral("files-pw")));
         h.start(pdf);
         QVERIFY(h.viewer->session());
         QVERIFY(h.env.dialogs.password_prompts.empty());
@@ -483,12 +518,15 @@ private slots:
             QStringLiteral("Adding your mark-ups to files.pdf needs its password.\n\nPassword:");
         QCOMPARE(h.env.dialogs.password_prompts, (std::vector<QString>{prompt, prompt}));
         QVERIFY2(h.env.dialogs.messages.empty(),
-                 qPrintable(h.env.dialogs.messages.empty() ? QString() : h.env.dialogs.messages[0].text));
+                 qPrintable(h.env.dialogs.messages.empty() ? QString()
+                                                           : h.env.dialogs.messages[0].text));
         QVERIFY(read_all(out) != read_all(pdf));
-        QVERIFY(run(QStringLiteral("qpdf"), {QStringLiteral("--password=files-pw"), QStringLiteral("--check"), out})
+        QVERIFY(run(QStringLiteral("qpdf"),
+                    {QStringLiteral("--password=files-pw"), QStringLiteral("--check"), out})
                     .contains(QStringLiteral("No syntax or stream encoding errors")));
         // The next copy needs no question.
-        h.env.dialogs.save_answers.push_back(QDir(h.env.home()).filePath(QStringLiteral("again.pdf")));
+        h.env.dialogs.save_answers.push_back(
+            QDir(h.env.home()).filePath(QStringLiteral("again.pdf")));
         QVERIFY(h.viewer->parts().output->save_as());
         QCOMPARE(h.env.dialogs.password_prompts.size(), size_t(2));
 
@@ -502,8 +540,9 @@ private slots:
         QCOMPARE(cancelled.env.dialogs.password_prompts.size(), size_t(1));
         QCOMPARE(cancelled.env.dialogs.messages.size(), size_t(1));
         QCOMPARE(cancelled.env.dialogs.messages[0].text,
-                 QStringLiteral("Could not add your mark-ups to the PDF, so it was saved without them.\n\n"
-                                "This PDF is locked, so nothing can be added to it."));
+                 QStringLiteral(
+                     "Could not add your mark-ups to the PDF, so it was saved without them.\n\n"
+                     "This PDF is locked, so nothing can be added to it."));
         QCOMPARE(read_all(plain), read_all(pdf));
     }
 
@@ -536,12 +575,14 @@ private slots:
     // document, which goes out without them.
     void the_compose_warning_names_saving_and_moving() {
         ViewerHarness h;
-        const QString pdf = h.env.put_file(QStringLiteral("in/report.pdf"), fixtures::make_pages(1));
+        const QString pdf =
+            h.env.put_file(QStringLiteral("in/report.pdf"), fixtures::make_pages(1));
         const QString dest = QDir(h.env.home()).filePath(QStringLiteral("Filed"));
         QDir().mkpath(dest);
         h.start(pdf);
         h.viewer->session()->markups().reset({bad_colour_box()});
-        h.env.dialogs.save_answers.push_back(QDir(h.env.home()).filePath(QStringLiteral("copy.pdf")));
+        h.env.dialogs.save_answers.push_back(
+            QDir(h.env.home()).filePath(QStringLiteral("copy.pdf")));
         h.viewer->parts().output->save_as();
         QVERIFY(h.viewer->parts().output->file_into(dest));
         QCOMPARE(h.env.dialogs.messages.size(), size_t(2));
@@ -552,7 +593,8 @@ private slots:
         QVERIFY2(h.env.dialogs.messages[1].text.startsWith(QStringLiteral(
                      "Could not add your mark-ups to the PDF, so it was moved without them.\n\n")),
                  qPrintable(h.env.dialogs.messages[1].text));
-        QCOMPARE(read_all(QDir(dest).filePath(QStringLiteral("report.pdf"))), fixtures::make_pages(1));
+        QCOMPARE(read_all(QDir(dest).filePath(QStringLiteral("report.pdf"))),
+                 fixtures::make_pages(1));
         QVERIFY(!QFileInfo::exists(pdf));
     }
 };

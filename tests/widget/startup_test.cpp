@@ -24,13 +24,14 @@ SettingsRecord read_record(const TestEnv& env) {
 
 class StartupTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void without_a_path_shows_the_empty_state_then_the_open_dialog() {
         ViewerHarness h;
         h.start();
         QCOMPARE(h.window->windowTitle(), QStringLiteral("Corvantle Lumbrel"));
-        QCOMPARE(h.canvas_texts(), (QStringList{QStringLiteral("No PDF open"),
-                                                QStringLiteral("Click here to open one, or press Ctrl+O")}));
+        QCOMPARE(h.canvas_texts(),
+                 (QStringList{QStringLiteral("No PDF open"),
+                              QStringLiteral("Click here to open one, or press Ctrl+O")}));
         QVERIFY(h.env.dialogs.open_requests.empty());
         h.env.timers.advance(119);
         QVERIFY(h.env.dialogs.open_requests.empty());
@@ -80,9 +81,8 @@ private slots:
         h.window->close();
         const SettingsRecord written = read_record(h.env);
         const QString geometry = QString::fromStdString(written.value("geometry", ""));
-        QCOMPARE(geometry, QStringLiteral("640x480+%1+%2")
-                               .arg(h.window->pos().x())
-                               .arg(h.window->pos().y()));
+        QCOMPARE(geometry,
+                 QStringLiteral("640x480+%1+%2").arg(h.window->pos().x()).arg(h.window->pos().y()));
         // The next start gets the same window back.
         ViewerHarness again;
         QVERIFY(save_settings(again.env.services.settings_paths, written));
@@ -99,7 +99,8 @@ private slots:
         h.window->close();
         const SettingsRecord written = read_record(h.env);
         QVERIFY(QString::fromStdString(written.value("geometry", ""))
-                    .startsWith(QStringLiteral("%1x%2+").arg(maximized.width()).arg(maximized.height())));
+                    .startsWith(
+                        QStringLiteral("%1x%2+").arg(maximized.width()).arg(maximized.height())));
         ViewerHarness again;
         QVERIFY(save_settings(again.env.services.settings_paths, written));
         again.start();

@@ -8,8 +8,8 @@
 
 #include <QGlyphRun>
 #include <QHelpEvent>
-#include <QTextLayout>
 #include <QMenu>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -36,7 +36,8 @@ std::vector<QWidget*> toolbar_controls(PdfViewer& v) {
     std::vector<QWidget*> controls{v.parts().toolbar->wordmark};
     for (QWidget* w : v.parts().toolbar->findChildren<QWidget*>())
         if ((qobject_cast<QPushButton*>(w) || qobject_cast<QComboBox*>(w) ||
-             qobject_cast<ClickableLabel*>(w)) && w != v.parts().toolbar->wordmark.data())
+             qobject_cast<ClickableLabel*>(w)) &&
+            w != v.parts().toolbar->wordmark.data())
             controls.push_back(w);
     return controls;
 }
@@ -57,8 +58,9 @@ bool inside_window(ViewerHarness& h, QWidget* w) {
 void check_whole(ViewerHarness& h, PdfViewer& v, bool all = false) {
     std::vector<QRect> shown;
     for (QWidget* w : toolbar_controls(v)) {
-        const QString name = w->objectName() + QLatin1Char(' ') +
-                             (qobject_cast<QPushButton*>(w) ? qobject_cast<QPushButton*>(w)->text() : QString());
+        const QString name =
+            w->objectName() + QLatin1Char(' ') +
+            (qobject_cast<QPushButton*>(w) ? qobject_cast<QPushButton*>(w)->text() : QString());
         if (!w->isVisible()) {
             QVERIFY2(!all, qPrintable(name));
             continue;
@@ -75,9 +77,11 @@ void check_whole(ViewerHarness& h, PdfViewer& v, bool all = false) {
 // and a file name of any length.
 QStringList longest_messages() {
     return {QStringLiteral("Draw your signature on the page (press and drag). It uses the Text "
-                           "Colour. ") + QString(200, QLatin1Char('x')),
-            QStringLiteral("Saved to ") + QString(40, QLatin1Char('/')).replace(
-                                              QLatin1Char('/'), QStringLiteral("/a long folder name"))};
+                           "Colour. ") +
+                QString(200, QLatin1Char('x')),
+            QStringLiteral("Saved to ") +
+                QString(40, QLatin1Char('/'))
+                    .replace(QLatin1Char('/'), QStringLiteral("/a long folder name"))};
 }
 
 // The characters of `text` that no installed font can draw in `font`:
@@ -108,7 +112,9 @@ QString tooltip_text(QWidget* w) {
 }
 
 // The colour a button shows just inside its border.
-QColor background_of(QPushButton* b) { return b->grab().toImage().pixelColor(3, 3); }
+QColor background_of(QPushButton* b) {
+    return b->grab().toImage().pixelColor(3, 3);
+}
 
 QList<QPushButton*> buttons_in(QWidget* root) {
     QList<QPushButton*> all = root->findChildren<QPushButton*>();
@@ -123,7 +129,7 @@ QList<QPushButton*> buttons_in(QWidget* root) {
 
 class ToolbarTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void the_bottom_row_in_order_with_its_tooltips() {
         ViewerHarness h;
         h.start();
@@ -137,7 +143,8 @@ private slots:
             const char* tooltip;
         };
         const Control controls[] = {
-            {v.parts().toolbar->btn_open, "Open\u2026", "Open a different PDF - it replaces the one showing now"},
+            {v.parts().toolbar->btn_open, "Open\u2026",
+             "Open a different PDF - it replaces the one showing now"},
             {v.parts().toolbar->btn_save, "Save As\u2026", "Save a copy of this PDF"},
             {v.parts().toolbar->btn_file, "Move\u2026", "Move this PDF into another folder"},
             {v.parts().toolbar->btn_print, "Print", "Print this PDF"},
@@ -150,14 +157,16 @@ private slots:
              "Sign the page: click Sign, then draw your signature with the mouse.\n"
              "Uses the Text Colour and the Pen thickness. Right-click a stroke to delete it."},
             {v.parts().toolbar->cbo_pen, nullptr, "Signature pen thickness (1\u20134)"},
-            {v.parts().toolbar->btn_shape, "Shape", "Box, circle, line, arrow, tick, cross, star or highlighter"},
+            {v.parts().toolbar->btn_shape, "Shape",
+             "Box, circle, line, arrow, tick, cross, star or highlighter"},
             {v.parts().toolbar->cbo_font, nullptr, "Font"},
             {v.parts().toolbar->cbo_size, nullptr, "Text size"},
             {v.parts().toolbar->btn_bold, "B", "Bold"},
             {v.parts().toolbar->btn_italic, "I", "Italic"},
             {v.parts().toolbar->btn_underline, "U", "Underline"},
             {v.parts().toolbar->btn_colour, nullptr, "Colour of the text \u2014 click to pick"},
-            {v.parts().toolbar->btn_fill, nullptr, "Background behind the text \u2014 click to pick a colour or Transparent"},
+            {v.parts().toolbar->btn_fill, nullptr,
+             "Background behind the text \u2014 click to pick a colour or Transparent"},
         };
         int last_x = -1;
         for (const Control& c : controls) {
@@ -166,7 +175,9 @@ private slots:
             QVERIFY2(x > last_x, c.tooltip);
             last_x = x;
             QCOMPARE(tooltip_text(c.widget), QString::fromUtf8(c.tooltip));
-            if (c.caption) QCOMPARE(qobject_cast<QPushButton*>(c.widget)->text(), QString::fromUtf8(c.caption));
+            if (c.caption)
+                QCOMPARE(qobject_cast<QPushButton*>(c.widget)->text(),
+                         QString::fromUtf8(c.caption));
         }
         QCOMPARE(v.parts().toolbar->cbo_pen->currentText(), QStringLiteral("1"));
         QCOMPARE(v.parts().toolbar->cbo_size->currentText(), QStringLiteral("8"));
@@ -175,7 +186,9 @@ private slots:
         QCOMPARE(v.parts().toolbar->cbo_font->currentText(), QStringLiteral("Helvetica"));
         QCOMPARE(v.parts().toolbar->cbo_size->count(), 15);
         // The signs are drawn beside the captions; Shape's arrow after it.
-        for (QPushButton* b : {v.parts().toolbar->btn_date.data(), v.parts().toolbar->btn_sign.data(), v.parts().toolbar->btn_shape.data()})
+        for (QPushButton* b :
+             {v.parts().toolbar->btn_date.data(), v.parts().toolbar->btn_sign.data(),
+              v.parts().toolbar->btn_shape.data()})
             QVERIFY(!b->icon().isNull());
         QCOMPARE(v.parts().toolbar->btn_shape->layoutDirection(), Qt::RightToLeft);
         // The page counter and the status line have the strip under the
@@ -184,9 +197,11 @@ private slots:
         QWidget* strip = v.parts().status_strip;
         QVERIFY(strip->mapTo(h.window.get(), QPoint()).y() >= v.parts().area->geometry().bottom());
         QCOMPARE(strip->width(), h.window->width());
-        QVERIFY(v.parts().status_strip->page_label()->parentWidget() == strip && v.parts().status_strip->status()->parentWidget() == strip);
+        QVERIFY(v.parts().status_strip->page_label()->parentWidget() == strip &&
+                v.parts().status_strip->status()->parentWidget() == strip);
         QVERIFY(v.parts().status_strip->page_label()->x() < v.parts().status_strip->status()->x());
-        QVERIFY(v.parts().status_strip->status()->x() + v.parts().status_strip->status()->width() > strip->width() - 40);
+        QVERIFY(v.parts().status_strip->status()->x() + v.parts().status_strip->status()->width() >
+                strip->width() - 40);
     }
 
     // At the window's first size, on a plain or a doubled pixel density
@@ -219,16 +234,23 @@ private slots:
             auto* line = v.parts().status_strip->status();
             QVERIFY(line->is_elided());
             QVERIFY(line->shown_text().endsWith(QChar(0x2026)));
-            QVERIFY(QFontMetrics(line->font()).horizontalAdvance(line->shown_text()) <= line->contentsRect().width());
+            QVERIFY(QFontMetrics(line->font()).horizontalAdvance(line->shown_text()) <=
+                    line->contentsRect().width());
             QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), line->mapToGlobal(QPoint(5, 5)));
             QCoreApplication::sendEvent(line, &help);
             QTRY_COMPARE(QToolTip::text(), message);
             // The page counter stays readable beside it.
             QCOMPARE(v.parts().status_strip->page_label()->text(), QStringLiteral("Page 1 of 17"));
-            const QRect counter(v.parts().status_strip->page_label()->mapTo(v.parts().status_strip, QPoint()), v.parts().status_strip->page_label()->size());
-            const QRect status(v.parts().status_strip->status()->mapTo(v.parts().status_strip, QPoint()), v.parts().status_strip->status()->size());
+            const QRect counter(
+                v.parts().status_strip->page_label()->mapTo(v.parts().status_strip, QPoint()),
+                v.parts().status_strip->page_label()->size());
+            const QRect status(
+                v.parts().status_strip->status()->mapTo(v.parts().status_strip, QPoint()),
+                v.parts().status_strip->status()->size());
             QVERIFY(!counter.intersects(status));
-            QVERIFY(QFontMetrics(v.parts().status_strip->page_label()->font()).horizontalAdvance(v.parts().status_strip->page_label()->text()) <= v.parts().status_strip->page_label()->width());
+            QVERIFY(QFontMetrics(v.parts().status_strip->page_label()->font())
+                        .horizontalAdvance(v.parts().status_strip->page_label()->text()) <=
+                    v.parts().status_strip->page_label()->width());
         }
         // A short message shows whole, with no tooltip of its own.
         v.set_status(QStringLiteral("Saved to Tax Files"));
@@ -248,7 +270,8 @@ private slots:
         QTest::mouseClick(v.parts().toolbar->btn_bold, Qt::LeftButton);
         QTest::mouseClick(v.parts().toolbar->btn_underline, Qt::LeftButton);
         QCoreApplication::processEvents();
-        QVERIFY(v.parts().editor->tool() && v.parts().editor->style().bold && v.parts().editor->style().underline);
+        QVERIFY(v.parts().editor->tool() && v.parts().editor->style().bold &&
+                v.parts().editor->style().underline);
         QVERIFY(!v.parts().status_strip->status()->text().isEmpty());
         QCOMPARE(places_of(v), before);
     }
@@ -283,7 +306,8 @@ private slots:
             }
             // Whatever shows, shows whole; nothing is squeezed.
             check_whole(h, v);
-            for (QPushButton* b : {v.parts().toolbar->btn_open.data(), v.parts().toolbar->btn_save.data()})
+            for (QPushButton* b :
+                 {v.parts().toolbar->btn_open.data(), v.parts().toolbar->btn_save.data()})
                 QCOMPARE(b->width(), b->sizeHint().width());
         }
 
@@ -299,15 +323,21 @@ private slots:
         times->trigger();
         QCOMPARE(v.parts().editor->style().font_family, QStringLiteral("Times"));
         QCOMPARE(v.parts().toolbar->cbo_font->currentText(), QStringLiteral("Times"));
-        action_named(v.parts().toolbar->bottom_row->overflow_menu(), QStringLiteral("Bold"))->trigger();
+        action_named(v.parts().toolbar->bottom_row->overflow_menu(), QStringLiteral("Bold"))
+            ->trigger();
         QVERIFY(v.parts().editor->style().bold);
-        QVERIFY(action_named(v.parts().toolbar->bottom_row->overflow_menu(), QStringLiteral("Bold"))->isChecked());
+        QVERIFY(action_named(v.parts().toolbar->bottom_row->overflow_menu(), QStringLiteral("Bold"))
+                    ->isChecked());
         // The background pop-up opens at the "»" button it was chosen from.
-        action_named(v.parts().toolbar->bottom_row->overflow_menu(), QStringLiteral("Background Colour\u2026"))->trigger();
+        action_named(v.parts().toolbar->bottom_row->overflow_menu(),
+                     QStringLiteral("Background Colour\u2026"))
+            ->trigger();
         QVERIFY(v.parts().editor->fill_picker());
         QWidget* more = v.parts().toolbar->bottom_row->overflow_button();
-        QVERIFY(std::abs(v.parts().editor->fill_picker()->y() - (more->mapToGlobal(QPoint()).y() + more->height() + 2)) <= 1 ||
-                v.parts().editor->fill_picker()->y() + v.parts().editor->fill_picker()->height() <= more->mapToGlobal(QPoint()).y());
+        QVERIFY(std::abs(v.parts().editor->fill_picker()->y() -
+                         (more->mapToGlobal(QPoint()).y() + more->height() + 2)) <= 1 ||
+                v.parts().editor->fill_picker()->y() + v.parts().editor->fill_picker()->height() <=
+                    more->mapToGlobal(QPoint()).y());
         v.parts().editor->close_fill_picker();
         // And the folders of a hidden group from the top row's menu.
         h.window->resize(MIN_WINDOW_WIDTH, 850);
@@ -315,7 +345,8 @@ private slots:
         QAction* open_group = action_named(v.parts().toolbar->top_row->overflow_menu(),
                                            QStringLiteral("Open Files From These Directories"));
         QVERIFY(open_group && open_group->menu());
-        QCOMPARE(open_group->menu()->actions().size(), qsizetype(v.parts().folders->sources().size()));
+        QCOMPARE(open_group->menu()->actions().size(),
+                 qsizetype(v.parts().folders->sources().size()));
     }
 
     void showing_a_long_document_settles() {
@@ -326,7 +357,8 @@ private slots:
         h.window->show();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        QCOMPARE(h.viewer->parts().status_strip->page_label()->text(), QStringLiteral("Page 1 of 1000"));
+        QCOMPARE(h.viewer->parts().status_strip->page_label()->text(),
+                 QStringLiteral("Page 1 of 1000"));
         QVERIFY(wait_for_renders(*h.viewer));
         QVERIFY(h.viewer->parts().view->whole_pages().count(0));
     }
@@ -362,7 +394,8 @@ private slots:
                                         QStringLiteral("Open Files From These Directories")}));
         QStringList top_captions;
         for (QPushButton* b : buttons_in(h.viewer->parts().toolbar))
-            if (b->mapTo(h.viewer->parts().toolbar, QPoint()).y() < h.viewer->parts().toolbar->btn_open->mapTo(h.viewer->parts().toolbar, QPoint()).y())
+            if (b->mapTo(h.viewer->parts().toolbar, QPoint()).y() <
+                h.viewer->parts().toolbar->btn_open->mapTo(h.viewer->parts().toolbar, QPoint()).y())
                 top_captions << b->text();
         QCOMPARE(top_captions, (QStringList{"Investments", "Tax Files", "Tax Cycle", "Investments",
                                             "Tax Files", "Tax Cycle", ""}));
@@ -388,7 +421,8 @@ private slots:
         QVERIFY(!load_asset(dir, QStringLiteral("assets/none.png"), 26, QStringLiteral("#FDFBF8")));
         QVERIFY(!load_asset(dir, QStringLiteral("assets/mascot.png"), 46, QStringLiteral("cream")));
         QVERIFY(!load_asset(dir, QStringLiteral("pdfviewer.ico/x"), 46, QStringLiteral("#FDFBF8")));
-        const auto mascot = load_asset(dir, QStringLiteral("assets/mascot.png"), 46, QStringLiteral("#FDFBF8"));
+        const auto mascot =
+            load_asset(dir, QStringLiteral("assets/mascot.png"), 46, QStringLiteral("#FDFBF8"));
         QVERIFY(mascot);
         QCOMPARE(mascot->size(), QSize(scaled_width(97, 81, 46), 46));
         // Composited: the transparent corner is the backdrop.
@@ -406,22 +440,29 @@ private slots:
         ViewerHarness h;
         h.start(h.env.put_file(QStringLiteral("bad.pdf"), QByteArray("nope")));
         PdfViewer& v = *h.viewer;
-        const QList<QPushButton*> expected{v.parts().toolbar->btn_save, v.parts().toolbar->btn_file, v.parts().toolbar->btn_print, v.parts().toolbar->btn_text,
-                                           v.parts().toolbar->btn_date, v.parts().toolbar->btn_sign, v.parts().toolbar->btn_shape};
+        const QList<QPushButton*> expected{
+            v.parts().toolbar->btn_save, v.parts().toolbar->btn_file, v.parts().toolbar->btn_print,
+            v.parts().toolbar->btn_text, v.parts().toolbar->btn_date, v.parts().toolbar->btn_sign,
+            v.parts().toolbar->btn_shape};
         QCOMPARE(int(v.parts().toolbar->action_buttons.size()), 7);
-        for (int i = 0; i < 7; ++i) QCOMPARE(v.parts().toolbar->action_buttons[i].data(), expected[i]);
+        for (int i = 0; i < 7; ++i)
+            QCOMPARE(v.parts().toolbar->action_buttons[i].data(), expected[i]);
         auto check = [&](bool usable) {
             for (QPushButton* b : expected) {
                 QCOMPARE(b->isEnabled(), usable);
                 QCOMPARE(b->cursor().shape(), usable ? Qt::PointingHandCursor : Qt::ArrowCursor);
             }
             // The others never grey out.
-            for (QWidget* w : std::initializer_list<QWidget*>{v.parts().toolbar->btn_open, v.parts().toolbar->cbo_pen, v.parts().toolbar->cbo_font, v.parts().toolbar->cbo_size,
-                                                              v.parts().toolbar->btn_bold, v.parts().toolbar->btn_colour, v.parts().toolbar->btn_fill})
+            for (QWidget* w : std::initializer_list<QWidget*>{
+                     v.parts().toolbar->btn_open, v.parts().toolbar->cbo_pen,
+                     v.parts().toolbar->cbo_font, v.parts().toolbar->cbo_size,
+                     v.parts().toolbar->btn_bold, v.parts().toolbar->btn_colour,
+                     v.parts().toolbar->btn_fill})
                 QVERIFY(w->isEnabled());
         };
         check(false);
-        QVERIFY(open_and_wait(v, h.env.put_file(QStringLiteral("good.pdf"), fixtures::make_pages(1))));
+        QVERIFY(
+            open_and_wait(v, h.env.put_file(QStringLiteral("good.pdf"), fixtures::make_pages(1))));
         check(true);
         QVERIFY(open_and_wait(v, h.env.put_file(QStringLiteral("bad2.pdf"), QByteArray("nope"))));
         check(true);  // the good document is still on show
@@ -441,8 +482,9 @@ private slots:
             const char* normal;
             const char* pressed;
         };
-        for (const Case& c : {Case{save_to, "#FDF4E6", "#F6E7CE"}, Case{open_from, "#EDF2F8", "#DFE9F5"},
-                              Case{h.viewer->parts().toolbar->btn_open.data(), "#ffffff", "#FBF3E7"}}) {
+        for (const Case& c :
+             {Case{save_to, "#FDF4E6", "#F6E7CE"}, Case{open_from, "#EDF2F8", "#DFE9F5"},
+              Case{h.viewer->parts().toolbar->btn_open.data(), "#ffffff", "#FBF3E7"}}) {
             QCOMPARE(background_of(c.button), QColor(QString::fromLatin1(c.normal)));
             // Hovering changes nothing.
             QTest::mouseMove(c.button, c.button->rect().center());
@@ -450,7 +492,8 @@ private slots:
             c.button->setDown(true);
             QCOMPARE(background_of(c.button), QColor(QString::fromLatin1(c.pressed)));
             c.button->setDown(false);
-            QVERIFY(c.button->isFlat() || c.button->styleSheet().contains(QStringLiteral("border: 1px solid")));
+            QVERIFY(c.button->isFlat() ||
+                    c.button->styleSheet().contains(QStringLiteral("border: 1px solid")));
             QVERIFY(c.button->styleSheet().contains(QStringLiteral("color: #0E2A50")));
         }
     }
@@ -461,21 +504,23 @@ private slots:
         QWidget host;
         std::vector<int> clicked;
         int right_clicks = 0;
-        FolderGroupSpec spec{QStringLiteral("Save Files To These Directories"),
-                             {{"Tax", "D:/Tax"}, {"", ""}, {"Kids", ""}},
-                             QStringLiteral("#FDF4E6"),
-                             [&](int i) { clicked.push_back(i); },
-                             [&] { ++right_clicks; },
-                             [](const QString& p) { return QStringLiteral("Save As, starting in %1").arg(p); }};
+        FolderGroupSpec spec{
+            QStringLiteral("Save Files To These Directories"),
+            {{"Tax", "D:/Tax"}, {"", ""}, {"Kids", ""}},
+            QStringLiteral("#FDF4E6"),
+            [&](int i) { clicked.push_back(i); },
+            [&] { ++right_clicks; },
+            [](const QString& p) { return QStringLiteral("Save As, starting in %1").arg(p); }};
         QWidget* group = make_folder_group(&host, spec, &h.env.timers);
         const QList<QPushButton*> buttons = buttons_in(group);
         QCOMPARE(buttons.size(), 3);
         QCOMPARE(buttons[1]->text(), QStringLiteral("(unnamed)"));
         QCOMPARE(tooltip_text(buttons[0]),
                  QStringLiteral("Save As, starting in D:/Tax\nRight-click to rename or repoint"));
-        QCOMPARE(tooltip_text(buttons[2]),
-                 QStringLiteral("Click to choose this button's folder (asked once, then remembered)\n"
-                                "Right-click to rename or repoint"));
+        QCOMPARE(
+            tooltip_text(buttons[2]),
+            QStringLiteral("Click to choose this button's folder (asked once, then remembered)\n"
+                           "Right-click to rename or repoint"));
         host.show();
         QTest::mouseClick(buttons[2], Qt::LeftButton);
         QTest::mouseClick(buttons[0], Qt::LeftButton);
@@ -500,7 +545,8 @@ private slots:
         v.parts().editor->choose_tool(Tool::Ellipse);
         v.set_status(QStringLiteral("Saved"));
         // The rebuild runs inside the click of a button it destroys.
-        QObject::connect(v.parts().toolbar->btn_save, &QPushButton::clicked, [&] { rebuild_toolbar(v); });
+        QObject::connect(v.parts().toolbar->btn_save, &QPushButton::clicked,
+                         [&] { rebuild_toolbar(v); });
         QPointer<QPushButton> old_save = v.parts().toolbar->btn_save;
         QTest::mouseClick(old_save, Qt::LeftButton);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -511,7 +557,8 @@ private slots:
         QVERIFY(v.parts().toolbar->btn_bold->styleSheet().contains(QStringLiteral("#F0DFC2")));
         QVERIFY(!v.parts().toolbar->btn_italic->styleSheet().contains(QStringLiteral("#F0DFC2")));
         QVERIFY(v.parts().toolbar->btn_colour->styleSheet().contains(QStringLiteral("#C00000")));
-        QCOMPARE(v.parts().toolbar->fill_image.toImage().pixelColor(10, 10), QColor(QStringLiteral("#FFFF00")));
+        QCOMPARE(v.parts().toolbar->fill_image.toImage().pixelColor(10, 10),
+                 QColor(QStringLiteral("#FFFF00")));
         QVERIFY(v.parts().toolbar->btn_shape->styleSheet().contains(QStringLiteral("#F0DFC2")));
         QVERIFY(!v.parts().toolbar->btn_text->styleSheet().contains(QStringLiteral("#F0DFC2")));
         QCOMPARE(v.parts().status_strip->page_label()->text(), QStringLiteral("Page 1 of 3"));
@@ -575,10 +622,13 @@ private slots:
         h.start();
         auto* wordmark = h.window->findChild<QLabel*>(QStringLiteral("wordmark"));
         QTest::mouseClick(wordmark, Qt::LeftButton);
-        QCOMPARE(h.env.browser.opened, (std::vector<QString>{QStringLiteral("https://corvantle.example.com/")}));
-        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Opened corvantle.example.com/"));
+        QCOMPARE(h.env.browser.opened,
+                 (std::vector<QString>{QStringLiteral("https://corvantle.example.com/")}));
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(),
+                 QStringLiteral("Opened corvantle.example.com/"));
         h.env.timers.advance(2999);
-        QCOMPARE(h.viewer->parts().status_strip->status()->text(), QStringLiteral("Opened corvantle.example.com/"));
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(),
+                 QStringLiteral("Opened corvantle.example.com/"));
         h.env.timers.advance(1);
         QCOMPARE(h.viewer->parts().status_strip->status()->text(), QString());
 
@@ -657,13 +707,16 @@ private slots:
             for (QAction* a : w->actions()) {
                 check(a->text(), w->font());
                 if (a->menu())
-                    for (QAction* inner : a->menu()->actions()) check(inner->text(), a->menu()->font());
+                    for (QAction* inner : a->menu()->actions())
+                        check(inner->text(), a->menu()->font());
             }
         }
         check(h.window->windowTitle(), h.window->font());
         QVERIFY(texts > 60);
         // The same check finds a sign no font here has.
-        QVERIFY(!missing_glyphs(QStringLiteral("\U0001F4C5 Date"), v.parts().toolbar->btn_date->font()).isEmpty());
+        QVERIFY(
+            !missing_glyphs(QStringLiteral("\U0001F4C5 Date"), v.parts().toolbar->btn_date->font())
+                 .isEmpty());
     }
 
     // Pop-ups open wholly on the screen, whichever edge their control is at.
@@ -683,12 +736,15 @@ private slots:
         v.parts().editor->close_fill_picker();
         // The window's foot at the screen's foot: the shape menu opens above.
         h.window->resize(1100, 850);
-        h.window->move(screen.right() - 600, screen.bottom() - 40 - v.parts().toolbar->btn_shape->mapTo(h.window.get(), QPoint()).y());
+        h.window->move(screen.right() - 600,
+                       screen.bottom() - 40 -
+                           v.parts().toolbar->btn_shape->mapTo(h.window.get(), QPoint()).y());
         QCoreApplication::processEvents();
         v.parts().editor->show_shape_menu(v.parts().toolbar->shape_anchor());
         QMenu* menu = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QStringLiteral("shape_menu") && w->isVisible()) menu = qobject_cast<QMenu*>(w);
+            if (w->objectName() == QStringLiteral("shape_menu") && w->isVisible())
+                menu = qobject_cast<QMenu*>(w);
         QVERIFY(menu);
         QTRY_VERIFY(screen.contains(menu->geometry()));
         menu->close();

@@ -86,7 +86,8 @@ class UnsavedChangesTest : public QObject {
         v.parts().editor->redo();
         QCOMPARE(h.window->windowTitle(), CHANGED_TITLE);
         // A saved copy holds the changes.
-        h.env.dialogs.save_answers.push_back(QDir(h.env.home()).filePath(QStringLiteral("copy.pdf")));
+        h.env.dialogs.save_answers.push_back(
+            QDir(h.env.home()).filePath(QStringLiteral("copy.pdf")));
         QVERIFY(v.parts().output->save_as());
         QCOMPARE(h.window->windowTitle(), TITLE);
         // A change after the save, undone again, is the saved state.
@@ -110,8 +111,8 @@ class UnsavedChangesTest : public QObject {
             QTest::newRow(w + ": Cancel") << how << int(Choice::Cancel) << QString() << false;
             QTest::newRow(w + ": Save As, saved")
                 << how << int(Choice::Save) << QStringLiteral("copy.pdf") << true;
-            QTest::newRow(w + ": Save As, dialog cancelled") << how << int(Choice::Save) << QString()
-                                                             << false;
+            QTest::newRow(w + ": Save As, dialog cancelled")
+                << how << int(Choice::Save) << QString() << false;
             QTest::newRow(w + ": Save As, the write fails")
                 << how << int(Choice::Save) << QStringLiteral("no/such/folder/copy.pdf") << false;
         }
@@ -128,7 +129,8 @@ class UnsavedChangesTest : public QObject {
         place_box(v);
         h.env.dialogs.save_changes_answers.push_back(static_cast<Choice>(answer));
         h.env.dialogs.save_answers.push_back(
-            save_to.isEmpty() ? std::nullopt : std::optional<QString>(QDir(h.env.home()).filePath(save_to)));
+            save_to.isEmpty() ? std::nullopt
+                              : std::optional<QString>(QDir(h.env.home()).filePath(save_to)));
         const QString other = h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(1));
         bool closed = false;
         if (how == QLatin1String("close")) {
@@ -212,7 +214,7 @@ class UnsavedChangesTest : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
         // Two marks that were there before the change.
         v.session()->markups().reset({note_record(0, 40, 40, QStringLiteral("Keep me")),
-                         shape_record(MarkKind::Rect, 0, 200, 300, 150, 90)});
+                                      shape_record(MarkKind::Rect, 0, 200, 300, 150, 90)});
         v.parts().editor->redraw();
         const std::vector<MarkupRecord> before = v.session()->markups().records();
         auto press_at = [&](double x, double y) { return canvas_point(v, 0, x, y); };
@@ -284,7 +286,8 @@ class UnsavedChangesTest : public QObject {
         PdfViewer& v = *h.viewer;
         place_box(v);
         h.env.dialogs.save_changes_answers.push_back(Choice::Discard);
-        QVERIFY(open_and_wait(v, h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(1))));
+        QVERIFY(
+            open_and_wait(v, h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(1))));
         QVERIFY(v.session()->markups().empty());
         QVERIFY(!v.session()->markups().can_undo());
         v.parts().editor->undo();
@@ -299,13 +302,16 @@ class UnsavedChangesTest : public QObject {
         QTest::addColumn<QPointF>("by");    // pointer movement, canvas px at scale 1
         QTest::addColumn<bool>("resize");
         QTest::newRow("onto the next page") << 0 << QPointF(100, 740) << QPointF(0, 120) << false;
-        QTest::newRow("onto the previous page") << 1 << QPointF(100, 20) << QPointF(0, -150) << false;
+        QTest::newRow("onto the previous page")
+            << 1 << QPointF(100, 20) << QPointF(0, -150) << false;
         QTest::newRow("past the right edge") << 0 << QPointF(400, 300) << QPointF(300, 0) << false;
         QTest::newRow("past the left edge") << 0 << QPointF(50, 300) << QPointF(-200, 0) << false;
         QTest::newRow("past the top edge") << 0 << QPointF(100, 30) << QPointF(0, -80) << false;
         QTest::newRow("past the bottom edge") << 1 << QPointF(100, 650) << QPointF(0, 300) << false;
-        QTest::newRow("sized past the right edge") << 0 << QPointF(400, 300) << QPointF(200, 0) << true;
-        QTest::newRow("sized past the bottom edge") << 1 << QPointF(100, 650) << QPointF(0, 200) << true;
+        QTest::newRow("sized past the right edge")
+            << 0 << QPointF(400, 300) << QPointF(200, 0) << true;
+        QTest::newRow("sized past the bottom edge")
+            << 1 << QPointF(100, 650) << QPointF(0, 200) << true;
     }
 
     void a_moved_mark_lands_in_the_copy_where_it_is_shown() {

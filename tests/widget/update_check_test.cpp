@@ -20,8 +20,8 @@
 #include <optional>
 
 #include "app/constants.h"
-#include "notices/update_fetch.h"
 #include "loopback_server.h"
+#include "notices/update_fetch.h"
 
 using namespace lumbrel;
 using namespace lumbrel::testing;
@@ -51,7 +51,7 @@ Q_DECLARE_METATYPE(MaybeTag)
 
 class UpdateFetchTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void initTestCase() {
         // Whatever proxy the machine has, the tests talk to 127.0.0.1 only.
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
