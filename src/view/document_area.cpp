@@ -116,7 +116,15 @@ DocumentArea::DocumentArea(PageView* view, StatusStrip* strip, SettingsStore& se
 
 DocumentArea::~DocumentArea() {
     // The strip may outlive the area: its counter must not call into it.
-    if (strip_) strip_->page_label()->removeEventFilter(counter_clicks_);
+    if (strip_) {
+        strip_->page_label()->removeEventFilter(counter_clicks_);
+        strip_->bookmarks_button()->disconnect(this);
+    }
+    // The children go after this body: none of their last signals may reach
+    // an area that is half gone.
+    view_->disconnect(this);
+    outline_->disconnect(this);
+    splitter_->disconnect(this);
 }
 
 // A new document: nothing found, selected or read for the old one stays.
