@@ -40,8 +40,10 @@ class PageEntryKeys : public QObject {
     }
 
   protected:
+    // The field's own last events arrive while it is being destroyed (it
+    // loses the focus as it goes): `watched` is only a QObject by then, so
+    // it is never taken for a field.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* entry = static_cast<QLineEdit*>(watched);
         if (event->type() == QEvent::ShortcutOverride &&
             static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             event->accept();
@@ -49,18 +51,19 @@ class PageEntryKeys : public QObject {
         }
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            auto* entry = qobject_cast<QLineEdit*>(watched);
+            if (entry && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
                 const QString typed = entry->text();
                 entry->deleteLater();
                 if (area_) area_->go_to_page_text(typed);
                 return true;
             }
             if (key == Qt::Key_Escape) {
-                entry->deleteLater();
+                watched->deleteLater();
                 return true;
             }
         }
-        if (event->type() == QEvent::FocusOut) entry->deleteLater();
+        if (event->type() == QEvent::FocusOut) watched->deleteLater();
         return QObject::eventFilter(watched, event);
     }
 
