@@ -67,13 +67,7 @@ void PdfViewer::wire_canvas() {
     canvas->on_hover = [this](QPoint view_pos) {
         if (!session_) return;  // the empty state keeps its pointing hand
         if (editor_->hover(view_pos)) return;
-        const std::optional<PageLink> link = area_->link_at(view_->canvas()->mapToScene(view_pos));
-        if (link) view_->canvas()->viewport()->setCursor(Qt::PointingHandCursor);
-        const QString address = link ? link->uri : QString();
-        if (address != hovered_address_) {
-            hovered_address_ = address;
-            set_status(address, 0);
-        }
+        area_->hover(view_pos);
     };
     // The pages move: the note being typed is finished first, keeping its
     // text, and the mark-ups are drawn at the pages' new places.

@@ -129,7 +129,6 @@ class PdfViewer : public QObject {
     bool changed_while_opening_ = false;  // the marks changed since the opening began
     bool handed_over_ = false;            // a fresh copy of the program took the file over
     std::optional<QPoint> pan_last_;      // pointer position of a pan in progress
-    QString hovered_address_;             // the link address the status line shows
     QString empty_headline_;
     QString empty_detail_;
 };

@@ -280,6 +280,15 @@ void DocumentArea::show_copy_menu(QPoint view_pos) {
     menu->popup(view_->canvas()->viewport()->mapToGlobal(view_pos));
 }
 
+void DocumentArea::hover(QPoint view_pos) {
+    const std::optional<PageLink> link = link_at(view_->canvas()->mapToScene(view_pos));
+    if (link) view_->canvas()->viewport()->setCursor(Qt::PointingHandCursor);
+    const QString address = link ? link->uri : QString();
+    if (address == hovered_address_) return;
+    hovered_address_ = address;
+    emit status(address, 0);
+}
+
 void DocumentArea::keep_state() {
     if (!outline_changed_) return;
     if (outline_->isVisible()) settings_.record()["outline_width"] = splitter_->sizes().value(0);

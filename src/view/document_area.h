@@ -66,6 +66,9 @@ class DocumentArea : public QWidget {
     // press clears the selection.
     bool start_text_selection(QPointF canvas_pos);
     void show_copy_menu(QPoint view_pos);
+    // The pointer over the pages where no mark has it: over a link, the
+    // pointing hand, and a web or mail address in the status line.
+    void hover(QPoint view_pos);
 
     // "Page 3 of 17" in the status strip, from the view.
     void update_page_counter();
@@ -91,6 +94,7 @@ class DocumentArea : public QWidget {
     QPointer<DocumentSession> session_;
     QPointer<QLineEdit> page_entry_;  // the page counter while a page is typed
     QObject* counter_clicks_;         // a click on the counter asks for a page
+    QString hovered_address_;         // the link address the status line shows
     bool outline_changed_ = false;    // its width or visibility is the user's own now
 };
 

@@ -160,6 +160,15 @@ inline void canvas_drag(PdfViewer& v, QPointF from, QPointF to, int steps = 4) {
     canvas_release(v, to);
 }
 
+// Selecting text as the user does: Shift held from the press at `from` to
+// the release at `to`.
+inline void shift_drag(PdfViewer& v, QPointF from, QPointF to) {
+    QWidget* viewport = v.parts().view->canvas()->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::ShiftModifier, view_point(v, from));
+    QTest::mouseMove(viewport, view_point(v, to));
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::ShiftModifier, view_point(v, to));
+}
+
 // A double-click as the window system delivers it: press, release, then
 // the press that completes the double-click, and its release.
 inline void canvas_double_click(PdfViewer& v, QPointF at) {

@@ -301,11 +301,7 @@ class ReadingTest : public QObject {
         // "Copy this line please" is the second line: baseline y 704.
         const QPointF from = pdf_point(v, 0, 60, 708);  // from the margin
         const QPointF to = pdf_point(v, 0, 260, 708);
-        QTest::mousePress(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                          view_point(v, from));
-        QTest::mouseMove(v.parts().view->canvas()->viewport(), view_point(v, to));
-        QTest::mouseRelease(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                            view_point(v, to));
+        shift_drag(v, from, to);
         QVERIFY2(v.parts().area->selection()->text().contains(QStringLiteral("Copy this line")),
                  qPrintable(v.parts().area->selection()->text()));
         QVERIFY(v.session()->markups().empty());
@@ -334,21 +330,13 @@ class ReadingTest : public QObject {
             QTRY_VERIFY(!v.parts().area->page_entry());
             QCOMPARE(page_at_top(v), 1);
             v.parts().view->go_to_page(0);
-            QTest::mousePress(v.parts().view->canvas()->viewport(), Qt::LeftButton,
-                              Qt::ShiftModifier, view_point(v, from));
-            QTest::mouseMove(v.parts().view->canvas()->viewport(), view_point(v, to));
-            QTest::mouseRelease(v.parts().view->canvas()->viewport(), Qt::LeftButton,
-                                Qt::ShiftModifier, view_point(v, to));
+            shift_drag(v, from, to);
             QVERIFY(
                 v.parts().area->selection()->empty());  // nothing read yet, and nothing waited for
             QVERIFY(!busy.gave_up());
         }
         // With the engine free, the same drag selects.
-        QTest::mousePress(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                          view_point(v, from));
-        QTest::mouseMove(v.parts().view->canvas()->viewport(), view_point(v, to));
-        QTest::mouseRelease(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                            view_point(v, to));
+        shift_drag(v, from, to);
         QVERIFY2(v.parts().area->selection()->text().contains(QStringLiteral("Copy this line")),
                  qPrintable(v.parts().area->selection()->text()));
     }
@@ -364,11 +352,7 @@ class ReadingTest : public QObject {
         QTRY_VERIFY(search_done(h));
         const QPointF from = pdf_point(v, 0, 60, 708);
         const QPointF to = pdf_point(v, 0, 260, 708);
-        QTest::mousePress(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                          view_point(v, from));
-        QTest::mouseMove(v.parts().view->canvas()->viewport(), view_point(v, to));
-        QTest::mouseRelease(v.parts().view->canvas()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                            view_point(v, to));
+        shift_drag(v, from, to);
         QVERIFY(!v.parts().area->selection()->empty());
         QVERIFY(v.parts().area->find_bar()->count_text().endsWith(QStringLiteral(" of 5")));
         QVERIFY(h.window->close());
