@@ -22,9 +22,10 @@
 //       Prints every page of FILE into the PDF file OUT at 300 dpi through
 //       the printing layer, from the engine's copy as the program does.
 //
-//   lumbrel-bench render FILE.pdf
+//   lumbrel-bench render FILE.pdf [process]
 //       Renders every page of FILE with the engine alone at 300 dpi: the
-//       yardstick for `print`.
+//       yardstick for `print`. With "process", through an engine process
+//       as the program draws: its cost over drawing in this process.
 //
 //   lumbrel-bench zoom FILE.pdf
 //       Opens FILE the same way, sends 15 Ctrl+wheel steps at one point on
@@ -34,7 +35,8 @@
 //       on the canvas, and the process's peak memory.
 //
 //   lumbrel-bench find FILE.pdf WORD
-//       Searches FILE for WORD on the search thread the find bar uses, from
+//       Searches FILE for WORD through an engine process on the search
+//       thread the find bar uses, from
 //       page 1, and prints the time to the first hit and to the full count.
 //       Compare with `mutool draw -F txt FILE | grep -c -i WORD`.
 //
@@ -59,11 +61,14 @@
 #include "app/file_writing.h"
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
+#include "engine/engine_document.h"
+#include "engine/engine_launcher.h"
 #include "find/text_search.h"
 #include "output/composer.h"
 #include "output/page_count_check.h"
 #include "platform/qt_services.h"
 #include "printing/printing.h"
+#include "printing/process_print_engine.h"
 #include "session/document_session.h"
 #include "view/checked_open.h"
 #include "view/document_opening.h"
@@ -113,7 +118,8 @@ class SilentDialogs : public Dialogs {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: lumbrel-bench open|scroll|zoom|render FILE.pdf\n"
+                 "usage: lumbrel-bench open|scroll|zoom FILE.pdf\n"
+                 "       lumbrel-bench render FILE.pdf [process]\n"
                  "       lumbrel-bench compose|print FILE.pdf OUT.pdf [PASSWORD]\n"
                  "       lumbrel-bench find FILE.pdf WORD\n");
     return 2;
@@ -185,10 +191,19 @@ int bench_print(const QString& file, const QString& out, const QString& password
 
 bool wait_until(const std::function<bool()>& done);
 
+// The engine processes the bench starts: lumbrel-engine beside it.
+std::shared_ptr<EngineLauncher> bench_engine() {
+    static const auto launcher =
+        std::make_shared<EngineLauncher>(default_engine_settings(running_program_folder(nullptr)));
+    return launcher;
+}
+
+// Searches as the program does, through the document's engine process.
 int bench_find(const QString& file, const QString& word) {
-    CheckedOpen opened = open_checked(read_file(file), QString());
+    EngineOpening opened = EngineDocument::open(std::make_shared<EngineDocument>(bench_engine()),
+                                                read_file(file), QString());
     if (!opened.document) return 1;
-    const std::shared_ptr<const PageText> text(opened.document->engine.release());
+    const std::shared_ptr<const PageText> text = opened.document->engine;
     const int pages = static_cast<int>(opened.document->sizes.size());
     QObject receiver;
     QElapsedTimer clock;
@@ -197,7 +212,7 @@ int bench_find(const QString& file, const QString& word) {
     bool done = false;
     TextSearch search(
         &receiver,
-        [&](int, const std::vector<SearchHit>& found) {
+        [&](int, const std::vector<SearchHit>& found, bool) {
             if (!found.empty() && first_hit < 0) first_hit = clock.elapsed();
             hits += static_cast<int>(found.size());
         },
@@ -210,18 +225,32 @@ int bench_find(const QString& file, const QString& word) {
     return 0;
 }
 
-int bench_render(const QString& file) {
-    auto opened = PdfEngineDocument::open(read_file(file), QString());
-    if (!opened.document) return 1;
+// Every page at print resolution: in this process ("render FILE"), or
+// through an engine process as the program draws ("render FILE process").
+int bench_render(const QString& file, bool through_process) {
+    const QByteArray bytes = read_file(file);
+    std::shared_ptr<const PageRenderer> renderer;
+    std::vector<QSizeF> sizes;
+    if (through_process) {
+        EngineOpening opened = EngineDocument::open(
+            std::make_shared<EngineDocument>(bench_engine()), bytes, QString());
+        if (!opened.document) return 1;
+        renderer = opened.document->engine;
+        sizes = opened.document->sizes;
+    } else {
+        auto opened = PdfEngineDocument::open(bytes, QString());
+        if (!opened.document) return 1;
+        for (int i = 0; i < opened.document->page_count(); ++i)
+            sizes.push_back(opened.document->page_size(i));
+        renderer = std::move(opened.document);
+    }
     QElapsedTimer timer;
     timer.start();
     const double scale = MAX_PRINT_DPI / 72.0;
-    for (int i = 0; i < opened.document->page_count(); ++i) {
-        const QSizeF size = opened.document->page_size(i);
-        const QImage page = opened.document->render(
-            i,
-            QSize(static_cast<int>(size.width() * scale), static_cast<int>(size.height() * scale)));
-        if (page.isNull()) return 1;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const QSize pixels(static_cast<int>(sizes[i].width() * scale),
+                           static_cast<int>(sizes[i].height() * scale));
+        if (renderer->render_part(static_cast<int>(i), pixels, QRect()).isNull()) return 1;
     }
     std::fprintf(stderr, "rendered in %lld ms\n", static_cast<long long>(timer.elapsed()));
     return 0;
@@ -356,6 +385,7 @@ int bench_open(const QString& file, const QString& then, std::shared_ptr<Documen
     services.fonts = &fonts;
     services.settings_paths = settings_paths_under(settings_dir.path());
     services.home = QDir::homePath();
+    services.engine = bench_engine();
     SettingsRecord record = SettingsRecord::object();
     record["geometry"] = "1100x850";
     save_settings(services.settings_paths, record);
@@ -405,12 +435,13 @@ int main(int argc, char** argv) {
     std::shared_ptr<DocumentOpening> started;
     if (argc == 3 && (!std::strcmp(argv[1], "open") || !std::strcmp(argv[1], "scroll") ||
                       !std::strcmp(argv[1], "zoom")))
-        started = DocumentOpening::start(QString::fromLocal8Bit(argv[2]));
+        started = DocumentOpening::start(QString::fromLocal8Bit(argv[2]), bench_engine());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (started) return bench_open(args[2], args[1], std::move(started));
-    if (args.size() == 3 && args[1] == QStringLiteral("render")) return bench_render(args[2]);
+    if ((args.size() == 3 || args.size() == 4) && args[1] == QStringLiteral("render"))
+        return bench_render(args[2], args.size() == 4 && args[3] == QLatin1String("process"));
     if (args.size() == 4 && args[1] == QLatin1String("find")) return bench_find(args[2], args[3]);
     const QString password = args.size() == 5 ? args[4] : QString();
     if ((args.size() == 4 || args.size() == 5) && args[1] == QStringLiteral("compose"))

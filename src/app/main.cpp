@@ -10,12 +10,13 @@
 #include "app/constants.h"
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
+#include "engine/engine_launcher.h"
 #include "platform/dpi.h"
 #include "platform/qt_services.h"
 #include "printing/printing.h"
+#include "printing/process_print_engine.h"
 #include "view/document_opening.h"
 #include "view/open_rules.h"
-#include "view/pdf_engine.h"
 
 namespace {
 
@@ -38,11 +39,13 @@ int main(int argc, char** argv) {
         return *answer(reply_to(early));
     }
 
-    // The named file starts opening at once, on a thread of its own, while
-    // the window is being built.
+    // The named file starts opening at once, its engine process starting
+    // with it, while the window is being built.
+    auto engine = std::make_shared<EngineLauncher>(
+        default_engine_settings(running_program_folder(argc > 0 ? argv[0] : nullptr)));
     std::shared_ptr<DocumentOpening> started;
     if (early.action == CommandAction::open_window && early.path && !early.path->isEmpty())
-        started = DocumentOpening::start(expand_tilde(*early.path, QDir::homePath()));
+        started = DocumentOpening::start(expand_tilde(*early.path, QDir::homePath()), engine);
 
     // The Windows font families a note may use, checked once.
     FontRegistry fonts;
@@ -56,7 +59,6 @@ int main(int argc, char** argv) {
     // the like).
     const CommandLine line = parse_command_line(QCoreApplication::arguments().mid(1));
     if (const std::optional<int> code = answer(reply_to(line))) {
-        if (BackgroundEngineWork::any()) std::_Exit(*code);  // the opening is cut off
         return *code;
     }
 
@@ -64,9 +66,9 @@ int main(int argc, char** argv) {
     QtTimerQueue timers;
     DesktopBrowser browser;
     std::unique_ptr<DefaultApp> default_app = make_system_default_app();
-    std::unique_ptr<Printing> printing = make_system_printing();
+    const ProcessPrintEngine print_engine(engine);
+    std::unique_ptr<Printing> printing = make_system_printing(print_engine);
     SystemClock clock;
-    SystemProgramStarter starter;
     ViewerServices services;
     services.dialogs = &dialogs;
     services.timers = &timers;
@@ -75,7 +77,7 @@ int main(int argc, char** argv) {
     services.clock = &clock;
     services.fonts = &fonts;
     services.printing = printing.get();
-    services.starter = &starter;
+    services.engine = engine;
     services.settings_paths = settings_paths_from_env();
     services.home = QDir::homePath();
     services.asset_dir = find_asset_dir(QCoreApplication::applicationDirPath());
@@ -89,10 +91,11 @@ int main(int argc, char** argv) {
     PdfViewer viewer(&window, services, line.path, std::move(started));
     window.show();
     const int code = app.exec();
-    // Closing the window ends the program even while a print job runs or a
-    // page is being drawn: the work is cut off here rather than waited for,
-    // or left racing the program's own exit. Every file the program writes
-    // is complete on disk before its write returns.
-    if (viewer.printing() || BackgroundEngineWork::any()) std::_Exit(code);
+    // Closing the window ends the program even while a print job runs: the
+    // work is cut off here rather than waited for, or left racing the
+    // program's own exit. Every file the program writes is complete on disk
+    // before its write returns. The engine processes end as their
+    // documents go.
+    if (viewer.printing()) std::_Exit(code);
     return code;
 }

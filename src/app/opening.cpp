@@ -43,12 +43,14 @@ void PdfViewer::prompt_open() {
 
 void PdfViewer::open_file(const QString& given_path) {
     if (!may_discard_changes(QStringLiteral("opening another file"))) return;
-    start_opening(DocumentOpening::start(expand_tilde(given_path, services_.home)), 0);
+    start_opening(
+        DocumentOpening::start(expand_tilde(given_path, services_.home), services_.engine), 0);
 }
 
 // The window keeps answering while the file is read and checked, and the
 // document on show stays, marks and all, until the new one is ready. A
-// later opening replaces an earlier one still under way.
+// later opening replaces an earlier one still under way. Nothing waits for
+// the document on show: each has its own engine process.
 void PdfViewer::start_opening(std::shared_ptr<DocumentOpening> opening, int passwords_tried) {
     opening_ = std::move(opening);
     changed_while_opening_ = false;
@@ -59,9 +61,6 @@ void PdfViewer::start_opening(std::shared_ptr<DocumentOpening> opening, int pass
             if (current.lock() != opening_) return;
             opening_.reset();
             opened(std::move(result), passwords_tried);
-        },
-        [this, current] {
-            if (current.lock() == opening_) hand_over(opening_->path());
         });
     set_status(QStringLiteral("Opening %1\u2026").arg(file_name_of(opening_->path())), 0);
     // At start-up the window shows a blank view until the pages come, not
@@ -69,44 +68,26 @@ void PdfViewer::start_opening(std::shared_ptr<DocumentOpening> opening, int pass
     if (!session_ && !window_->isVisible()) view_->show_message(QString(), QString());
 }
 
-// The engine is stuck drawing a page of the document on show (one that
-// takes it many seconds, and the engine cannot be stopped), and the file
-// being opened would wait for it. A fresh copy of the program opens the
-// file at once instead, and this one ends, its drawing cut off, as closing
-// the window would end it. A print job in progress is never cut off, nor a
-// dialog the user has open: then the file waits.
-void PdfViewer::hand_over(const QString& p) {
-    if (!services_.starter || output_->printing() || QApplication::activeModalWidget()) return;
-    // Marks made while the file was opening are asked about first.
-    if (changed_while_opening_ && !may_discard_changes(QStringLiteral("opening another file"))) {
-        opening_.reset();
-        set_status(QString());
-        return;
-    }
-    keep_window_state();
-    if (!services_.starter->start_with(p)) return;  // the file waits for the engine instead
-    opening_.reset();
-    handed_over_ = true;
-    window_->close();
-}
-
-// QPDF checked the bytes before the engine saw them (checked_open.h), and
-// answered for a password first: the engine is never handed bytes it could
-// spin on, whatever the password. A password is asked for here, on the
-// window's thread, and the file opened again with it in the background.
+// The engine process checked the bytes with QPDF and answered for a
+// password first. A password is asked for here, on the window's thread,
+// and the file opened again with it in the background.
 void PdfViewer::opened(OpeningResult result, int passwords_tried) {
     const QString& p = result.path;
     if (!result.read_error.isEmpty()) {
         failed_to_open(p, result.read_error);
         return;
     }
-    CheckedOpen& opened = result.opened;
+    EngineOpening& opened = result.opened;
     if (opened.document) {
         show_document(p, std::move(*opened.document), result.password);
         return;
     }
     if (opened.unsupported_protection) {
         failed_to_open(p, QString::fromLatin1(REASON_UNSUPPORTED_PROTECTION));
+        return;
+    }
+    if (opened.engine_failed) {
+        failed_to_open(p, QString::fromLatin1(REASON_ENGINE_FAILED));
         return;
     }
     if (!opened.needs_password) {
@@ -131,7 +112,8 @@ void PdfViewer::opened(OpeningResult result, int passwords_tried) {
         failed_to_open(p, QString::fromLatin1(REASON_PASSWORD_NEEDED));
         return;
     }
-    start_opening(DocumentOpening::start(p, result.bytes, *password), passwords_tried + 1);
+    start_opening(DocumentOpening::start(p, result.bytes, *password, services_.engine),
+                  passwords_tried + 1);
 }
 
 // The engine shows its own copy of the document, with the form fields drawn
@@ -139,7 +121,7 @@ void PdfViewer::opened(OpeningResult result, int passwords_tried) {
 // document's own bytes. A damaged file is shown, composed, saved and
 // printed from QPDF's repaired rewrite, so that nothing downstream meets
 // the damage; the file itself stays as it is.
-void PdfViewer::show_document(const QString& p, CheckedDocument document, const QString& password) {
+void PdfViewer::show_document(const QString& p, OpenedDocument document, const QString& password) {
     // Marks made on the old document while this one was opening are asked
     // about as well.
     if (changed_while_opening_ && !may_discard_changes(QStringLiteral("opening another file"))) {

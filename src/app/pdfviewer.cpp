@@ -63,7 +63,8 @@ PdfViewer::PdfViewer(MainWindow* window, const ViewerServices& given,
 
     if (path_to_open && !path_to_open->isEmpty()) {
         const QString wanted = expand_tilde(*path_to_open, services_.home);
-        if (!started || started->path() != wanted) started = DocumentOpening::start(wanted);
+        if (!started || started->path() != wanted)
+            started = DocumentOpening::start(wanted, services_.engine);
         start_opening(std::move(started), 0);
     } else {
         services_.timers->schedule(OPEN_PROMPT_DELAY_MS, [this] { prompt_open(); });
@@ -216,9 +217,6 @@ bool PdfViewer::printing() const {
 }
 
 bool PdfViewer::on_close() {
-    // Handed over: the user was asked, and the settings are stored already
-    // (the new copy may be changing them by now).
-    if (handed_over_) return true;
     if (!may_discard_changes(QStringLiteral("closing"))) return false;
     keep_window_state();
     return true;

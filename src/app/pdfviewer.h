@@ -97,9 +97,8 @@ class PdfViewer : public QObject {
 
     // --- opening (app/opening.cpp) ---
     void start_opening(std::shared_ptr<DocumentOpening> opening, int passwords_tried);
-    void hand_over(const QString& path);
     void opened(OpeningResult result, int passwords_tried);
-    void show_document(const QString& path, CheckedDocument document, const QString& password);
+    void show_document(const QString& path, OpenedDocument document, const QString& password);
     void failed_to_open(const QString& path, const QString& reason);
     void show_empty_state(const QString& headline, const QString& detail);
     // Shows the window with the empty state behind it, if it is not shown
@@ -127,7 +126,6 @@ class PdfViewer : public QObject {
     std::unique_ptr<DocumentSession> session_;
     std::shared_ptr<DocumentOpening> opening_;
     bool changed_while_opening_ = false;  // the marks changed since the opening began
-    bool handed_over_ = false;            // a fresh copy of the program took the file over
     std::optional<QPoint> pan_last_;      // pointer position of a pan in progress
     QString empty_headline_;
     QString empty_detail_;

@@ -4,6 +4,7 @@
 // pass scripted fakes.
 
 #include <QString>
+#include <memory>
 
 #include "app/settings.h"
 #include "markup/fonts.h"
@@ -11,11 +12,11 @@
 #include "platform/browser.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
-#include "platform/program_starter.h"
 #include "platform/timer_queue.h"
 
 namespace lumbrel {
 
+class EngineLauncher;
 class Printing;
 
 struct ViewerServices {
@@ -26,9 +27,8 @@ struct ViewerServices {
     const FontRegistry* fonts = nullptr;  // the families notes may use
     DefaultApp* default_app = nullptr;    // is the program the default PDF app
     Printing* printing = nullptr;         // the system's print dialog and printers
-    // Starts a fresh copy of the program on a file that the engine, stuck
-    // drawing a page, would keep waiting; none: the file waits.
-    ProgramStarter* starter = nullptr;
+    // Starts the engine processes that open, draw and search documents.
+    std::shared_ptr<const EngineLauncher> engine;
     SettingsPaths settings_paths;
     QString home;       // the user's home folder: "~", the Desktop
     QString asset_dir;  // the folder the program reads its own files from

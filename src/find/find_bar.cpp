@@ -61,7 +61,11 @@ FindBar::FindBar(PageView* view, QWidget* parent)
     : QFrame(parent),
       view_(view),
       search_(
-          this, [this](int page, const std::vector<SearchHit>& hits) { take_page(page, hits); },
+          this,
+          [this](int page, const std::vector<SearchHit>& hits, bool read) {
+              if (!read) ++unread_pages_;
+              take_page(page, hits);
+          },
           [this] {
               searching_ = false;
               update_count();
@@ -131,6 +135,7 @@ void FindBar::restart() {
     search_.stop();
     results_->clear();
     clear_marks();
+    unread_pages_ = 0;
     const QString needle = field_->text();
     searching_ = text_ && pages_ > 0 && !needle.isEmpty() && isVisible();
     if (searching_) search_.start(text_, pages_, needle, std::max(0, view_->current_page() - 1));
@@ -183,14 +188,20 @@ QString FindBar::count_text() const {
 
 void FindBar::update_count() {
     const int total = hit_count();
+    QString text;
     if (field_->text().isEmpty())
-        count_->clear();
+        text.clear();
     else if (total == 0)
-        count_->setText(searching_ ? QStringLiteral("Searching\u2026")
-                                   : QStringLiteral("No matches"));
+        text = searching_ ? QStringLiteral("Searching\u2026") : QStringLiteral("No matches");
     else
-        count_->setText(
-            QStringLiteral("%1 of %2").arg(results_->current().value_or(0) + 1).arg(total));
+        text = QStringLiteral("%1 of %2").arg(results_->current().value_or(0) + 1).arg(total);
+    // A page the engine could not read (it crashed or ran out of time on
+    // it) is said, so that "No matches" is not taken for certain.
+    if (!field_->text().isEmpty() && unread_pages_ > 0)
+        text += unread_pages_ == 1
+                    ? QStringLiteral(" (1 page could not be searched)")
+                    : QStringLiteral(" (%1 pages could not be searched)").arg(unread_pages_);
+    count_->setText(text);
 }
 
 void FindBar::clear_marks() {

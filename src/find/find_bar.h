@@ -64,6 +64,7 @@ class FindBar : public QFrame {
     FindResults own_results_;
     FindResults* results_ = &own_results_;
     bool searching_ = false;
+    int unread_pages_ = 0;  // of the search under way
     SceneMarks marks_;
 };
 

@@ -27,6 +27,11 @@ class PageText {
     // The text the reader selects by dragging from `from` to `to` (points);
     // none when it cannot be read at once (the caller keeps what it had).
     virtual std::optional<TextSpan> selection(int page, QPointF from, QPointF to) const = 0;
+    // Every occurrence of `needle` on the page, letter case ignored, as the
+    // boxes where it stands; none when the page could not be read. By
+    // default from page_text and text_boxes (text_search.cpp).
+    virtual std::optional<std::vector<std::vector<QRectF>>> find_on_page(
+        int page, const QString& needle) const;
 };
 
 }  // namespace lumbrel

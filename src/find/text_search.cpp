@@ -1,7 +1,5 @@
 #include "find/text_search.h"
 
-#include "view/pdf_engine.h"
-
 #include <QMetaObject>
 #include <atomic>
 #include <mutex>
@@ -24,6 +22,14 @@ std::vector<int> occurrences(const QString& text, const QString& needle) {
          at = text.indexOf(needle, at + needle.size(), Qt::CaseInsensitive))
         found.push_back(at);
     return found;
+}
+
+std::optional<std::vector<std::vector<QRectF>>> PageText::find_on_page(
+    int page, const QString& needle) const {
+    std::vector<std::vector<QRectF>> hits;
+    const QString text = page_text(page);
+    for (int at : occurrences(text, needle)) hits.push_back(text_boxes(page, at, needle.size()));
+    return hits;
 }
 
 TextSearch::TextSearch(QObject* receiver, PageDone page_done, Finished finished)
@@ -65,15 +71,13 @@ void TextSearch::start(std::shared_ptr<const PageText> text, int pages, const QS
         for (int n = 0; n < pages; ++n) {
             if (shared->current != id) return;
             const int page = (first_page + n) % pages;
-            // The engine lock is taken inside, for each call.
             std::vector<SearchHit> hits;
-            {
-                const BackgroundEngineWork working;
-                const QString page_text = text->page_text(page);
-                for (int at : occurrences(page_text, needle))
-                    hits.push_back({page, text->text_boxes(page, at, needle.size())});
+            const auto found = text->find_on_page(page, needle);
+            if (found) {
+                for (const std::vector<QRectF>& boxes : *found) hits.push_back({page, boxes});
             }
-            if (!post([shared, page, hits] { shared->page_done(page, hits); })) return;
+            const bool read = found.has_value();
+            if (!post([shared, page, hits, read] { shared->page_done(page, hits, read); })) return;
         }
         post([shared] { shared->finished(); });
     }).detach();

@@ -24,9 +24,10 @@ struct SearchHit {
 
 class TextSearch {
   public:
-    // A page's hits (none for a page without any); `finished` once every
-    // page has been read. Both run on the receiver's thread.
-    using PageDone = std::function<void(int page, const std::vector<SearchHit>& hits)>;
+    // A page's hits (none for a page without any; `read` false for a page
+    // the engine could not read); `finished` once every page has been
+    // tried. Both run on the receiver's thread.
+    using PageDone = std::function<void(int page, const std::vector<SearchHit>& hits, bool read)>;
     using Finished = std::function<void()>;
     TextSearch(QObject* receiver, PageDone page_done, Finished finished);
     ~TextSearch();

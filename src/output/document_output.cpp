@@ -19,7 +19,6 @@
 #include "printing/printing.h"
 #include "session/document_session.h"
 #include "view/open_rules.h"
-#include "view/pdf_engine.h"
 
 namespace lumbrel {
 

@@ -9,7 +9,6 @@
 
 #include "platform/browser.h"
 #include "platform/dialogs.h"
-#include "platform/program_starter.h"
 #include "platform/timer_queue.h"
 
 class QTimer;
@@ -55,11 +54,6 @@ class QtTimerQueue : public TimerQueue {
 class DesktopBrowser : public Browser {
   public:
     bool open_url(const QString& url, QString* reason) override;
-};
-
-class SystemProgramStarter : public ProgramStarter {
-  public:
-    bool start_with(const QString& path) override;
 };
 
 }  // namespace lumbrel

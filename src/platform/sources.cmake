@@ -4,16 +4,18 @@ list(APPEND LUMBREL_UI_SOURCES
   src/platform/qt_dialogs.cpp
   src/platform/qt_timer_queue.cpp
   src/platform/qt_browser.cpp
-  src/platform/program_starter.h
-  src/platform/qt_program_starter.cpp
 )
 # Files on the system's own terms (identities, whole-file writes): pure
 # code, used by the settings and the output.
 list(APPEND LUMBREL_CORE_SOURCES src/platform/file_system.cpp)
+# The engine process: starting it, its pipe and the shared memory between.
+list(APPEND LUMBREL_CORE_SOURCES src/platform/child_process.h src/platform/shared_memory.h)
 if(WIN32)
-  list(APPEND LUMBREL_CORE_SOURCES src/platform/file_system_win32.cpp)
+  list(APPEND LUMBREL_CORE_SOURCES src/platform/file_system_win32.cpp
+       src/platform/child_process_win32.cpp src/platform/shared_memory_win32.cpp)
   list(APPEND LUMBREL_UI_SOURCES src/platform/dpi_win32.cpp)
 else()
-  list(APPEND LUMBREL_CORE_SOURCES src/platform/file_system_posix.cpp)
+  list(APPEND LUMBREL_CORE_SOURCES src/platform/file_system_posix.cpp
+       src/platform/child_process_posix.cpp src/platform/shared_memory_posix.cpp)
   list(APPEND LUMBREL_UI_SOURCES src/platform/dpi_posix.cpp)
 endif()

@@ -83,7 +83,9 @@ class PrintEngine {
                                              const std::string& password) const = 0;
 };
 
-// The program's PDF engine. Usable from any thread.
+// The PDF engine in this process, for tools and tests. Usable from any
+// thread. The program prints through ProcessPrintEngine (an engine process
+// per job) instead.
 const PrintEngine& pdf_print_engine();
 
 }  // namespace lumbrel

@@ -7,14 +7,14 @@
 namespace lumbrel {
 
 #ifdef Q_OS_WIN
-std::unique_ptr<Printing> make_gdi_printing();  // printing_gdi.cpp
+std::unique_ptr<Printing> make_gdi_printing(const PrintEngine& engine);  // printing_gdi.cpp
 #endif
 
-std::unique_ptr<Printing> make_system_printing() {
+std::unique_ptr<Printing> make_system_printing(const PrintEngine& engine) {
 #ifdef Q_OS_WIN
-    return make_gdi_printing();
+    return make_gdi_printing(engine);
 #else
-    return std::make_unique<QtPrinting>(std::make_shared<QtPrintDialog>());
+    return std::make_unique<QtPrinting>(std::make_shared<QtPrintDialog>(), engine);
 #endif
 }
 

@@ -127,8 +127,8 @@ class QtPrinting : public Printing {
 };
 
 // The platform's printing: the Windows layer on Windows, QtPrinting with
-// Qt's dialog elsewhere.
-std::unique_ptr<Printing> make_system_printing();
+// Qt's dialog elsewhere; pages drawn by `engine`, which must outlive it.
+std::unique_ptr<Printing> make_system_printing(const PrintEngine& engine);
 
 // None on success, else the failure's text.
 using PrintOutcome = std::optional<QString>;

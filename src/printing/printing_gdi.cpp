@@ -31,6 +31,7 @@ class GdiTarget : public PrintTarget {
 
 class GdiPrinting : public Printing {
   public:
+    explicit GdiPrinting(const PrintEngine& engine) : engine_(engine) {}
     void setup() override { win32::setup_printing(); }
 
     std::optional<PrintJob> choose_printer(QWidget* root, int page_count) override {
@@ -49,17 +50,20 @@ class GdiPrinting : public Printing {
         if (!target || !target->hdc) throw PrintError("The print job has no printer.");
         const win32::GdiPrintJob record{target->hdc, job.first, job.last};
         target->hdc = nullptr;  // win32::print_document deletes it, whatever happens
-        win32::print_document(pdf_print_engine(), request.payload.constData(),
+        win32::print_document(engine_, request.payload.constData(),
                               static_cast<std::size_t>(request.payload.size()),
                               request.password.toStdString(), record,
                               job_name_for_spooler(request.job_name).toStdWString());
     }
+
+  private:
+    const PrintEngine& engine_;
 };
 
 }  // namespace
 
-std::unique_ptr<Printing> make_gdi_printing() {
-    return std::make_unique<GdiPrinting>();
+std::unique_ptr<Printing> make_gdi_printing(const PrintEngine& engine) {
+    return std::make_unique<GdiPrinting>(engine);
 }
 
 }  // namespace lumbrel

@@ -8,6 +8,8 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/printing/print_placement.cpp
   src/printing/print_pages.cpp
   src/printing/pdf_print_engine.cpp
+  src/printing/process_print_engine.h
+  src/printing/process_print_engine.cpp
 )
 list(APPEND LUMBREL_UI_SOURCES
   src/printing/printing.cpp

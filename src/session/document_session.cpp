@@ -3,9 +3,9 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "engine/engine_document.h"
 #include "view/document_links.h"
 #include "view/open_rules.h"
-#include "view/pdf_engine.h"
 
 namespace lumbrel {
 
@@ -19,18 +19,23 @@ QString resolved(const QString& path) {
 
 }  // namespace
 
-DocumentSession::DocumentSession(const QString& path, CheckedDocument document,
+DocumentSession::DocumentSession(const QString& path, OpenedDocument document,
                                  const QString& password, QObject* parent)
     : QObject(parent),
       path_(resolved(path)),
       bytes_(std::move(document.bytes)),
+      shown_bytes_(std::move(document.shown_bytes)),
       password_(password),
       repaired_(document.repaired),
       engine_(std::move(document.engine)),
       sizes_(std::make_shared<std::vector<QSizeF>>(std::move(document.sizes))),
       links_(new DocumentLinks(this)) {}
 
-DocumentSession::~DocumentSession() = default;
+// The engine process ends with the session, even while the render worker or
+// a search still holds the document for a moment.
+DocumentSession::~DocumentSession() {
+    if (engine_) engine_->close();
+}
 
 QString DocumentSession::file_name() const {
     return file_name_of(path_);
@@ -44,10 +49,6 @@ void DocumentSession::moved_to(const QString& path) {
     path_ = resolved(path);
 }
 
-const QByteArray& DocumentSession::engine_bytes() const {
-    return engine_ ? engine_->bytes() : bytes_;
-}
-
 bool DocumentSession::has_unsaved_marks() const {
     if (!markups_.is_modified()) return false;
     const std::vector<MarkupRecord>& records = markups_.records();
@@ -55,7 +56,11 @@ bool DocumentSession::has_unsaved_marks() const {
 }
 
 void DocumentSession::read_links_once_drawn(const PageView* view) {
-    links_->load_once_drawn(view, bytes_, password_);
+    std::shared_ptr<const EngineDocument> engine = engine_;
+    links_->load_once_drawn(view, [engine]() -> std::optional<Navigation> {
+        if (!engine) return std::nullopt;
+        return engine->navigation();
+    });
 }
 
 }  // namespace lumbrel

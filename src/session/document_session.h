@@ -14,16 +14,15 @@
 #include <memory>
 #include <vector>
 
+#include "engine/engine_document.h"
 #include "find/find_results.h"
 #include "markup/markup_model.h"
-#include "view/checked_open.h"
 #include "view/navigation.h"
 
 namespace lumbrel {
 
 class DocumentLinks;
 class PageView;
-class PdfEngineDocument;
 
 class DocumentSession : public QObject {
     Q_OBJECT
@@ -31,7 +30,7 @@ class DocumentSession : public QObject {
     // `path` is the file as the user named it; the session keeps its
     // canonical form (or the absolute one for a file that cannot be
     // resolved).
-    DocumentSession(const QString& path, CheckedDocument document, const QString& password,
+    DocumentSession(const QString& path, OpenedDocument document, const QString& password,
                     QObject* parent = nullptr);
     ~DocumentSession() override;
     DocumentSession(const DocumentSession&) = delete;
@@ -49,17 +48,17 @@ class DocumentSession : public QObject {
     const QByteArray& bytes() const { return bytes_; }
     // The bytes the engine shows: form fields drawn into the pages. A
     // printout is composed from these, so that it shows what the view shows.
-    const QByteArray& engine_bytes() const;
+    const QByteArray& engine_bytes() const { return shown_bytes_; }
     const QString& password() const { return password_; }
     // A password found later to open more of the document (its
     // attachments) than the one it was opened with.
     void set_password(const QString& password) { password_ = password; }
     bool repaired() const { return repaired_; }
 
-    // The engine's copy; shared with the page view's render worker and the
-    // text search, which may still hold it for a moment after the session
-    // is gone.
-    const std::shared_ptr<PdfEngineDocument>& engine() const { return engine_; }
+    // The document in its engine process; shared with the page view's
+    // render worker and the text search, which may still hold it for a
+    // moment after the session is gone. Its process ends with the session.
+    const std::shared_ptr<EngineDocument>& engine() const { return engine_; }
     // Every page's size in points as shown, one list shared with the view.
     const std::shared_ptr<const std::vector<QSizeF>>& shared_page_sizes() const { return sizes_; }
     const std::vector<QSizeF>& page_sizes() const { return *sizes_; }
@@ -88,9 +87,10 @@ class DocumentSession : public QObject {
   private:
     QString path_;
     QByteArray bytes_;
+    QByteArray shown_bytes_;
     QString password_;
     bool repaired_ = false;
-    std::shared_ptr<PdfEngineDocument> engine_;
+    std::shared_ptr<EngineDocument> engine_;
     std::shared_ptr<const std::vector<QSizeF>> sizes_;
     MarkupModel markups_;
     DocumentLinks* links_;  // a child of the session

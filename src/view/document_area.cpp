@@ -14,6 +14,7 @@
 
 #include "app/settings.h"
 #include "app/status_strip.h"
+#include "engine/engine_document.h"
 #include "find/find_bar.h"
 #include "find/text_selection.h"
 #include "platform/browser.h"
@@ -23,7 +24,6 @@
 #include "view/outline_panel.h"
 #include "view/page_canvas.h"
 #include "view/page_view.h"
-#include "view/pdf_engine.h"
 
 namespace lumbrel {
 
@@ -135,7 +135,7 @@ void DocumentArea::set_session(DocumentSession* session) {
     if (session_) disconnect(&session_->links(), nullptr, this, nullptr);
     session_ = session;
     delete page_entry_;
-    std::shared_ptr<PdfEngineDocument> engine = session ? session->engine() : nullptr;
+    std::shared_ptr<EngineDocument> engine = session ? session->engine() : nullptr;
     find_bar_->set_document(engine, session ? session->page_count() : 0,
                             session ? &session->find_results() : nullptr);
     selection_->set_document(engine);

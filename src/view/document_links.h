@@ -1,10 +1,11 @@
 #pragma once
-// The links and the outline of the open document. They are read with QPDF
-// on a thread of their own when a document opens, so that a long document
-// shows at once and becomes clickable a moment later; what arrives for a
-// document no longer open is dropped.
+// The links and the outline of the open document. They are read by the
+// engine on a thread of their own when a document opens, so that a long
+// document shows at once and becomes clickable a moment later; what arrives
+// for a document no longer open is dropped.
 
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,14 +25,20 @@ class DocumentLinks : public QObject {
     Q_OBJECT
   public:
     explicit DocumentLinks(QObject* parent = nullptr);
+    ~DocumentLinks() override;
 
-    // Forgets the links held and starts reading those of `bytes`.
-    void load(const QByteArray& bytes, const QString& password);
+    // Reads the document's links, outline and labels; none when they could
+    // not be read. Called on a thread of its own.
+    using Reader = std::function<std::optional<Navigation>()>;
+    // Forgets the links held and starts reading with `reader`.
+    void load(Reader reader);
     // The same, once `view` has drawn what it shows, or after a short
     // while when a page takes the engine longer: reading a long document at
     // the same time would hold up its first pages.
-    void load_once_drawn(const PageView* view, const QByteArray& bytes, const QString& password);
+    void load_once_drawn(const PageView* view, Reader reader);
     void clear();
+    // The reading failed (the engine could not read them).
+    bool failed() const { return failed_; }
 
     bool ready() const { return !read_.links.empty(); }
     const std::vector<OutlineEntry>& outline() const { return read_.outline; }
@@ -48,10 +55,14 @@ class DocumentLinks : public QObject {
     void arrived();
 
   private:
+    struct Delivery;
+    void let_go_of_reading();
+
     Navigation read_;
-    std::shared_ptr<int> ticket_;      // replaced at every load: older readings are dropped
-    QMetaObject::Connection waiting_;  // for the view's drawing, before a load
-    QTimer* wait_limit_;               // ends that waiting
+    bool failed_ = false;
+    std::shared_ptr<Delivery> delivery_;  // of the reading under way; replaced at every load
+    QMetaObject::Connection waiting_;     // for the view's drawing, before a load
+    QTimer* wait_limit_;                  // ends that waiting
 };
 
 }  // namespace lumbrel

@@ -4,13 +4,11 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
-#include <chrono>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "view/open_rules.h"
-#include "view/pdf_engine.h"
 
 namespace lumbrel {
 
@@ -21,9 +19,6 @@ struct DocumentOpening::Shared {
     // written under the lock only.
     QObject* receiver = nullptr;
     std::function<void(OpeningResult)> done;
-    std::function<void()> stuck;
-    bool engine_stuck = false;  // the opening waited long for the engine
-    bool stuck_told = false;
 };
 
 namespace {
@@ -40,43 +35,39 @@ QString read_into(const QString& path, QByteArray* bytes) {
 
 }  // namespace
 
-std::shared_ptr<DocumentOpening> DocumentOpening::start(const QString& path) {
+std::shared_ptr<DocumentOpening> DocumentOpening::start(
+    const QString& path, std::shared_ptr<const EngineLauncher> launcher) {
     OpeningResult job;
     job.path = path;
-    return launch(std::move(job), true);
+    return launch(std::move(job), true, std::move(launcher));
 }
 
-std::shared_ptr<DocumentOpening> DocumentOpening::start(const QString& path,
-                                                        const QByteArray& bytes,
-                                                        const QString& password) {
+std::shared_ptr<DocumentOpening> DocumentOpening::start(
+    const QString& path, const QByteArray& bytes, const QString& password,
+    std::shared_ptr<const EngineLauncher> launcher) {
     OpeningResult job;
     job.path = path;
     job.bytes = bytes;
     job.password = password;
-    return launch(std::move(job), false);
+    return launch(std::move(job), false, std::move(launcher));
 }
 
-std::shared_ptr<DocumentOpening> DocumentOpening::launch(OpeningResult job, bool read_first) {
+std::shared_ptr<DocumentOpening> DocumentOpening::launch(
+    OpeningResult job, bool read_first, std::shared_ptr<const EngineLauncher> launcher) {
     auto shared = std::make_shared<Shared>();
     std::shared_ptr<DocumentOpening> opening(new DocumentOpening(job.path, shared));
-    QThread* home = QThread::currentThread();
-    std::thread([shared, home, job = std::move(job), read_first]() mutable {
-        {
-            const BackgroundEngineWork working;
-            if (read_first) job.read_error = read_into(job.path, &job.bytes);
-            if (job.read_error.isEmpty()) {
-                // An engine held this long by one call (a page that takes it
-                // seconds to draw) is told of: the window need not wait.
-                if (engine_lock().try_lock_for(std::chrono::milliseconds(ENGINE_STUCK_MS))) {
-                    engine_lock().unlock();
-                } else {
-                    std::lock_guard<std::mutex> guard(shared->lock);
-                    shared->engine_stuck = true;
-                    deliver(shared);
-                }
-                job.opened = open_checked(job.bytes, job.password);
-                if (job.opened.document) job.opened.document->engine->move_to_thread(home);
-            }
+    // Qt takes the first thread that asks for its own as the main one: at
+    // start-up that must be this one, not the opening's, which reads the
+    // file through Qt before the application object exists.
+    QThread::currentThread();
+    std::thread([shared, launcher, job = std::move(job), read_first]() mutable {
+        // The engine process starts while the file is read.
+        auto engine = std::make_shared<EngineDocument>(launcher);
+        if (read_first) job.read_error = read_into(job.path, &job.bytes);
+        if (job.read_error.isEmpty()) {
+            job.opened = EngineDocument::open(std::move(engine), job.bytes, job.password);
+        } else {
+            engine->close();
         }
         std::lock_guard<std::mutex> guard(shared->lock);
         shared->result = std::move(job);
@@ -85,12 +76,10 @@ std::shared_ptr<DocumentOpening> DocumentOpening::launch(OpeningResult job, bool
     return opening;
 }
 
-void DocumentOpening::when_done(QObject* receiver, std::function<void(OpeningResult)> done,
-                                std::function<void()> engine_stuck) {
+void DocumentOpening::when_done(QObject* receiver, std::function<void(OpeningResult)> done) {
     std::lock_guard<std::mutex> guard(shared_->lock);
     shared_->receiver = receiver;
     shared_->done = std::move(done);
-    shared_->stuck = std::move(engine_stuck);
     deliver(shared_);
 }
 
@@ -98,26 +87,10 @@ DocumentOpening::~DocumentOpening() {
     std::lock_guard<std::mutex> guard(shared_->lock);
     shared_->receiver = nullptr;
     shared_->done = nullptr;
-    shared_->stuck = nullptr;
 }
 
 void DocumentOpening::deliver(const std::shared_ptr<Shared>& shared) {
     if (!shared->receiver) return;
-    // Qt drops a call when the receiver is deleted before it runs.
-    if (shared->engine_stuck && !shared->stuck_told && shared->stuck) {
-        shared->stuck_told = true;
-        QMetaObject::invokeMethod(
-            shared->receiver,
-            [shared] {
-                std::function<void()> stuck;
-                {
-                    std::lock_guard<std::mutex> guard(shared->lock);
-                    stuck = shared->stuck;
-                }
-                if (stuck) stuck();
-            },
-            Qt::QueuedConnection);
-    }
     if (!shared->result) return;
     QMetaObject::invokeMethod(
         shared->receiver,

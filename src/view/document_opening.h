@@ -1,9 +1,10 @@
 #pragma once
-// Opening a file off the window's thread. The file is read and opened
-// checked (checked_open.h) on a thread of its own, so that the window keeps
-// answering while QPDF reads a long document or the engine is busy drawing
-// another one, and the program can start opening the file named on its
-// command line before its window is built.
+// Opening a file off the window's thread. A new engine process is started
+// for it, the file read while that process starts, and the bytes handed to
+// it to check and open (engine_document.h), on a thread of its own: the
+// window keeps answering while a long document is read, and the program
+// starts opening the file named on its command line before its window is
+// built. Nothing waits for the document on show: it has its own process.
 //
 // No widgets; the result is handed to a QObject's thread, queued.
 
@@ -13,15 +14,11 @@
 #include <functional>
 #include <memory>
 
-#include "view/checked_open.h"
+#include "engine/engine_document.h"
 
 class QThread;
 
 namespace lumbrel {
-
-// How long an opening waits for the engine before it says the engine is
-// stuck: far longer than any page of an ordinary document takes.
-inline constexpr int ENGINE_STUCK_MS = 1000;
 
 struct OpeningResult {
     QString path;      // as given to start()
@@ -30,28 +27,26 @@ struct OpeningResult {
     // Why the file could not be read, in the user's words; empty when it
     // was. Nothing was opened then.
     QString read_error;
-    CheckedOpen opened;
+    EngineOpening opened;
 };
 
 class DocumentOpening {
   public:
-    // Starts reading the file at `path` and opening it without a password.
-    static std::shared_ptr<DocumentOpening> start(const QString& path);
+    // Starts reading the file at `path` and opening it without a password
+    // in an engine process from `launcher`.
+    static std::shared_ptr<DocumentOpening> start(const QString& path,
+                                                  std::shared_ptr<const EngineLauncher> launcher);
     // Starts opening `bytes`, read from `path` before, with `password`.
     static std::shared_ptr<DocumentOpening> start(const QString& path, const QByteArray& bytes,
-                                                  const QString& password);
+                                                  const QString& password,
+                                                  std::shared_ptr<const EngineLauncher> launcher);
 
     const QString& path() const { return path_; }
 
     // Calls `done` on `receiver`'s thread once the result is there: queued,
-    // also when it is there already. The engine's document in the result
-    // belongs to the thread that called start(). Before that, calls
-    // `engine_stuck` (if given) when the opening has waited
-    // ENGINE_STUCK_MS for an engine busy with one call, as a page that
-    // takes it very long to draw keeps it. Once only. Nothing is called
-    // once this object is gone, nor once `receiver` is.
-    void when_done(QObject* receiver, std::function<void(OpeningResult)> done,
-                   std::function<void()> engine_stuck = nullptr);
+    // also when it is there already. Nothing is called once this object is
+    // gone, nor once `receiver` is.
+    void when_done(QObject* receiver, std::function<void(OpeningResult)> done);
 
     ~DocumentOpening();
     DocumentOpening(const DocumentOpening&) = delete;
@@ -61,7 +56,8 @@ class DocumentOpening {
     struct Shared;
     DocumentOpening(const QString& path, std::shared_ptr<Shared> shared)
         : path_(path), shared_(std::move(shared)) {}
-    static std::shared_ptr<DocumentOpening> launch(OpeningResult job, bool read_first);
+    static std::shared_ptr<DocumentOpening> launch(OpeningResult job, bool read_first,
+                                                   std::shared_ptr<const EngineLauncher> launcher);
     // Posts what there is to tell to the receiver. With the shared lock held.
     static void deliver(const std::shared_ptr<Shared>& shared);
 

@@ -18,6 +18,9 @@ inline constexpr const char* REASON_PASSWORD_REFUSED = "That password was not ac
 // The status line after opening a file whose damage was repaired in memory.
 inline constexpr const char* REPAIRED_NOTICE =
     "This file is damaged: showing what could be read from it. The file itself is unchanged.";
+// The engine process crashed, ran out of its memory or of time on the file.
+inline constexpr const char* REASON_ENGINE_FAILED =
+    "The PDF engine stopped while reading this file: it may be damaged, or too much to read.";
 inline constexpr const char* REASON_UNSUPPORTED_PROTECTION =
     "This file is protected in a way this program cannot open.";
 // Shown above the password field after a password was refused.

@@ -17,6 +17,10 @@ class PageRenderer {
     // the whole page. Opaque, on white. A null image when it fails. Called
     // from the render worker's thread.
     virtual QImage render_part(int page, QSize page_pixels, QRect part) const = 0;
+    // The drawing under way is no longer wanted: a renderer that can stop
+    // one may end it, and its render_part then returns a null image. Any
+    // thread.
+    virtual void drawing_unwanted() const {}
 };
 
 }  // namespace lumbrel

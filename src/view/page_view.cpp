@@ -2,10 +2,13 @@
 
 #include <QFont>
 #include <QGraphicsPixmapItem>
+#include <QGraphicsProxyWidget>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -23,6 +26,7 @@ namespace {
 constexpr double PAPER_Z = -3;
 constexpr double WHOLE_Z = -2;
 constexpr double TILE_Z = -1;
+constexpr double FAILURE_Z = -0.5;  // over the page, under the marks
 
 // Pages within this many view heights above and below the view keep their
 // items on the canvas, so that scrolling by a screen shows them at once.
@@ -99,6 +103,7 @@ void PageView::set_document(std::shared_ptr<const PageRenderer> renderer,
 void PageView::set_document(std::shared_ptr<const PageRenderer> renderer,
                             std::shared_ptr<const std::vector<QSizeF>> sizes) {
     clear_pages();
+    failed_.clear();
     renderer_ = std::move(renderer);
     worker_.set_renderer(renderer_);
     sizes_ = sizes ? std::move(sizes) : no_pages();
@@ -111,6 +116,7 @@ void PageView::set_document(std::shared_ptr<const PageRenderer> renderer,
 void PageView::show_message(const QString& headline, const QString& detail) {
     message_ = {headline, detail};
     clear_pages();
+    failed_.clear();
     renderer_.reset();
     worker_.set_renderer(nullptr);
     sizes_ = no_pages();
@@ -147,11 +153,58 @@ void PageView::clear_pages() {
 }
 
 void PageView::drop_page_items() {
-    for (auto& [page, items] : page_items_) {
-        delete items.whole;
-        delete items.paper;
-    }
+    for (auto& [page, items] : page_items_) drop_items(items);
     page_items_.clear();
+}
+
+void PageView::drop_items(PageItems& items) {
+    delete items.failure;
+    delete items.whole;
+    delete items.paper;
+}
+
+// A page the engine could not draw (it crashed, ran out of time or of
+// memory on it) says so where it stands, with a button that tries again.
+void PageView::show_failure(int page, PageItems& items) {
+    delete items.failure;
+    items.failure = nullptr;
+    if (!failed_.count(page)) return;
+    const PageRect& r = layout_[page];
+    auto* notice = new QGraphicsRectItem(QRectF(r.x, r.y, r.width, r.height));
+    notice->setPen(Qt::NoPen);
+    notice->setZValue(FAILURE_Z);
+    canvas_->scene()->addItem(notice);
+    auto* text =
+        new QGraphicsSimpleTextItem(QStringLiteral("This page could not be drawn."), notice);
+    text->setFont(QFont(QString::fromLatin1(UI_FONT), 11));
+    text->setBrush(QColor(QStringLiteral("#4a4f57")));
+    const QRectF box = text->boundingRect();
+    const double centre_y = r.y + std::min<double>(r.height / 2.0, 120.0);
+    text->setPos(r.x + (r.width - box.width()) / 2, centre_y - box.height() - 6);
+    auto* button = new QPushButton(QStringLiteral("Retry"));
+    button->setObjectName(QStringLiteral("retry_page"));
+    button->setCursor(Qt::PointingHandCursor);
+    auto* proxy = new QGraphicsProxyWidget(notice);
+    proxy->setWidget(button);
+    const QSizeF size = proxy->size();
+    proxy->setPos(r.x + (r.width - size.width()) / 2, centre_y + 6);
+    connect(button, &QPushButton::clicked, this, [this, page] { retry_page(page); });
+    items.failure = notice;
+}
+
+void PageView::retry_page(int page) {
+    if (!failed_.erase(page)) return;
+    auto items = page_items_.find(page);
+    if (items != page_items_.end()) {
+        // The button goes with its notice: not from inside its own click.
+        QGraphicsItem* notice = items->second.failure;
+        items->second.failure = nullptr;
+        if (notice) {
+            notice->hide();
+            QTimer::singleShot(0, this, [notice] { delete notice; });
+        }
+    }
+    render_now();
 }
 
 // Gives the pages near the view their paper and bitmap items and takes them
@@ -171,8 +224,7 @@ void PageView::place_page_items() {
             ++it;
             continue;
         }
-        delete it->second.whole;
-        delete it->second.paper;
+        drop_items(it->second);
         it = page_items_.erase(it);
     }
     QGraphicsScene* scene = canvas_->scene();
@@ -189,7 +241,8 @@ void PageView::place_page_items() {
         whole->setPos(r.x, r.y);
         auto held = whole_.find(i);
         if (held != whole_.end()) whole->setPixmap(held->second);
-        page_items_[i] = PageItems{paper, whole};
+        page_items_[i] = PageItems{paper, whole, nullptr};
+        show_failure(i, page_items_[i]);
     }
 }
 
@@ -224,6 +277,7 @@ void PageView::lay_out(bool render_at_once) {
         const PageRect& r = layout_[page];
         items.paper->setRect(r.x, r.y, r.width, r.height);
         items.whole->setPos(r.x, r.y);
+        show_failure(page, items);
     }
     // Until its sharp bitmap arrives, a page shows the one it had,
     // stretched to its new size: never white where there was content.
@@ -452,7 +506,10 @@ void PageView::request_renders() {
     const double ratio = pixel_ratio();
     const QRectF view = view_rect();
     std::deque<RenderRequest> wanted;
+    // A page that failed waits for its Retry: asking again at once would
+    // only meet the same crash or hang.
     for (int i = first_seen; i <= last_seen; ++i) {
+        if (failed_.count(i)) continue;
         const QSize pixels = page_pixels(layout_[i], ratio);
         if (!drawn_in_tiles(pixels)) continue;
         for (const QRect& part : tiles_in_view(layout_[i], view, ratio))
@@ -460,6 +517,7 @@ void PageView::request_renders() {
                 wanted.push_back({i, pixels, part, generation_});
     }
     auto want_whole = [&](int i) {
+        if (failed_.count(i)) return;
         const QSize size = whole_page_size(page_pixels(layout_[i], ratio));
         auto held = whole_.find(i);
         if (held == whole_.end() || held->second.size() != size)
@@ -473,8 +531,14 @@ void PageView::request_renders() {
 
 void PageView::take_rendered(const RenderRequest& request, const QImage& image) {
     // A drawing for places the pages no longer have is dropped unseen.
-    if (request.generation != generation_ || image.isNull()) return;
+    if (request.generation != generation_) return;
     if (request.page < 0 || request.page >= static_cast<int>(layout_.size())) return;
+    if (image.isNull()) {
+        if (!failed_.insert(request.page).second) return;
+        auto items = page_items_.find(request.page);
+        if (items != page_items_.end()) show_failure(request.page, items->second);
+        return;
+    }
     QPixmap pixmap = QPixmap::fromImage(image);
     if (request.part.isEmpty()) {
         const auto [first, last] = wanted_range(visible_range(), static_cast<int>(layout_.size()));

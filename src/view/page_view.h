@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -98,6 +99,10 @@ class PageView : public QFrame {
     bool render_idle() const { return worker_.pending() == 0; }
     // Draws what the view needs now, without waiting for the view to rest.
     void render_now();
+    // The pages the engine could not draw: each shows so, with a Retry
+    // button, and is not asked for again until retried.
+    const std::set<int>& failed_pages() const { return failed_; }
+    void retry_page(int page);
 
   signals:
     void page_changed(int current, int count);
@@ -152,8 +157,12 @@ class PageView : public QFrame {
     struct PageItems {
         QGraphicsRectItem* paper;
         QGraphicsPixmapItem* whole;
+        QGraphicsItem* failure;  // "could not be drawn" and Retry; none for a drawn page
     };
+    void drop_items(PageItems& items);
+    void show_failure(int page, PageItems& items);
     std::map<int, PageItems> page_items_;
+    std::set<int> failed_;  // pages the engine could not draw, until retried
     std::map<int, QPixmap> whole_;
     std::map<TileKey, Tile> tiles_;
     std::vector<QGraphicsItem*> message_items_;

@@ -156,9 +156,7 @@ std::vector<QRectF> PdfEngineDocument::text_boxes(int page, int start, int lengt
 // The engine selects only between two points that lie on characters: a
 // point beside the text is moved onto the nearest line of text first.
 std::optional<TextSpan> PdfEngineDocument::selection(int page, QPointF from, QPointF to) const {
-    std::unique_lock<EngineLock> guard(engine_lock(),
-                                       std::chrono::milliseconds(WINDOW_ENGINE_WAIT_MS));
-    if (!guard.owns_lock()) return std::nullopt;
+    std::lock_guard<EngineLock> guard(engine_lock());
     const QPdfSelection found = [&] {
         const std::vector<QRectF> lines = boxes_of(doc_->getAllText(page));
         auto onto_text = [&lines](QPointF p) {

@@ -27,10 +27,6 @@ namespace lumbrel {
 using EngineLock = std::timed_mutex;
 EngineLock& engine_lock();
 
-// The longest the window's thread waits for the engine (to read the text
-// under the pointer) before it goes on without it.
-inline constexpr int WINDOW_ENGINE_WAIT_MS = 40;
-
 // Marks engine work on a background thread (drawing, searching) for as long
 // as it lives. Such threads outlive the objects that started them, but not
 // the engine: the application's teardown waits for the work in progress,
@@ -87,9 +83,6 @@ class PdfEngineDocument : public PageRenderer, public PageText {
 
     QString page_text(int page) const override;
     std::vector<QRectF> text_boxes(int page, int start, int length) const override;
-    // None when the engine stays busy (drawing a page) for longer than
-    // WINDOW_ENGINE_WAIT_MS: the window's thread calls this while a drag
-    // goes on.
     std::optional<TextSpan> selection(int page, QPointF from, QPointF to) const override;
 
   private:

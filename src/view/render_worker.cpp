@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <thread>
 
-#include "view/pdf_engine.h"
-
 namespace lumbrel {
 
 struct RenderWorker::Shared {
@@ -17,7 +15,9 @@ struct RenderWorker::Shared {
     QObject* receiver = nullptr;  // cleared, under the lock, when the worker goes
     Deliver deliver;
     bool busy = false;
-    RenderRequest drawing;       // while busy
+    RenderRequest drawing;  // while busy
+    bool drawing_unwanted = false;
+    std::shared_ptr<const PageRenderer> drawing_with;  // while busy
     std::atomic<int> posted{0};  // delivered to the receiver's thread, not yet run
     bool stop = false;
 };
@@ -34,6 +34,7 @@ RenderWorker::~RenderWorker() {
     shared_->stop = true;
     shared_->receiver = nullptr;
     shared_->queue.clear();
+    if (shared_->busy) drop_drawing();
     shared_->wake.notify_all();
 }
 
@@ -41,16 +42,27 @@ void RenderWorker::set_renderer(std::shared_ptr<const PageRenderer> renderer) {
     std::lock_guard<std::mutex> guard(shared_->lock);
     shared_->renderer = std::move(renderer);
     shared_->queue.clear();
+    if (shared_->busy) drop_drawing();
 }
 
 void RenderWorker::replace_queue(std::deque<RenderRequest> requests) {
     std::lock_guard<std::mutex> guard(shared_->lock);
     if (shared_->busy) {
         const RenderRequest& drawing = shared_->drawing;
-        requests.erase(std::remove(requests.begin(), requests.end(), drawing), requests.end());
+        const auto wanted = std::remove(requests.begin(), requests.end(), drawing);
+        if (wanted == requests.end()) drop_drawing();
+        requests.erase(wanted, requests.end());
     }
     shared_->queue = std::move(requests);
     shared_->wake.notify_all();
+}
+
+// With the lock held, while busy: the drawing under way is not wanted any
+// more. Its renderer may stop it; then nothing comes of it.
+void RenderWorker::drop_drawing() {
+    if (shared_->drawing_unwanted) return;
+    shared_->drawing_unwanted = true;
+    shared_->drawing_with->drawing_unwanted();
 }
 
 int RenderWorker::pending() const {
@@ -69,17 +81,18 @@ void RenderWorker::run(const std::shared_ptr<Shared>& shared) {
         const std::shared_ptr<const PageRenderer> renderer = shared->renderer;
         shared->busy = true;
         shared->drawing = request;
+        shared->drawing_unwanted = false;
+        shared->drawing_with = renderer;
         guard.unlock();
-        QImage image;
-        {
-            const BackgroundEngineWork working;
-            // The engine lock is taken inside, for this one call.
-            image = renderer->render_part(request.page, request.page_pixels, request.part);
-        }
+        QImage image = renderer->render_part(request.page, request.page_pixels, request.part);
         guard.lock();
         shared->busy = false;
+        shared->drawing_with.reset();
         if (shared->stop) return;
-        if (shared->receiver) {
+        // A drawing stopped because it was no longer wanted is no failure
+        // of its page.
+        const bool stopped = shared->drawing_unwanted && image.isNull();
+        if (shared->receiver && !stopped) {
             // Queued onto the receiver's thread; Qt drops it if the receiver
             // is gone by then.
             ++shared->posted;

@@ -5,9 +5,10 @@
 // The view hands over the whole list of what it wants drawn, in order of
 // need; a new list replaces whatever of the old one has not started. Each
 // finished drawing goes back to `receiver`'s thread as a queued call of
-// `deliver`; a worker that is destroyed delivers nothing more. Destroying
-// the worker never waits for a render in progress: the thread finishes that
-// one drawing on its own and ends, keeping the document alive until then.
+// `deliver` (a null image for a page that could not be drawn); a worker
+// that is destroyed delivers nothing more. Destroying the worker never
+// waits for a render in progress: the renderer is told the drawing is
+// unwanted, and the thread ends once it returns.
 
 #include <QImage>
 #include <QPointer>
@@ -58,6 +59,7 @@ class RenderWorker {
     // The thread's loop: takes the next request, draws it without the
     // queue's lock, hands it over.
     static void run(const std::shared_ptr<Shared>& shared);
+    void drop_drawing();
     std::shared_ptr<Shared> shared_;
 };
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The real program under Xvfb, on a document whose first page keeps the
-# engine busy for many seconds. The window answers (Ctrl+O opens the
-# dialog), and opening another file does not wait for that page: a fresh
-# copy of the program shows the file within seconds, and the first copy
-# ends.
+# The real program under Xvfb, on a document whose first page keeps its
+# engine process busy for many seconds. The window answers (Ctrl+O opens
+# the dialog), and opening another file does not wait for that page: the
+# same window shows the file within two seconds, and the busy engine
+# process is ended with the document it drew.
 # Usage: stuck_engine_test.sh LUMBREL MAKE_FIXTURE
 set -euo pipefail
 lumbrel="$1"
@@ -35,12 +35,18 @@ asked=$(date +%s.%N)
 other=$(wait_for_window "other.pdf — Corvantle Lumbrel")
 if [ -z "$other" ]; then echo "FAIL: other.pdf did not show within 10 seconds"; exit 1; fi
 shown=$(date +%s.%N)
-echo "other.pdf shown $(awk "BEGIN { printf \"%.1f\", $shown - $asked }") s after it was asked for"
-for _ in $(seq 1 50); do
-  kill -0 "$first" 2>/dev/null || break
+took=$(awk "BEGIN { printf \"%.1f\", $shown - $asked }")
+echo "other.pdf shown $took s after it was asked for"
+if awk "BEGIN { exit !($took > 2.0) }"; then echo "FAIL: other.pdf took over 2 s"; exit 1; fi
+owner=$(xdotool getwindowpid "$other")
+if [ "$owner" != "$first" ]; then echo "FAIL: another program ($owner) shows other.pdf"; exit 1; fi
+# One engine process is left: the new document's.
+engines=0
+for _ in $(seq 1 30); do
+  engines=$(pgrep -P "$first" -c lumbrel-engine || true)
+  [ "$engines" = 1 ] && break
   sleep 0.1
 done
-if kill -0 "$first" 2>/dev/null; then echo "FAIL: the first copy is still running"; exit 1; fi
-pkill -f "$lumbrel -- $work/other.pdf" 2>/dev/null || true
+if [ "$engines" != 1 ]; then echo "FAIL: $engines engine processes run"; exit 1; fi
 echo "PASS"
 INNER

@@ -161,6 +161,7 @@ TestEnv::TestEnv() {
     services.fonts = &fonts;
     services.default_app = &default_app;
     services.printing = &printing;
+    services.engine = engine;
     services.settings_paths = settings_paths_under(appdata());
     services.home = home();
     services.asset_dir = dir.filePath(QStringLiteral("program"));  // no artwork unless installed

@@ -14,7 +14,10 @@
 #include <memory>
 
 #include "app/services.h"
+#include "engine/engine_launcher.h"
+#include "engine_fixture.h"
 #include "printing/printing.h"
+#include "printing/process_print_engine.h"
 
 namespace lumbrel::testing {
 
@@ -123,18 +126,6 @@ class FakeBrowser : public Browser {
     bool open_url(const QString& url, QString* reason) override;
 };
 
-// Notes the files a fresh copy of the program was started on. Not wired
-// into TestEnv: a test that wants it sets services.starter.
-class FakeProgramStarter : public ProgramStarter {
-  public:
-    bool accept = true;
-    std::vector<QString> started;
-    bool start_with(const QString& path) override {
-        if (accept) started.push_back(path);
-        return accept;
-    }
-};
-
 class FixedClock : public Clock {
   public:
     QDateTime fixed = QDateTime(QDate(2027, 3, 5), QTime(10, 0));
@@ -209,7 +200,9 @@ struct TestEnv {
     FontRegistry fonts;  // the built-in families only, unless a test registers more
     FakeDefaultApp default_app;
     std::shared_ptr<ScriptedPrintDialog> print_dialog = std::make_shared<ScriptedPrintDialog>();
-    QtPrinting printing{print_dialog};
+    std::shared_ptr<EngineLauncher> engine = test_engine_launcher();
+    ProcessPrintEngine print_engine{engine};
+    QtPrinting printing{print_dialog, print_engine};
     ViewerServices services;
 
     TestEnv();

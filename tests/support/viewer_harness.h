@@ -211,7 +211,7 @@ inline QGraphicsItem* handle_of(const MarkupEditor& e, int index, HandleKind kin
 }
 
 // The engine's copy of the document on show; none without one.
-inline const PdfEngineDocument* engine_of(const PdfViewer& v) {
+inline const EngineDocument* engine_of(const PdfViewer& v) {
     return v.session() ? v.session()->engine().get() : nullptr;
 }
 

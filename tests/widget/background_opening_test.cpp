@@ -1,18 +1,18 @@
 // Opening a file in the background: the window keeps answering and the
-// document on show stays, marks and all, while another file opens, even
-// when the engine is busy drawing a page that takes it a long time.
+// document on show stays, marks and all, while another file opens; a page
+// that keeps its engine process busy holds up nothing else.
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
+#include <csignal>
 
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
-#include "busy_engine.h"
+#include "engine/engine_document.h"
 #include "pdf_fixtures.h"
 #include "view/document_opening.h"
 #include "view/open_rules.h"
-#include "view/pdf_engine.h"
 #include "viewer_harness.h"
 
 using namespace lumbrel;
@@ -32,6 +32,16 @@ void run_events_for(int ms) {
     }
 }
 
+bool process_runs(std::int64_t id) {
+    return id > 0 && ::kill(static_cast<pid_t>(id), 0) == 0;
+}
+
+void set_fault(TestEnv& env, const QString& fault) {
+    EngineSettings settings = env.engine->settings();
+    settings.test_fault = fault;
+    env.engine->set_settings(settings);
+}
+
 }  // namespace
 
 class BackgroundOpeningTest : public QObject {
@@ -44,35 +54,37 @@ class BackgroundOpeningTest : public QObject {
     }
 
   private slots:
-    void the_window_answers_while_the_engine_is_busy() {
+    // A page that never comes (its engine process hangs on it): the window
+    // answers, and another file opens at once, in the same window, while
+    // the stuck process is ended with its document.
+    void opening_another_file_while_a_page_is_stuck() {
         ViewerHarness h;
-        start_good(h);
+        set_fault(h.env, QStringLiteral("hang:render"));
+        h.start(h.env.put_file(QStringLiteral("stuck.pdf"), fixtures::make_pages(2)), false);
+        h.window->show();
         PdfViewer& v = *h.viewer;
-        const PdfEngineDocument* shown = engine_of(v);
+        QVERIFY(v.session());
+        run_events_for(300);
+        QVERIFY(!v.parts().view->render_idle());  // the first page is stuck
+        const std::int64_t stuck = engine_of(v)->process_id();
+        QVERIFY(process_runs(stuck));
+        // The keys still move the view.
+        QTest::keyClick(h.window.get(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(v.parts().view->current_page(), 2);
+
+        set_fault(h.env, QString());
         const QString other = h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(3));
-        {
-            BusyEngine busy;
-            v.open_file(other);
-            // The file is being opened, and the document on show stays.
-            QVERIFY(v.opening());
-            QCOMPARE(v.parts().status_strip->status()->text(),
-                     QStringLiteral("Opening other.pdf\u2026"));
-            run_events_for(150);
-            QVERIFY(v.opening());
-            QCOMPARE(engine_of(v), shown);
-            QCOMPARE(h.window->windowTitle(), QStringLiteral("good.pdf") + TITLE_SUFFIX);
-            // The keys still move the view, with the engine taken.
-            QTest::keyClick(h.window.get(), Qt::Key_End, Qt::ControlModifier);
-            QCOMPARE(v.parts().view->current_page(), 2);
-            QCOMPARE(v.parts().status_strip->page_label()->text(), QStringLiteral("Page 2 of 2"));
-            QVERIFY(!busy.gave_up());
-        }
-        // The new document shows as soon as the engine is free.
+        QElapsedTimer took;
+        took.start();
+        v.open_file(other);
         QVERIFY(wait_for_renders(v));
-        QVERIFY(engine_of(v) != shown);
+        QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(QFileInfo(v.session()->path()).fileName(), QStringLiteral("other.pdf"));
         QCOMPARE(v.parts().view->layout().size(), size_t(3));
-        QCOMPARE(v.parts().status_strip->status()->text(), QString());
+        QVERIFY(v.parts().view->failed_pages().empty());
+        QVERIFY(h.window->isVisible());
+        QCOMPARE(h.window->windowTitle(), QStringLiteral("other.pdf") + TITLE_SUFFIX);
+        QTRY_VERIFY_WITH_TIMEOUT(!process_runs(stuck), 2000);
         QVERIFY(h.env.dialogs.messages.empty());
     }
 
@@ -88,15 +100,12 @@ class BackgroundOpeningTest : public QObject {
         const QString broken =
             h.env.put_file(QStringLiteral("broken.pdf"), QByteArray("%PDF-1.4 no"));
         for (const QString& earlier : {first, broken}) {
-            {
-                BusyEngine busy;
-                v.open_file(earlier);
-                v.open_file(second);
-                QCOMPARE(v.parts().status_strip->status()->text(),
-                         QStringLiteral("Opening second.pdf\u2026"));
-            }
+            v.open_file(earlier);
+            v.open_file(second);
+            QCOMPARE(v.parts().status_strip->status()->text(),
+                     QStringLiteral("Opening second.pdf\u2026"));
             QVERIFY(wait_for_renders(v));
-            run_events_for(50);  // an earlier result, were it handed on
+            run_events_for(300);  // an earlier result, were it handed on
             QCOMPARE(QFileInfo(v.session()->path()).fileName(), QStringLiteral("second.pdf"));
             QCOMPARE(v.parts().view->layout().size(), size_t(3));
             h.env.timers.advance(1000);
@@ -114,17 +123,16 @@ class BackgroundOpeningTest : public QObject {
             PdfViewer& v = *h.viewer;
             const QString other =
                 h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(3));
-            {
-                BusyEngine busy;
-                v.open_file(other);  // no marks yet: no question
-                QVERIFY(h.env.dialogs.questions.empty());
-                v.parts().editor->choose_tool(Tool::Rect);
-                v.parts().editor->place_mark(canvas_point(v, 0, 100, 100).x(),
-                                             canvas_point(v, 0, 100, 100).y());
-                v.parts().editor->choose_tool(std::nullopt);
-                QCOMPARE(v.session()->markups().size(), size_t(1));
-                h.env.dialogs.save_changes_answers.push_back(answer);
-            }
+            // The opening's result comes through the event loop: until it
+            // runs, the opening is under way.
+            v.open_file(other);  // no marks yet: no question
+            QVERIFY(h.env.dialogs.questions.empty());
+            v.parts().editor->choose_tool(Tool::Rect);
+            v.parts().editor->place_mark(canvas_point(v, 0, 100, 100).x(),
+                                         canvas_point(v, 0, 100, 100).y());
+            v.parts().editor->choose_tool(std::nullopt);
+            QCOMPARE(v.session()->markups().size(), size_t(1));
+            h.env.dialogs.save_changes_answers.push_back(answer);
             QVERIFY(wait_for_renders(v));
             QCOMPARE(h.env.dialogs.questions.size(), size_t(1));
             QVERIFY(h.env.dialogs.questions[0].detail.contains(QStringLiteral("good.pdf")));
@@ -140,74 +148,18 @@ class BackgroundOpeningTest : public QObject {
         }
     }
 
-    // A page that keeps the engine for many seconds: the file being opened
-    // goes to a fresh copy of the program, and this window closes, unless a
-    // print job would be cut off or the copy cannot start.
-    void a_stuck_engine_hands_the_file_to_a_fresh_copy() {
-        const struct {
-            const char* name;
-            bool printing;
-            bool copy_starts;
-            bool hands_over;
-        } cases[] = {
-            {"handed over", false, true, true},
-            {"a print job runs", true, true, false},
-            {"the copy cannot start", false, false, false},
-        };
-        for (const auto& c : cases) {
-            ViewerHarness h;
-            FakeProgramStarter starter;
-            starter.accept = c.copy_starts;
-            h.env.services.starter = &starter;
-            start_good(h);
-            PdfViewer& v = *h.viewer;
-            const QString other =
-                h.env.put_file(QStringLiteral("other.pdf"), fixtures::make_pages(3));
-            QFile::remove(h.env.services.settings_paths.path);
-            {
-                BusyEngine busy;
-                v.parts().output->set_printing(c.printing);
-                v.open_file(other);
-                run_events_for(ENGINE_STUCK_MS / 2);
-                QVERIFY2(starter.started.empty(), c.name);  // not stuck yet
-                if (c.hands_over) {
-                    QTRY_VERIFY_WITH_TIMEOUT(!starter.started.empty(), 3000);
-                    QVERIFY(!busy.gave_up());
-                    QCOMPARE(starter.started, std::vector<QString>{other});
-                    QVERIFY2(!h.window->isVisible(), c.name);
-                    QVERIFY(!v.opening());
-                    // The new copy finds the window's place and size stored.
-                    QFile stored(h.env.services.settings_paths.path);
-                    QVERIFY(stored.open(QIODevice::ReadOnly));
-                    QVERIFY(stored.readAll().contains("\"geometry\""));
-                    continue;
-                }
-                run_events_for(ENGINE_STUCK_MS / 2 + 500);
-                QVERIFY2(!busy.gave_up(), c.name);
-                QVERIFY2(starter.started.empty(), c.name);
-                QVERIFY2(h.window->isVisible(), c.name);
-                QVERIFY(v.opening());
-            }
-            v.parts().output->set_printing(false);
-            QVERIFY(wait_for_renders(v));
-            QCOMPARE(QFileInfo(v.session()->path()).fileName(), QStringLiteral("other.pdf"));
-        }
-    }
-
     // At start-up the window shows neither the empty state nor pages until
     // the file named on the command line is open.
     void start_up_shows_a_blank_view_until_the_pages_come() {
         ViewerHarness h;
         const QString path = h.env.put_file(QStringLiteral("start.pdf"), fixtures::make_pages(2));
-        BusyEngine busy;
         h.window = std::make_unique<MainWindow>();
         h.viewer = std::make_unique<PdfViewer>(h.window.get(), h.env.services, path);
         h.window->show();
-        run_events_for(50);
+        QCoreApplication::processEvents();
         QVERIFY(h.viewer->opening());
         QVERIFY(!h.viewer->session());
         for (const QString& text : h.canvas_texts()) QVERIFY2(text.isEmpty(), qPrintable(text));
-        busy.release();
         QVERIFY(wait_for_renders(*h.viewer));
         QVERIFY(h.viewer->session());
         QCOMPARE(h.viewer->parts().view->layout().size(), size_t(2));
@@ -216,7 +168,7 @@ class BackgroundOpeningTest : public QObject {
 
     // The opening on its own: the result comes to the receiver's thread,
     // says why a file could not be read, and never comes once the opening
-    // is given up.
+    // is given up; an opening given up ends its engine process.
     void an_opening_hands_its_result_to_the_receiver_or_to_no_one() {
         TestEnv env;
         const QString good = env.put_file(QStringLiteral("good.pdf"), fixtures::make_pages(2));
@@ -229,7 +181,7 @@ class BackgroundOpeningTest : public QObject {
         for (const Case& c : {Case{good, true}, Case{missing, false}}) {
             std::optional<OpeningResult> got;
             QThread* ran_on = nullptr;
-            std::shared_ptr<DocumentOpening> opening = DocumentOpening::start(c.path);
+            std::shared_ptr<DocumentOpening> opening = DocumentOpening::start(c.path, env.engine);
             opening->when_done(&receiver, [&](OpeningResult result) {
                 ran_on = QThread::currentThread();
                 got = std::move(result);
@@ -239,12 +191,18 @@ class BackgroundOpeningTest : public QObject {
             QCOMPARE(got->path, c.path);
             QCOMPARE(got->opened.document.has_value(), c.opens);
             QCOMPARE(got->read_error.isEmpty(), c.opens);
-            if (c.opens) QCOMPARE(got->opened.document->sizes.size(), size_t(2));
+            if (c.opens) {
+                QCOMPARE(got->opened.document->sizes.size(), size_t(2));
+                const std::int64_t engine = got->opened.document->engine->process_id();
+                QVERIFY(process_runs(engine));
+                got.reset();
+                QTRY_VERIFY_WITH_TIMEOUT(!process_runs(engine), 2000);
+            }
         }
         // Given up before it finished, and after: nothing is handed on.
         for (const bool wait_first : {false, true}) {
             bool called = false;
-            std::shared_ptr<DocumentOpening> opening = DocumentOpening::start(good);
+            std::shared_ptr<DocumentOpening> opening = DocumentOpening::start(good, env.engine);
             if (wait_first) run_events_for(300);
             opening->when_done(&receiver, [&](OpeningResult) { called = true; });
             opening.reset();

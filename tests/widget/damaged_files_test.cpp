@@ -93,7 +93,7 @@ class DamagedFilesTest : public QObject {
             {note_record(0, 100, 120, QStringLiteral("Unsaved note")),
              note_record(1, 40, 60, QStringLiteral("Second note"))});
         h.viewer->parts().editor->redraw();
-        const PdfEngineDocument* shown = engine_of(*h.viewer);
+        const EngineDocument* shown = engine_of(*h.viewer);
         const QByteArray shown_data = h.viewer->session()->bytes();
         {
             HangGuard guard(label("opening"));

@@ -24,31 +24,6 @@ std::vector<QSizeF> sizes_of(std::initializer_list<QSizeF> list) {
     return list;
 }
 
-// Dialogs that note whether the engine lock was free while they waited.
-class LockCheckingDialogs : public ScriptedDialogs {
-  public:
-    int waited_with_lock_held = 0;
-    int waits = 0;
-    std::optional<QString> ask_password(QWidget* parent, const QString& title,
-                                        const QString& message) override {
-        note();
-        return ScriptedDialogs::ask_password(parent, title, message);
-    }
-    void warning(QWidget* parent, const QString& title, const QString& text) override {
-        note();
-        ScriptedDialogs::warning(parent, title, text);
-    }
-
-  private:
-    void note() {
-        ++waits;
-        if (engine_lock().try_lock())
-            engine_lock().unlock();
-        else
-            ++waited_with_lock_held;
-    }
-};
-
 // Dialogs that note what stood behind the password prompt when it opened.
 class PromptWatchingDialogs : public ScriptedDialogs {
   public:
@@ -190,7 +165,7 @@ class OpeningTest : public QObject {
         const QString bad =
             h.env.put_file(QStringLiteral("bad.pdf"), QByteArray("%PDF-1.4 garbage"));
         h.start(good);
-        const PdfEngineDocument* shown = engine_of(*h.viewer);
+        const EngineDocument* shown = engine_of(*h.viewer);
         const QByteArray data = h.viewer->session()->bytes();
         h.viewer->parts().view->zoom(1.25);
         const double scale = h.viewer->parts().view->scale();
@@ -303,7 +278,7 @@ class OpeningTest : public QObject {
             } else {
                 h.start(h.env.put_file(QStringLiteral("locked.pdf"), locked));
             }
-            const PdfEngineDocument* before = engine_of(*h.viewer);
+            const EngineDocument* before = engine_of(*h.viewer);
             if (document_on_show)
                 QVERIFY(
                     open_and_wait(*h.viewer, h.env.put_file(QStringLiteral("locked.pdf"), locked)));
@@ -408,20 +383,6 @@ class OpeningTest : public QObject {
         QCOMPARE(h.viewer->session()->bytes(), form);
     }
 
-    void the_engine_lock_is_free_while_a_dialog_waits() {
-        ViewerHarness h;
-        LockCheckingDialogs dialogs;
-        dialogs.password_answers = {QStringLiteral("wrong"), std::nullopt};
-        h.env.services.dialogs = &dialogs;
-        const QString path =
-            h.env.put_file(QStringLiteral("locked.pdf"),
-                           fixtures::encrypt(fixtures::make_pages(1), QStringLiteral("pw")));
-        h.start(path);
-        h.env.timers.advance(150);
-        QCOMPARE(dialogs.waits, 3);  // two prompts and the warning
-        QCOMPARE(dialogs.waited_with_lock_held, 0);
-    }
-
     // Every prefix of a real document, opened with a document on show:
     // each either opens or fails with a reason; nothing crashes or hangs,
     // and a failure keeps the document on show.
@@ -435,7 +396,7 @@ class OpeningTest : public QObject {
         for (qsizetype cut = 0; cut < whole.size();
              cut += std::max<qsizetype>(1, whole.size() / 150)) {
             QVERIFY(fixtures::write_file(piece, whole.left(cut)));
-            const PdfEngineDocument* before = engine_of(*h.viewer);
+            const EngineDocument* before = engine_of(*h.viewer);
             const size_t messages = h.env.dialogs.messages.size();
             QVERIFY(open_and_wait(*h.viewer, piece));
             h.env.timers.advance(150);

@@ -12,7 +12,6 @@
 
 #include "app/settings.h"
 #include "app/status_strip.h"
-#include "busy_engine.h"
 #include "find/find_bar.h"
 #include "find/text_selection.h"
 #include "pdf_fixtures.h"
@@ -314,28 +313,40 @@ class ReadingTest : public QObject {
         QVERIFY(v.parts().area->selection()->empty());
     }
 
-    // While a page takes the engine a long time to draw, going to a page by
-    // its label and dragging over text never wait for it.
+    // While a page keeps the engine process busy, going to a page by its
+    // label and dragging over text never wait for it.
     void reading_never_waits_for_a_busy_engine() {
         ViewerHarness h;
         start(h);
         PdfViewer& v = *h.viewer;
         const QPointF from = pdf_point(v, 0, 60, 708);
         const QPointF to = pdf_point(v, 0, 260, 708);
-        {
-            BusyEngine busy;
-            QTest::keyClick(h.window.get(), Qt::Key_G, Qt::ControlModifier);
-            v.parts().area->page_entry()->setText(QStringLiteral("ii"));
-            QTest::keyClick(v.parts().area->page_entry(), Qt::Key_Return);
-            QTRY_VERIFY(!v.parts().area->page_entry());
-            QCOMPARE(page_at_top(v), 1);
-            v.parts().view->go_to_page(0);
-            shift_drag(v, from, to);
-            QVERIFY(
-                v.parts().area->selection()->empty());  // nothing read yet, and nothing waited for
-            QVERIFY(!busy.gave_up());
-        }
-        // With the engine free, the same drag selects.
+        // A page that hangs its engine process, for three seconds.
+        EngineSettings settings = h.env.engine->settings();
+        settings.test_fault = QStringLiteral("hang:render");
+        settings.request_limit_ms = 3000;
+        h.env.engine->set_settings(settings);
+        v.session()->engine()->set_request_limit(settings.request_limit_ms);
+        v.session()->engine()->end_process_now();
+        v.parts().view->zoom(1.1);
+        v.parts().view->render_now();
+        QTest::qWait(300);
+        QVERIFY(!v.parts().view->render_idle());
+        QElapsedTimer took;
+        took.start();
+        QTest::keyClick(h.window.get(), Qt::Key_G, Qt::ControlModifier);
+        v.parts().area->page_entry()->setText(QStringLiteral("ii"));
+        QTest::keyClick(v.parts().area->page_entry(), Qt::Key_Return);
+        QTRY_VERIFY(!v.parts().area->page_entry());
+        QCOMPARE(page_at_top(v), 1);
+        v.parts().view->go_to_page(0);
+        shift_drag(v, from, to);
+        QVERIFY(v.parts().area->selection()->empty());  // nothing read yet, and nothing waited for
+        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+        // With the engine free again, the same drag selects.
+        settings.test_fault.clear();
+        h.env.engine->set_settings(settings);
+        QVERIFY(wait_for_renders(v));
         shift_drag(v, from, to);
         QVERIFY2(v.parts().area->selection()->text().contains(QStringLiteral("Copy this line")),
                  qPrintable(v.parts().area->selection()->text()));

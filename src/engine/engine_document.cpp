@@ -1,0 +1,381 @@
+#include "engine/engine_document.h"
+
+#include <cstring>
+#include <utility>
+
+#include "platform/child_process.h"
+#include "platform/shared_memory.h"
+
+namespace lumbrel {
+
+namespace {
+
+using engine::Answer;
+using engine::Op;
+using engine::Request;
+
+// How often a call waiting for its answer looks whether it is still wanted.
+constexpr int WATCH_INTERVAL_MS = 50;
+// The text under a drag takes the engine milliseconds; one that takes longer
+// is not worth holding the window's thread for.
+constexpr int BRIEF_CALL_LIMIT_MS = 1000;
+// The read buffer's step.
+constexpr std::size_t READ_CHUNK = 64 * 1024;
+// The largest bitmap an answer may name: four times the largest tile or
+// page the view asks for is far below it.
+constexpr qint64 MAX_BITMAP_BYTES = 1024LL * 1024 * 1024;
+
+// Segments this process makes for the engine: named by this process's id
+// and a serial number, never reused.
+std::atomic<quint64> segment_serial{0};
+
+std::vector<std::string> arguments_for(const EngineSettings& settings) {
+    std::vector<std::string> arguments;
+    if (!settings.test_fault.isEmpty()) {
+        arguments.push_back("--test-fault");
+        arguments.push_back(settings.test_fault.toStdString());
+    }
+    return arguments;
+}
+
+using Clock = std::chrono::steady_clock;
+
+int ms_since(Clock::time_point start) {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+}  // namespace
+
+EngineDocument::EngineDocument(std::shared_ptr<const EngineLauncher> launcher)
+    : launcher_(std::move(launcher)), limit_ms_(launcher_->settings().request_limit_ms) {
+    std::lock_guard<std::timed_mutex> turn(turn_);
+    ensure_running();
+}
+
+EngineDocument::~EngineDocument() {
+    close();
+}
+
+void EngineDocument::close() {
+    std::lock_guard<std::mutex> guard(state_);
+    closed_ = true;
+    if (running_) running_->kill();
+}
+
+void EngineDocument::end_process_now() {
+    std::lock_guard<std::mutex> guard(state_);
+    if (!running_) return;
+    running_->kill();
+    ended_while_idle_ = true;
+}
+
+std::int64_t EngineDocument::process_id() const {
+    std::lock_guard<std::mutex> guard(state_);
+    return running_ ? running_->id() : 0;
+}
+
+void EngineDocument::end_process() const {
+    if (!process_) return;
+    const std::int64_t id = process_->id();
+    process_->kill();
+    process_.reset();
+    received_.clear();
+    remove_left_over_shared_memory(id);
+    std::lock_guard<std::mutex> guard(state_);
+    running_.reset();
+}
+
+bool EngineDocument::ensure_running() const {
+    bool ended = false;
+    {
+        std::lock_guard<std::mutex> guard(state_);
+        if (closed_) return false;
+        ended = std::exchange(ended_while_idle_, false);
+    }
+    if (ended) end_process();
+    if (process_) return true;
+    const EngineSettings settings = launcher_->settings();
+    ChildLimits limits;
+    limits.memory_bytes = settings.memory_cap_bytes;
+    std::shared_ptr<ChildProcess> process =
+        ChildProcess::start(settings.program.toStdString(), arguments_for(settings), limits);
+    if (!process) return false;
+    ++started_;
+    {
+        std::lock_guard<std::mutex> guard(state_);
+        if (closed_) return false;  // the process goes with `process`
+        running_ = process;
+    }
+    process_ = std::move(process);
+    received_.clear();
+    if (!has_document_) return true;
+    // A new process for a document that was open: it opens the document
+    // again before anything else.
+    Request reopen;
+    reopen.op = Op::Open;
+    reopen.password = password_;
+    const std::unique_ptr<SharedMemory> given =
+        SharedMemory::create(shared_memory_name(current_process_id(), ++segment_serial),
+                             static_cast<std::size_t>(bytes_.size()));
+    if (!given) {
+        end_process();
+        return false;
+    }
+    std::memcpy(given->data(), bytes_.constData(), static_cast<std::size_t>(bytes_.size()));
+    reopen.memory_name = QString::fromStdString(given->name());
+    reopen.byte_count = static_cast<quint64>(bytes_.size());
+    const std::optional<Answer> answer = exchange(reopen, limit_ms_);
+    if (!answer || !answer->ok || answer->open.outcome != engine::OpenOutcome::Opened) {
+        end_process();
+        return false;
+    }
+    return true;
+}
+
+std::optional<Answer> EngineDocument::exchange(const Request& request, int limit_ms) const {
+    const Clock::time_point start = Clock::now();
+    {
+        std::lock_guard<std::mutex> guard(state_);
+        if (closed_) return std::nullopt;
+        call_started_ = start;
+        drawing_ = request.op == Op::Render;
+        drawing_unwanted_ = false;
+    }
+    const QByteArray frame = engine::frame_request(request);
+    if (!process_->write_all(frame.constData(), static_cast<std::size_t>(frame.size()), limit_ms)) {
+        end_process();
+        return std::nullopt;
+    }
+    for (;;) {
+        // A whole frame received: the answer, or a stale one to drop.
+        if (received_.size() >= engine::FRAME_HEADER_BYTES) {
+            const std::optional<quint32> length = engine::frame_length(received_.constData());
+            if (!length) {
+                end_process();
+                return std::nullopt;
+            }
+            const qsizetype whole = engine::FRAME_HEADER_BYTES + static_cast<qsizetype>(*length);
+            if (received_.size() >= whole) {
+                const QByteArray body = received_.mid(engine::FRAME_HEADER_BYTES, *length);
+                received_.remove(0, whole);
+                std::optional<Answer> answer = engine::read_answer(request.op, body);
+                if (!answer) {
+                    end_process();
+                    return std::nullopt;
+                }
+                if (answer->id == request.id) {
+                    std::lock_guard<std::mutex> guard(state_);
+                    drawing_ = false;
+                    return answer;
+                }
+                continue;
+            }
+        }
+        const int elapsed = ms_since(start);
+        if (elapsed >= limit_ms) {
+            end_process();
+            return std::nullopt;
+        }
+        // Ended when the document is let go, or when the drawing under way
+        // is no longer wanted and has run long.
+        bool stop = false;
+        {
+            std::lock_guard<std::mutex> guard(state_);
+            stop =
+                closed_ || (drawing_ && drawing_unwanted_ && elapsed >= UNWANTED_DRAWING_GRACE_MS);
+        }
+        if (stop) {
+            end_process();
+            return std::nullopt;
+        }
+        char chunk[READ_CHUNK];
+        std::size_t got = 0;
+        const int wait = std::min(WATCH_INTERVAL_MS, limit_ms - elapsed);
+        switch (process_->read_some(chunk, sizeof chunk, &got, std::max(1, wait))) {
+            case ChildProcess::Read::Data:
+                received_.append(chunk, static_cast<qsizetype>(got));
+                break;
+            case ChildProcess::Read::TimedOut:
+                break;
+            case ChildProcess::Read::Closed:
+                end_process();
+                return std::nullopt;
+        }
+    }
+}
+
+std::optional<Answer> EngineDocument::call(Request request, Turn turn) const {
+    std::unique_lock<std::timed_mutex> held(turn_, std::defer_lock);
+    if (turn == Turn::Brief) {
+        if (!held.try_lock_for(std::chrono::milliseconds(WINDOW_ENGINE_WAIT_MS)))
+            return std::nullopt;
+    } else {
+        held.lock();
+    }
+    // The window's thread never waits for a new process to open the
+    // document: the text under a drag can wait for the next call.
+    if (turn == Turn::Brief ? !process_ : !ensure_running()) return std::nullopt;
+    request.id = ++next_id_;
+    return exchange(request, turn == Turn::Brief ? BRIEF_CALL_LIMIT_MS : limit_ms_.load());
+}
+
+EngineOpening EngineDocument::open(std::shared_ptr<EngineDocument> self, const QByteArray& bytes,
+                                   const QString& password) {
+    EngineOpening result;
+    std::lock_guard<std::timed_mutex> turn(self->turn_);
+    if (!self->ensure_running()) {
+        result.engine_failed = true;
+        return result;
+    }
+    const std::unique_ptr<SharedMemory> given =
+        SharedMemory::create(shared_memory_name(current_process_id(), ++segment_serial),
+                             static_cast<std::size_t>(bytes.size()));
+    if (!given) {
+        result.engine_failed = true;
+        return result;
+    }
+    if (!bytes.isEmpty())
+        std::memcpy(given->data(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    Request request;
+    request.op = Op::Open;
+    request.id = ++self->next_id_;
+    request.memory_name = QString::fromStdString(given->name());
+    request.byte_count = static_cast<quint64>(bytes.size());
+    request.password = password;
+    const std::optional<Answer> answer = self->exchange(request, self->limit_ms_);
+    if (!answer || !answer->ok) {
+        result.engine_failed = true;
+        return result;
+    }
+    const engine::OpenAnswer& o = answer->open;
+    switch (o.outcome) {
+        case engine::OpenOutcome::NeedsPassword:
+            result.needs_password = true;
+            return result;
+        case engine::OpenOutcome::UnsupportedProtection:
+            result.unsupported_protection = true;
+            return result;
+        case engine::OpenOutcome::SizeProblem:
+            result.size_problem = o.size_problem;
+            return result;
+        case engine::OpenOutcome::Unreadable:
+            return result;
+        case engine::OpenOutcome::Opened:
+            break;
+    }
+    OpenedDocument document;
+    document.bytes = bytes;
+    if (o.repaired) {
+        const std::unique_ptr<SharedMemory> repaired = SharedMemory::open(
+            o.repaired_memory_name.toStdString(), static_cast<std::size_t>(o.repaired_byte_count));
+        if (!repaired) {
+            result.engine_failed = true;
+            return result;
+        }
+        document.bytes =
+            QByteArray(repaired->data(), static_cast<qsizetype>(o.repaired_byte_count));
+        document.repaired = true;
+    }
+    document.shown_bytes = document.bytes;
+    if (!o.shown_memory_name.isEmpty()) {
+        const std::unique_ptr<SharedMemory> shown = SharedMemory::open(
+            o.shown_memory_name.toStdString(), static_cast<std::size_t>(o.shown_byte_count));
+        if (!shown) {
+            result.engine_failed = true;
+            return result;
+        }
+        document.shown_bytes =
+            QByteArray(shown->data(), static_cast<qsizetype>(o.shown_byte_count));
+    }
+    document.sizes = o.sizes;
+    document.has_form_fields = o.has_form_fields;
+    self->bytes_ = document.bytes;
+    self->password_ = password;
+    self->has_document_ = true;
+    document.engine = std::move(self);
+    result.document = std::move(document);
+    return result;
+}
+
+QImage EngineDocument::render_part(int page, QSize page_pixels, QRect part) const {
+    if (page_pixels.isEmpty()) return {};
+    Request request;
+    request.op = Op::Render;
+    request.page = page;
+    request.page_pixels = page_pixels;
+    request.part = part;
+    const std::optional<Answer> answer = call(request, Turn::Wait);
+    if (!answer || !answer->ok) return {};
+    const QSize size = answer->image_size;
+    const qint64 bytes = static_cast<qint64>(answer->bytes_per_line) * size.height();
+    if (size.isEmpty() || answer->bytes_per_line < size.width() * 4 || bytes > MAX_BITMAP_BYTES)
+        return {};
+    const std::unique_ptr<SharedMemory> memory =
+        SharedMemory::open(answer->memory_name.toStdString(), static_cast<std::size_t>(bytes));
+    if (!memory) return {};
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull()) return {};
+    const int row = size.width() * 4;
+    for (int y = 0; y < size.height(); ++y)
+        std::memcpy(image.scanLine(y),
+                    memory->data() + static_cast<qint64>(y) * answer->bytes_per_line,
+                    static_cast<std::size_t>(row));
+    return image;
+}
+
+void EngineDocument::drawing_unwanted() const {
+    std::lock_guard<std::mutex> guard(state_);
+    if (drawing_) drawing_unwanted_ = true;
+}
+
+QString EngineDocument::page_text(int page) const {
+    Request request;
+    request.op = Op::PageText;
+    request.page = page;
+    const std::optional<Answer> answer = call(request, Turn::Wait);
+    return answer && answer->ok ? answer->text : QString();
+}
+
+std::vector<QRectF> EngineDocument::text_boxes(int page, int start, int length) const {
+    Request request;
+    request.op = Op::TextBoxes;
+    request.page = page;
+    request.start = start;
+    request.length = length;
+    const std::optional<Answer> answer = call(request, Turn::Wait);
+    if (!answer || !answer->ok) return {};
+    return answer->boxes;
+}
+
+std::optional<TextSpan> EngineDocument::selection(int page, QPointF from, QPointF to) const {
+    Request request;
+    request.op = Op::Selection;
+    request.page = page;
+    request.from = from;
+    request.to = to;
+    const std::optional<Answer> answer = call(request, Turn::Brief);
+    if (!answer || !answer->ok) return std::nullopt;
+    return TextSpan{answer->text, answer->boxes};
+}
+
+std::optional<std::vector<std::vector<QRectF>>> EngineDocument::find_on_page(
+    int page, const QString& needle) const {
+    Request request;
+    request.op = Op::FindOnPage;
+    request.page = page;
+    request.needle = needle;
+    const std::optional<Answer> answer = call(request, Turn::Wait);
+    if (!answer || !answer->ok) return std::nullopt;
+    return answer->hits;
+}
+
+std::optional<Navigation> EngineDocument::navigation() const {
+    Request request;
+    request.op = Op::Navigation;
+    std::optional<Answer> answer = call(request, Turn::Wait);
+    if (!answer || !answer->ok) return std::nullopt;
+    return std::move(answer->navigation);
+}
+
+}  // namespace lumbrel

@@ -1,0 +1,152 @@
+#pragma once
+// One document as the window's process sees it, drawn, read and searched by
+// an engine process of its own (lumbrel-engine). The window keeps the
+// document's bytes; the engine process parses them.
+//
+// Every call blocks its caller until the answer is there, and is made from
+// the thread that needs it: the render worker, the search, the links'
+// reader, the opening, the print job; the window's thread only for the
+// text under a drag, which waits briefly. Calls take turns on the one
+// process. A call that takes longer than the time limit, or meets a crash
+// or memory past the cap, ends the process and fails; the next call starts
+// a new process with the document, so one bad page never takes the others.
+// A drawing that is no longer wanted is ended too, once it has run long.
+//
+// Nothing here is a QObject, and nothing is posted anywhere: answers go back
+// to the caller's own thread as return values.
+
+#include <QByteArray>
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "engine/engine_launcher.h"
+#include "engine/protocol.h"
+#include "find/page_text.h"
+#include "view/navigation.h"
+#include "view/page_renderer.h"
+
+namespace lumbrel {
+
+class ChildProcess;
+
+// How long the window's thread waits for its turn with the engine (the text
+// under a drag) before it goes on without it.
+inline constexpr int WINDOW_ENGINE_WAIT_MS = 40;
+// A drawing no longer wanted is left to finish for this long, then ended:
+// most pages take far less, and a new process must open the document again.
+inline constexpr int UNWANTED_DRAWING_GRACE_MS = 1000;
+
+class EngineDocument;
+
+// A document the engine process has opened, as the window holds it.
+struct OpenedDocument {
+    std::shared_ptr<EngineDocument> engine;
+    // The document's bytes: the ones read from the file, or QPDF's rewrite
+    // of them when they were damaged. Copies and moves are composed from
+    // these.
+    QByteArray bytes;
+    // The bytes the engine shows: form fields drawn into the pages. A
+    // printout is composed from these, so that it shows what the view shows.
+    QByteArray shown_bytes;
+    bool repaired = false;
+    std::vector<QSizeF> sizes;  // every page's size in points, as shown
+    bool has_form_fields = false;
+};
+
+// What an opening found.
+struct EngineOpening {
+    std::optional<OpenedDocument> document;  // set on success
+    bool needs_password = false;
+    // A page too large, or of an impossible size: the reason, in the
+    // user's words.
+    QString size_problem;
+    bool unsupported_protection = false;
+    // The engine process ended (a crash, the memory cap) or ran past the
+    // time limit while reading the file.
+    bool engine_failed = false;
+};
+
+class EngineDocument final : public PageRenderer, public PageText {
+  public:
+    // Starts the engine process at once: it loads while the caller reads
+    // the file.
+    explicit EngineDocument(std::shared_ptr<const EngineLauncher> launcher);
+    ~EngineDocument() override;
+    EngineDocument(const EngineDocument&) = delete;
+    EngineDocument& operator=(const EngineDocument&) = delete;
+
+    // Opens `bytes` with `password` (empty for none). Once opened, the
+    // document is this object's for good; `bytes` (or the repair) is what a
+    // new process is given after one has ended. `self` is this object, for
+    // the result to hold.
+    static EngineOpening open(std::shared_ptr<EngineDocument> self, const QByteArray& bytes,
+                              const QString& password);
+
+    QImage render_part(int page, QSize page_pixels, QRect part) const override;
+    void drawing_unwanted() const override;
+    QString page_text(int page) const override;
+    std::vector<QRectF> text_boxes(int page, int start, int length) const override;
+    std::optional<TextSpan> selection(int page, QPointF from, QPointF to) const override;
+    std::optional<std::vector<std::vector<QRectF>>> find_on_page(
+        int page, const QString& needle) const override;
+    // The links, outline and labels; none when the engine failed reading them.
+    std::optional<Navigation> navigation() const;
+
+    // Ends the engine process; every call after this fails at once. The
+    // document's owner calls it when it lets the document go, so that the
+    // process ends then, whoever holds this object longer.
+    void close();
+
+    // Ends the engine process as it is; the next call starts a new one,
+    // with the launcher's settings as they are then. A call under way
+    // fails.
+    void end_process_now();
+
+    // Engine processes started for this document so far.
+    int processes_started() const { return started_; }
+    // The engine process's id; 0 while none runs.
+    std::int64_t process_id() const;
+    // The time limit of each call, in milliseconds.
+    void set_request_limit(int ms) { limit_ms_ = ms; }
+
+  private:
+    enum class Turn { Wait, Brief };
+    std::optional<engine::Answer> call(engine::Request request, Turn turn) const;
+    // With the turn held: a running process that has the document open.
+    bool ensure_running() const;
+    std::optional<engine::Answer> exchange(const engine::Request& request, int limit_ms) const;
+    void end_process() const;
+
+    std::shared_ptr<const EngineLauncher> launcher_;
+    std::atomic<int> limit_ms_;
+
+    // Whose turn it is with the process.
+    mutable std::timed_mutex turn_;
+    // Held by the turn:
+    mutable std::shared_ptr<ChildProcess> process_;
+    mutable QByteArray received_;  // bytes read past the last answer
+    mutable quint64 next_id_ = 0;
+    QByteArray bytes_;  // what a new process opens
+    QString password_;
+    bool has_document_ = false;
+
+    // Read and written by any thread under `state_`:
+    mutable std::mutex state_;
+    mutable std::shared_ptr<ChildProcess> running_;  // the process of the call under way
+    mutable bool drawing_ = false;
+    mutable bool drawing_unwanted_ = false;
+    mutable bool ended_while_idle_ = false;  // by end_process_now, between calls
+    mutable std::chrono::steady_clock::time_point call_started_;
+    bool closed_ = false;
+
+    mutable std::atomic<int> started_{0};
+};
+
+}  // namespace lumbrel

@@ -1,0 +1,58 @@
+#pragma once
+// How the window starts engine processes: which program, with what memory
+// cap and time limits. One launcher serves the whole program; its settings
+// may change while it runs (tests change the test-only fault), and a
+// process started afterwards takes the new ones.
+
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+#include <mutex>
+
+namespace lumbrel {
+
+// The time a page, a search of one page or the reading of the links may
+// take the engine before its process is ended.
+inline constexpr int DEFAULT_REQUEST_LIMIT_MS = 15000;
+// A print job draws pages several times larger than the screen's.
+inline constexpr int PRINT_LIMIT_FACTOR = 4;
+// The cap's ceiling: 2 GiB, or a quarter of the machine's memory if less.
+inline constexpr quint64 MAX_DEFAULT_MEMORY_CAP = 2ull * 1024 * 1024 * 1024;
+
+struct EngineSettings {
+    QString program;               // lumbrel-engine's path
+    quint64 memory_cap_bytes = 0;  // 0: no cap
+    int request_limit_ms = DEFAULT_REQUEST_LIMIT_MS;
+    // Tests only: the engine fails on purpose (see engine_server.h), as in
+    // "crash:render". Empty in the program.
+    QString test_fault;
+};
+
+// 2 GiB or a quarter of this machine's memory, the smaller.
+quint64 default_memory_cap();
+// The engine program beside the window's own in `program_dir`.
+QString engine_program_in(const QString& program_dir);
+// The folder of the program running, known before Qt's application object
+// exists; `argv0` is the fallback where the system does not say.
+QString running_program_folder(const char* argv0);
+// The settings the program runs with when nothing else is set.
+EngineSettings default_engine_settings(const QString& program_dir);
+
+class EngineLauncher {
+  public:
+    explicit EngineLauncher(EngineSettings settings) : settings_(std::move(settings)) {}
+    EngineSettings settings() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return settings_;
+    }
+    void set_settings(EngineSettings settings) {
+        std::lock_guard<std::mutex> guard(lock_);
+        settings_ = std::move(settings);
+    }
+
+  private:
+    mutable std::mutex lock_;
+    EngineSettings settings_;
+};
+
+}  // namespace lumbrel

@@ -1,0 +1,211 @@
+#include "engine/engine_server.h"
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+#include <QImage>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "find/text_search.h"
+#include "platform/child_process.h"
+#include "platform/shared_memory.h"
+#include "view/navigation.h"
+#include "view/pdf_engine.h"
+
+namespace lumbrel::engine {
+
+std::optional<Fault> parse_fault(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() != 2) return std::nullopt;
+    Fault fault;
+    const QString& kind = parts[0];
+    if (kind == QLatin1String("crash"))
+        fault.kind = FaultKind::Crash;
+    else if (kind == QLatin1String("hang"))
+        fault.kind = FaultKind::Hang;
+    else if (kind == QLatin1String("allocate"))
+        fault.kind = FaultKind::Allocate;
+    else if (kind == QLatin1String("die-mid-answer"))
+        fault.kind = FaultKind::DieMidAnswer;
+    else
+        return std::nullopt;
+    const QString& op = parts[1];
+    if (op == QLatin1String("open"))
+        fault.at = Op::Open;
+    else if (op == QLatin1String("render"))
+        fault.at = Op::Render;
+    else if (op == QLatin1String("text"))
+        fault.at = Op::PageText;
+    else if (op == QLatin1String("selection"))
+        fault.at = Op::Selection;
+    else if (op == QLatin1String("find"))
+        fault.at = Op::FindOnPage;
+    else if (op == QLatin1String("navigation"))
+        fault.at = Op::Navigation;
+    else
+        return std::nullopt;
+    return fault;
+}
+
+void act_out(const Fault& fault, Op op) {
+    if (fault.kind == FaultKind::None || fault.at != op) return;
+    switch (fault.kind) {
+        case FaultKind::Crash:
+#ifndef _WIN32
+        {
+            // A crash on purpose leaves no core file behind.
+            const struct rlimit none = {0, 0};
+            setrlimit(RLIMIT_CORE, &none);
+        }
+#endif
+            std::abort();
+        case FaultKind::Hang:
+            for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+        case FaultKind::Allocate:
+            // Touches every page, as a page that fans out without end would.
+            for (;;) {
+                const std::size_t chunk = 64u * 1024 * 1024;
+                char* block = static_cast<char*>(std::malloc(chunk));
+                if (!block) std::abort();  // as the engine does when memory runs out
+                std::memset(block, 1, chunk);
+            }
+        case FaultKind::None:
+        case FaultKind::DieMidAnswer:  // the loop cuts the answer off itself
+            return;
+    }
+}
+
+EngineServer::EngineServer() = default;
+EngineServer::~EngineServer() = default;
+
+std::unique_ptr<SharedMemory> EngineServer::hand_out(const char* data, std::size_t size) {
+    std::unique_ptr<SharedMemory> memory =
+        SharedMemory::create(shared_memory_name(current_process_id(), ++serial_), size);
+    if (memory && size > 0) std::memcpy(memory->data(), data, size);
+    return memory;
+}
+
+Answer EngineServer::open(const Request& request) {
+    Answer answer;
+    answer.id = request.id;
+    document_.reset();
+    const std::unique_ptr<SharedMemory> given =
+        SharedMemory::open(request.memory_name.toStdString(), request.byte_count);
+    if (!given) return answer;
+    const QByteArray bytes(given->data(), static_cast<qsizetype>(request.byte_count));
+    CheckedOpen opened = open_checked(bytes, request.password);
+    answer.ok = true;
+    OpenAnswer& o = answer.open;
+    if (opened.document) {
+        o.outcome = OpenOutcome::Opened;
+        o.repaired = opened.document->repaired;
+        o.sizes = opened.document->sizes;
+        o.has_form_fields = opened.document->has_form_fields;
+        if (o.repaired) {
+            const QByteArray& repaired = opened.document->bytes;
+            handed_out_ = hand_out(repaired.constData(), static_cast<std::size_t>(repaired.size()));
+            if (!handed_out_) {
+                answer.ok = false;
+                return answer;
+            }
+            o.repaired_memory_name = QString::fromStdString(handed_out_->name());
+            o.repaired_byte_count = static_cast<quint64>(repaired.size());
+        }
+        const QByteArray& shown = opened.document->engine->bytes();
+        if (shown != opened.document->bytes) {
+            also_handed_out_ = hand_out(shown.constData(), static_cast<std::size_t>(shown.size()));
+            if (!also_handed_out_) {
+                answer.ok = false;
+                return answer;
+            }
+            o.shown_memory_name = QString::fromStdString(also_handed_out_->name());
+            o.shown_byte_count = static_cast<quint64>(shown.size());
+        }
+        document_ = std::move(opened.document);
+        password_ = request.password;
+    } else if (opened.needs_password) {
+        o.outcome = OpenOutcome::NeedsPassword;
+    } else if (opened.unsupported_protection) {
+        o.outcome = OpenOutcome::UnsupportedProtection;
+    } else if (!opened.size_problem.isEmpty()) {
+        o.outcome = OpenOutcome::SizeProblem;
+        o.size_problem = opened.size_problem;
+    } else {
+        o.outcome = OpenOutcome::Unreadable;
+    }
+    return answer;
+}
+
+Answer EngineServer::render(const Request& request) {
+    Answer answer;
+    answer.id = request.id;
+    if (!document_) return answer;
+    const QImage image =
+        document_->engine->render_part(request.page, request.page_pixels, request.part);
+    if (image.isNull()) return answer;
+    handed_out_ = hand_out(reinterpret_cast<const char*>(image.constBits()),
+                           static_cast<std::size_t>(image.sizeInBytes()));
+    if (!handed_out_) return answer;
+    answer.ok = true;
+    answer.memory_name = QString::fromStdString(handed_out_->name());
+    answer.image_size = image.size();
+    answer.bytes_per_line = static_cast<int>(image.bytesPerLine());
+    return answer;
+}
+
+QByteArray EngineServer::answer(const Request& request) {
+    handed_out_.reset();
+    also_handed_out_.reset();
+    Answer answer;
+    answer.id = request.id;
+    const PdfEngineDocument* engine = document_ ? document_->engine.get() : nullptr;
+    const bool page_ok =
+        engine && request.page >= 0 && request.page < static_cast<int>(document_->sizes.size());
+    switch (request.op) {
+        case Op::Open:
+            answer = open(request);
+            break;
+        case Op::Render:
+            if (page_ok) answer = render(request);
+            break;
+        case Op::PageText:
+            if (!page_ok) break;
+            answer.text = engine->page_text(request.page);
+            answer.ok = true;
+            break;
+        case Op::TextBoxes:
+            if (!page_ok) break;
+            answer.boxes = engine->text_boxes(request.page, request.start, request.length);
+            answer.ok = true;
+            break;
+        case Op::Selection:
+            if (!page_ok) break;
+            if (std::optional<TextSpan> span =
+                    engine->selection(request.page, request.from, request.to)) {
+                answer.text = span->text;
+                answer.boxes = std::move(span->boxes);
+                answer.ok = true;
+            }
+            break;
+        case Op::FindOnPage: {
+            if (!page_ok) break;
+            const QString text = engine->page_text(request.page);
+            for (int at : occurrences(text, request.needle))
+                answer.hits.push_back(engine->text_boxes(request.page, at, request.needle.size()));
+            answer.ok = true;
+            break;
+        }
+        case Op::Navigation:
+            if (!document_) break;
+            answer.navigation = read_navigation(document_->bytes, password_);
+            answer.ok = true;
+            break;
+    }
+    return frame_answer(request.op, answer);
+}
+
+}  // namespace lumbrel::engine

@@ -1,0 +1,68 @@
+#pragma once
+// The engine process's side of the conversation: it holds the one document
+// it was given and answers requests about it. Everything that parses the
+// document's bytes runs here, in a process of its own: QPDF's check and
+// repair, the links, labels and outline, the engine's loading, drawing and
+// text.
+//
+// A test-only switch makes it fail on purpose at one kind of request, so
+// that the window's side can be tried against a crash, a hang, memory
+// without end and an answer cut off.
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "engine/protocol.h"
+#include "view/checked_open.h"
+
+namespace lumbrel {
+
+class SharedMemory;
+
+namespace engine {
+
+enum class FaultKind { None, Crash, Hang, Allocate, DieMidAnswer };
+
+struct Fault {
+    FaultKind kind = FaultKind::None;
+    Op at = Op::Render;
+};
+
+// "crash:render", "hang:open", "allocate:find", "die-mid-answer:navigation"
+// and the like; none for anything else.
+std::optional<Fault> parse_fault(const QString& text);
+
+class EngineServer {
+  public:
+    EngineServer();
+    ~EngineServer();
+    EngineServer(const EngineServer&) = delete;
+    EngineServer& operator=(const EngineServer&) = delete;
+
+    // The answer to `request`, as a frame. The shared memory of the answer
+    // before is let go first: the window has read it by the time it asks
+    // again.
+    QByteArray answer(const Request& request);
+
+  private:
+    Answer open(const Request& request);
+    Answer render(const Request& request);
+    // Shared memory of this process holding `size` bytes from `data`.
+    std::unique_ptr<SharedMemory> hand_out(const char* data, std::size_t size);
+
+    std::optional<CheckedDocument> document_;
+    QString password_;  // the one the document opened with
+    // What the last answer handed out; kept until the next request.
+    std::unique_ptr<SharedMemory> handed_out_;
+    std::unique_ptr<SharedMemory> also_handed_out_;
+    quint64 serial_ = 0;
+};
+
+// Does what `fault` says if `op` is its request: ends the process, hangs
+// or takes memory without end. Returns only when it is not.
+void act_out(const Fault& fault, Op op);
+
+}  // namespace engine
+}  // namespace lumbrel

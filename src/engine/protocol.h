@@ -1,0 +1,119 @@
+#pragma once
+// What the window's process and the engine process say to each other.
+//
+// Each message is one frame: its length (four bytes, little-endian), then
+// its body, written with QDataStream. The window asks, the engine answers,
+// one request at a time; every answer carries its request's id, and an
+// answer with another id than the one awaited is stale and dropped.
+// Bitmaps and document bytes go through shared memory (shared_memory.h),
+// named in the messages: the pipe carries only the small rest.
+//
+// Pure code: no widgets, no engine calls.
+
+#include <QByteArray>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "view/navigation.h"
+
+namespace lumbrel::engine {
+
+// The longest frame either side accepts: a bigger length is a broken
+// conversation, not a message.
+inline constexpr quint32 MAX_FRAME_BYTES = 512u * 1024 * 1024;
+inline constexpr int FRAME_HEADER_BYTES = 4;
+
+enum class Op : quint8 {
+    Open = 1,    // the document's bytes, in shared memory, and its password
+    Render,      // a page, or a part of one, at a size
+    PageText,    // a page's text
+    TextBoxes,   // where characters of a page's text stand
+    Selection,   // the text between two points of a page
+    FindOnPage,  // every occurrence of a word on a page, with its boxes
+    Navigation,  // links, outline and page labels
+};
+
+struct Request {
+    Op op = Op::Open;
+    quint64 id = 0;
+    // Open
+    QString memory_name;  // shared memory holding the bytes
+    quint64 byte_count = 0;
+    QString password;
+    // Render
+    int page = 0;
+    QSize page_pixels;
+    QRect part;
+    // TextBoxes
+    int start = 0;
+    int length = 0;
+    // Selection
+    QPointF from;
+    QPointF to;
+    // FindOnPage
+    QString needle;
+};
+
+// Why an opening did not give a document.
+enum class OpenOutcome : quint8 {
+    Opened,
+    NeedsPassword,
+    UnsupportedProtection,
+    SizeProblem,  // `size_problem` says what
+    Unreadable,   // damaged beyond repair, or not a PDF
+};
+
+struct OpenAnswer {
+    OpenOutcome outcome = OpenOutcome::Unreadable;
+    QString size_problem;
+    bool repaired = false;
+    // QPDF's rewrite of damaged bytes, in shared memory: the document's
+    // bytes from now on.
+    QString repaired_memory_name;
+    quint64 repaired_byte_count = 0;
+    // The engine's own copy of the document (form fields drawn into the
+    // pages), in shared memory, when it differs from the document's bytes:
+    // a printout is composed from it, so that it shows what the view shows.
+    QString shown_memory_name;
+    quint64 shown_byte_count = 0;
+    std::vector<QSizeF> sizes;
+    bool has_form_fields = false;
+};
+
+struct Answer {
+    quint64 id = 0;
+    bool ok = false;  // false: the request could not be done (a page that cannot be drawn)
+    OpenAnswer open;
+    // Render: the bitmap (RGB32) in shared memory.
+    QString memory_name;
+    QSize image_size;
+    int bytes_per_line = 0;
+    // PageText, Selection
+    QString text;
+    // TextBoxes, Selection
+    std::vector<QRectF> boxes;
+    // FindOnPage: each occurrence's boxes
+    std::vector<std::vector<QRectF>> hits;
+    Navigation navigation;
+};
+
+// A frame for the message: header and body.
+QByteArray frame_request(const Request& request);
+QByteArray frame_answer(const Op op, const Answer& answer);
+
+// The body of a frame, without its header. None when it does not read as a
+// message of its kind.
+std::optional<Request> read_request(const QByteArray& body);
+// `op` is the request's: an answer is read as the answer to it.
+std::optional<Answer> read_answer(Op op, const QByteArray& body);
+
+// The length a frame's header announces; none beyond MAX_FRAME_BYTES.
+std::optional<quint32> frame_length(const char header[FRAME_HEADER_BYTES]);
+
+}  // namespace lumbrel::engine

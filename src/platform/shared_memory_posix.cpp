@@ -1,0 +1,107 @@
+// Shared memory on Linux: POSIX segments under /dev/shm.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/shared_memory.h"
+
+namespace lumbrel {
+
+namespace {
+
+void set_error(std::string* error, const std::string& what) {
+    if (error) *error = what + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+std::unique_ptr<SharedMemory> SharedMemory::create(const std::string& name, std::size_t size,
+                                                   std::string* error) {
+    if (size == 0) size = 1;
+    const int fd = ::shm_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        set_error(error, "shm_open " + name);
+        return nullptr;
+    }
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        set_error(error, "ftruncate " + name);
+        ::close(fd);
+        ::shm_unlink(name.c_str());
+        return nullptr;
+    }
+    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);  // the mapping keeps the segment
+    if (mapped == MAP_FAILED) {
+        set_error(error, "mmap " + name);
+        ::shm_unlink(name.c_str());
+        return nullptr;
+    }
+    std::unique_ptr<SharedMemory> memory(new SharedMemory());
+    memory->name_ = name;
+    memory->data_ = static_cast<char*>(mapped);
+    memory->size_ = size;
+    memory->owner_ = true;
+    return memory;
+}
+
+std::unique_ptr<SharedMemory> SharedMemory::open(const std::string& name, std::size_t size,
+                                                 std::string* error) {
+    if (size == 0) size = 1;
+    const int fd = ::shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) {
+        set_error(error, "shm_open " + name);
+        return nullptr;
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || info.st_size < 0 ||
+        static_cast<std::size_t>(info.st_size) < size) {
+        if (error) *error = name + " is smaller than expected";
+        ::close(fd);
+        return nullptr;
+    }
+    // Read-only here: what the other process wrote is only read.
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED) {
+        set_error(error, "mmap " + name);
+        return nullptr;
+    }
+    std::unique_ptr<SharedMemory> memory(new SharedMemory());
+    memory->name_ = name;
+    memory->data_ = static_cast<char*>(mapped);
+    memory->size_ = size;
+    return memory;
+}
+
+SharedMemory::~SharedMemory() {
+    if (data_) ::munmap(data_, size_);
+    if (owner_) ::shm_unlink(name_.c_str());
+}
+
+std::string shared_memory_prefix(std::int64_t process_id) {
+    return "/lumbrel-" + std::to_string(process_id) + "-";
+}
+
+std::string shared_memory_name(std::int64_t process_id, std::uint64_t serial) {
+    return shared_memory_prefix(process_id) + std::to_string(serial);
+}
+
+void remove_left_over_shared_memory(std::int64_t process_id) {
+    // Segments live as files under /dev/shm on Linux; the prefix without
+    // its leading slash is their file names' start.
+    const std::string prefix = shared_memory_prefix(process_id).substr(1);
+    DIR* dir = ::opendir("/dev/shm");
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
+            ::shm_unlink(("/" + std::string(entry->d_name)).c_str());
+    }
+    ::closedir(dir);
+}
+
+}  // namespace lumbrel

@@ -1,0 +1,156 @@
+// Shared memory on Windows: named file mappings backed by the paging file,
+// in the session's own namespace (Local\). A mapping lives while a handle
+// to it is open, so the creator keeps its handle for the segment's life and
+// nothing outlives the processes that used it.
+#include <windows.h>
+
+#include <climits>
+
+#include "platform/shared_memory.h"
+
+namespace lumbrel {
+
+namespace {
+
+std::string utf8_of(const wchar_t* text, int length) {
+    if (length <= 0) return std::string();
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return std::string();
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, length, &out[0], size, nullptr, nullptr);
+    return out;
+}
+
+bool wide_of(const std::string& text, std::wstring* out) {
+    out->clear();
+    if (text.empty() || text.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    const int length = static_cast<int>(text.size());
+    const int size =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+    if (size <= 0) return false;
+    out->resize(static_cast<std::size_t>(size));
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, &(*out)[0], size);
+    return true;
+}
+
+std::string system_text(DWORD code) {
+    wchar_t buffer[512] = {};
+    DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                       buffer, static_cast<DWORD>(sizeof buffer / sizeof buffer[0]), nullptr);
+    // The system's messages end with a line break.
+    while (length > 0 && (buffer[length - 1] == L'\r' || buffer[length - 1] == L'\n' ||
+                          buffer[length - 1] == L' ')) {
+        --length;
+    }
+    std::string text = utf8_of(buffer, static_cast<int>(length));
+    if (text.empty()) text = "System error " + std::to_string(code);
+    return text;
+}
+
+void set_error(std::string* error, const std::string& what, DWORD code) {
+    if (error) *error = what + ": " + system_text(code);
+}
+
+}  // namespace
+
+std::unique_ptr<SharedMemory> SharedMemory::create(const std::string& name, std::size_t size,
+                                                   std::string* error) {
+    if (size == 0) size = 1;
+    std::wstring wide_name;
+    if (!wide_of(name, &wide_name)) {
+        set_error(error, "CreateFileMapping " + name, ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    const auto size64 = static_cast<std::uint64_t>(size);
+    SetLastError(ERROR_SUCCESS);
+    const HANDLE mapping =
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE | SEC_COMMIT,
+                           static_cast<DWORD>(size64 >> 32),
+                           static_cast<DWORD>(size64 & 0xFFFFFFFFu), wide_name.c_str());
+    if (!mapping) {
+        set_error(error, "CreateFileMapping " + name, GetLastError());
+        return nullptr;
+    }
+    // The name is the creator's alone: a mapping already under it (left by
+    // no one, as they go with their handles, so someone else's) is not
+    // ours to write into.
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mapping);
+        set_error(error, "CreateFileMapping " + name, ERROR_ALREADY_EXISTS);
+        return nullptr;
+    }
+    // Fresh pages of the paging file are zero-filled.
+    void* view = MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, size);
+    if (!view) {
+        set_error(error, "MapViewOfFile " + name, GetLastError());
+        CloseHandle(mapping);
+        return nullptr;
+    }
+    std::unique_ptr<SharedMemory> memory(new SharedMemory());
+    memory->name_ = name;
+    memory->data_ = static_cast<char*>(view);
+    memory->size_ = size;
+    memory->owner_ = true;
+    memory->handle_ = reinterpret_cast<std::intptr_t>(mapping);
+    return memory;
+}
+
+std::unique_ptr<SharedMemory> SharedMemory::open(const std::string& name, std::size_t size,
+                                                 std::string* error) {
+    if (size == 0) size = 1;
+    std::wstring wide_name;
+    if (!wide_of(name, &wide_name)) {
+        set_error(error, "OpenFileMapping " + name, ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    // Read-only here: what the other process wrote is only read.
+    const HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, wide_name.c_str());
+    if (!mapping) {
+        set_error(error, "OpenFileMapping " + name, GetLastError());
+        return nullptr;
+    }
+    // The whole mapping, to learn its size from the view, which is whole
+    // pages: `size` bytes within it are safe to read, even when the last
+    // page holds fewer of the creator's bytes than the other side said.
+    void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    if (!view) {
+        set_error(error, "MapViewOfFile " + name, GetLastError());
+        CloseHandle(mapping);
+        return nullptr;
+    }
+    MEMORY_BASIC_INFORMATION region = {};
+    if (VirtualQuery(view, &region, sizeof region) != sizeof region || region.RegionSize < size) {
+        if (error) *error = name + " is smaller than expected";
+        UnmapViewOfFile(view);
+        CloseHandle(mapping);
+        return nullptr;
+    }
+    std::unique_ptr<SharedMemory> memory(new SharedMemory());
+    memory->name_ = name;
+    memory->data_ = static_cast<char*>(view);
+    memory->size_ = size;
+    memory->handle_ = reinterpret_cast<std::intptr_t>(mapping);
+    return memory;
+}
+
+SharedMemory::~SharedMemory() {
+    if (data_) UnmapViewOfFile(data_);
+    // The last handle takes the name with it, whoever holds it.
+    if (handle_ != -1 && handle_ != 0) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+std::string shared_memory_prefix(std::int64_t process_id) {
+    return "Local\\lumbrel-" + std::to_string(process_id) + "-";
+}
+
+std::string shared_memory_name(std::int64_t process_id, std::uint64_t serial) {
+    return shared_memory_prefix(process_id) + std::to_string(serial);
+}
+
+void remove_left_over_shared_memory(std::int64_t) {
+    // Windows frees a mapping with its last handle: an ended process leaves
+    // none behind.
+}
+
+}  // namespace lumbrel
