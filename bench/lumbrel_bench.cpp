@@ -63,6 +63,7 @@
 #include "app/pdfviewer.h"
 #include "engine/engine_document.h"
 #include "engine/engine_launcher.h"
+#include "engine/spare_engine.h"
 #include "find/text_search.h"
 #include "output/composer.h"
 #include "output/page_count_check.h"
@@ -434,8 +435,10 @@ int main(int argc, char** argv) {
     // As the program does, the file starts opening before anything else.
     std::shared_ptr<DocumentOpening> started;
     if (argc == 3 && (!std::strcmp(argv[1], "open") || !std::strcmp(argv[1], "scroll") ||
-                      !std::strcmp(argv[1], "zoom")))
+                      !std::strcmp(argv[1], "zoom"))) {
+        fork_spare_engine(*bench_engine());
         started = DocumentOpening::start(QString::fromLocal8Bit(argv[2]), bench_engine());
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();

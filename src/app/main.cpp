@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
 #include "engine/engine_launcher.h"
+#include "engine/spare_engine.h"
 #include "platform/dpi.h"
 #include "platform/qt_services.h"
 #include "printing/printing.h"
@@ -44,8 +45,10 @@ int main(int argc, char** argv) {
     auto engine = std::make_shared<EngineLauncher>(
         default_engine_settings(running_program_folder(argc > 0 ? argv[0] : nullptr)));
     std::shared_ptr<DocumentOpening> started;
-    if (early.action == CommandAction::open_window && early.path && !early.path->isEmpty())
+    if (early.action == CommandAction::open_window && early.path && !early.path->isEmpty()) {
+        fork_spare_engine(*engine);  // no thread runs yet
         started = DocumentOpening::start(expand_tilde(*early.path, QDir::homePath()), engine);
+    }
 
     // The Windows font families a note may use, checked once.
     FontRegistry fonts;

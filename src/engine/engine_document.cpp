@@ -77,11 +77,9 @@ std::int64_t EngineDocument::process_id() const {
 
 void EngineDocument::end_process() const {
     if (!process_) return;
-    const std::int64_t id = process_->id();
-    process_->kill();
+    process_->kill();  // what it left in shared memory goes once it is reaped
     process_.reset();
     received_.clear();
-    remove_left_over_shared_memory(id);
     std::lock_guard<std::mutex> guard(state_);
     running_.reset();
 }
@@ -98,8 +96,10 @@ bool EngineDocument::ensure_running() const {
     const EngineSettings settings = launcher_->settings();
     ChildLimits limits;
     limits.memory_bytes = settings.memory_cap_bytes;
-    std::shared_ptr<ChildProcess> process =
-        ChildProcess::start(settings.program.toStdString(), arguments_for(settings), limits);
+    std::shared_ptr<ChildProcess> process = launcher_->take_spare();
+    if (!process)
+        process =
+            ChildProcess::start(settings.program.toStdString(), arguments_for(settings), limits);
     if (!process) return false;
     ++started_;
     {
@@ -138,9 +138,6 @@ std::optional<Answer> EngineDocument::exchange(const Request& request, int limit
     {
         std::lock_guard<std::mutex> guard(state_);
         if (closed_) return std::nullopt;
-        call_started_ = start;
-        drawing_ = request.op == Op::Render;
-        drawing_unwanted_ = false;
     }
     const QByteArray frame = engine::frame_request(request);
     if (!process_->write_all(frame.constData(), static_cast<std::size_t>(frame.size()), limit_ms)) {
@@ -164,11 +161,7 @@ std::optional<Answer> EngineDocument::exchange(const Request& request, int limit
                     end_process();
                     return std::nullopt;
                 }
-                if (answer->id == request.id) {
-                    std::lock_guard<std::mutex> guard(state_);
-                    drawing_ = false;
-                    return answer;
-                }
+                if (answer->id == request.id) return answer;
                 continue;
             }
         }
@@ -182,8 +175,8 @@ std::optional<Answer> EngineDocument::exchange(const Request& request, int limit
         bool stop = false;
         {
             std::lock_guard<std::mutex> guard(state_);
-            stop =
-                closed_ || (drawing_ && drawing_unwanted_ && elapsed >= UNWANTED_DRAWING_GRACE_MS);
+            stop = closed_ || (request.op == Op::Render && drawing_unwanted_ &&
+                               ms_since(drawing_since_) >= UNWANTED_DRAWING_GRACE_MS);
         }
         if (stop) {
             end_process();
@@ -212,6 +205,10 @@ std::optional<Answer> EngineDocument::call(Request request, Turn turn) const {
             return std::nullopt;
     } else {
         held.lock();
+    }
+    if (request.op == Op::Render) {
+        std::lock_guard<std::mutex> guard(state_);
+        if (drawing_unwanted_) return std::nullopt;  // not wanted by the time its turn came
     }
     // The window's thread never waits for a new process to open the
     // document: the text under a drag can wait for the next call.
@@ -267,7 +264,7 @@ EngineOpening EngineDocument::open(std::shared_ptr<EngineDocument> self, const Q
     OpenedDocument document;
     document.bytes = bytes;
     if (o.repaired) {
-        const std::unique_ptr<SharedMemory> repaired = SharedMemory::open(
+        const std::unique_ptr<SharedMemory> repaired = SharedMemory::take(
             o.repaired_memory_name.toStdString(), static_cast<std::size_t>(o.repaired_byte_count));
         if (!repaired) {
             result.engine_failed = true;
@@ -279,7 +276,7 @@ EngineOpening EngineDocument::open(std::shared_ptr<EngineDocument> self, const Q
     }
     document.shown_bytes = document.bytes;
     if (!o.shown_memory_name.isEmpty()) {
-        const std::unique_ptr<SharedMemory> shown = SharedMemory::open(
+        const std::unique_ptr<SharedMemory> shown = SharedMemory::take(
             o.shown_memory_name.toStdString(), static_cast<std::size_t>(o.shown_byte_count));
         if (!shown) {
             result.engine_failed = true;
@@ -305,23 +302,32 @@ QImage EngineDocument::render_part(int page, QSize page_pixels, QRect part) cons
     request.page = page;
     request.page_pixels = page_pixels;
     request.part = part;
+    {
+        std::lock_guard<std::mutex> guard(state_);
+        drawing_ = true;
+        drawing_unwanted_ = false;
+        drawing_since_ = Clock::now();
+    }
     const std::optional<Answer> answer = call(request, Turn::Wait);
+    {
+        std::lock_guard<std::mutex> guard(state_);
+        drawing_ = false;
+    }
     if (!answer || !answer->ok) return {};
     const QSize size = answer->image_size;
     const qint64 bytes = static_cast<qint64>(answer->bytes_per_line) * size.height();
     if (size.isEmpty() || answer->bytes_per_line < size.width() * 4 || bytes > MAX_BITMAP_BYTES)
         return {};
-    const std::unique_ptr<SharedMemory> memory =
-        SharedMemory::open(answer->memory_name.toStdString(), static_cast<std::size_t>(bytes));
+    std::unique_ptr<SharedMemory> memory =
+        SharedMemory::take(answer->memory_name.toStdString(), static_cast<std::size_t>(bytes));
     if (!memory) return {};
-    QImage image(size, QImage::Format_RGB32);
-    if (image.isNull()) return {};
-    const int row = size.width() * 4;
-    for (int y = 0; y < size.height(); ++y)
-        std::memcpy(image.scanLine(y),
-                    memory->data() + static_cast<qint64>(y) * answer->bytes_per_line,
-                    static_cast<std::size_t>(row));
-    return image;
+    // The bitmap is read where the engine wrote it: the image holds the
+    // mapping and lets it go with its last copy. Read-only: whoever
+    // changes the image changes a copy of its own.
+    const uchar* pixels = reinterpret_cast<const uchar*>(memory->data());
+    return QImage(
+        pixels, size.width(), size.height(), answer->bytes_per_line, QImage::Format_RGB32,
+        [](void* held) { delete static_cast<SharedMemory*>(held); }, memory.release());
 }
 
 void EngineDocument::drawing_unwanted() const {

@@ -89,6 +89,7 @@ class EngineDocument final : public PageRenderer, public PageText {
     static EngineOpening open(std::shared_ptr<EngineDocument> self, const QByteArray& bytes,
                               const QString& password);
 
+    // One drawing at a time: drawing_unwanted() ends the one under way.
     QImage render_part(int page, QSize page_pixels, QRect part) const override;
     void drawing_unwanted() const override;
     QString page_text(int page) const override;
@@ -140,10 +141,12 @@ class EngineDocument final : public PageRenderer, public PageText {
     // Read and written by any thread under `state_`:
     mutable std::mutex state_;
     mutable std::shared_ptr<ChildProcess> running_;  // the process of the call under way
+    // The drawing under way (one at a time: the page view's worker draws),
+    // from the moment it was asked for, waiting for its turn included.
     mutable bool drawing_ = false;
     mutable bool drawing_unwanted_ = false;
+    mutable std::chrono::steady_clock::time_point drawing_since_;
     mutable bool ended_while_idle_ = false;  // by end_process_now, between calls
-    mutable std::chrono::steady_clock::time_point call_started_;
     bool closed_ = false;
 
     mutable std::atomic<int> started_{0};

@@ -7,6 +7,20 @@
 
 namespace lumbrel {
 
+EngineLauncher::EngineLauncher(EngineSettings settings) : settings_(std::move(settings)) {}
+
+EngineLauncher::~EngineLauncher() = default;
+
+void EngineLauncher::keep_spare(std::unique_ptr<ChildProcess> process) {
+    std::lock_guard<std::mutex> guard(lock_);
+    spare_ = std::move(process);
+}
+
+std::unique_ptr<ChildProcess> EngineLauncher::take_spare() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return std::move(spare_);
+}
+
 quint64 default_memory_cap() {
     const quint64 physical = physical_memory_bytes();
     if (physical == 0) return MAX_DEFAULT_MEMORY_CAP;

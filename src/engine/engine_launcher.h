@@ -38,9 +38,15 @@ QString running_program_folder(const char* argv0);
 // The settings the program runs with when nothing else is set.
 EngineSettings default_engine_settings(const QString& program_dir);
 
+class ChildProcess;
+
 class EngineLauncher {
   public:
-    explicit EngineLauncher(EngineSettings settings) : settings_(std::move(settings)) {}
+    explicit EngineLauncher(EngineSettings settings);
+    ~EngineLauncher();
+    EngineLauncher(const EngineLauncher&) = delete;
+    EngineLauncher& operator=(const EngineLauncher&) = delete;
+
     EngineSettings settings() const {
         std::lock_guard<std::mutex> guard(lock_);
         return settings_;
@@ -50,9 +56,17 @@ class EngineLauncher {
         settings_ = std::move(settings);
     }
 
+    // An engine process started ahead of need, at the top of main, for the
+    // first document to take: the file named on the command line does not
+    // wait for the engine program to load.
+    void keep_spare(std::unique_ptr<ChildProcess> process);
+    // The spare process, once; none when there is none.
+    std::unique_ptr<ChildProcess> take_spare() const;
+
   private:
     mutable std::mutex lock_;
     EngineSettings settings_;
+    mutable std::unique_ptr<ChildProcess> spare_;
 };
 
 }  // namespace lumbrel

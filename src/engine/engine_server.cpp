@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #endif
 
+#include <QCoreApplication>
 #include <QImage>
 #include <chrono>
 #include <cstdlib>
@@ -144,16 +145,22 @@ Answer EngineServer::render(const Request& request) {
     Answer answer;
     answer.id = request.id;
     if (!document_) return answer;
-    const QImage image =
-        document_->engine->render_part(request.page, request.page_pixels, request.part);
-    if (image.isNull()) return answer;
-    handed_out_ = hand_out(reinterpret_cast<const char*>(image.constBits()),
-                           static_cast<std::size_t>(image.sizeInBytes()));
+    const QImage drawn =
+        document_->engine->render_transparent(request.page, request.page_pixels, request.part);
+    if (drawn.isNull()) return answer;
+    // The page goes on white straight into the shared memory the window
+    // reads it from: no copy in between, none through the pipe.
+    const int bytes_per_line = drawn.width() * 4;
+    handed_out_ = SharedMemory::create(shared_memory_name(current_process_id(), ++serial_),
+                                       static_cast<std::size_t>(bytes_per_line) * drawn.height());
     if (!handed_out_) return answer;
+    QImage page(reinterpret_cast<uchar*>(handed_out_->data()), drawn.width(), drawn.height(),
+                bytes_per_line, QImage::Format_RGB32);
+    paint_on_white(drawn, &page);
     answer.ok = true;
     answer.memory_name = QString::fromStdString(handed_out_->name());
-    answer.image_size = image.size();
-    answer.bytes_per_line = static_cast<int>(image.bytesPerLine());
+    answer.image_size = drawn.size();
+    answer.bytes_per_line = bytes_per_line;
     return answer;
 }
 
@@ -206,6 +213,59 @@ QByteArray EngineServer::answer(const Request& request) {
             break;
     }
     return frame_answer(request.op, answer);
+}
+
+namespace {
+
+constexpr auto PARENT_CHECK_INTERVAL = std::chrono::milliseconds(500);
+
+// A hang in the engine keeps the loop from seeing the pipe close: this
+// thread ends the process when the window's is gone.
+void watch_parent() {
+    std::thread([] {
+        for (;;) {
+            std::this_thread::sleep_for(PARENT_CHECK_INTERVAL);
+            if (!parent_alive()) {
+                remove_left_over_shared_memory(current_process_id());
+                std::_Exit(0);
+            }
+        }
+    }).detach();
+}
+
+}  // namespace
+
+int run_engine(int argc, char** argv, ParentPipe& pipe) {
+    QCoreApplication app(argc, argv);
+    Fault fault;
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype fault_at = arguments.indexOf(QStringLiteral("--test-fault"));
+    if (fault_at >= 0 && fault_at + 1 < arguments.size()) {
+        if (const std::optional<Fault> parsed = parse_fault(arguments[fault_at + 1]))
+            fault = *parsed;
+    }
+    watch_parent();
+
+    EngineServer server;
+    for (;;) {
+        char header[FRAME_HEADER_BYTES];
+        if (!pipe.read_exactly(header, sizeof header)) break;
+        const std::optional<quint32> length = frame_length(header);
+        if (!length) break;
+        QByteArray body(static_cast<qsizetype>(*length), Qt::Uninitialized);
+        if (!pipe.read_exactly(body.data(), *length)) break;
+        const std::optional<Request> request = read_request(body);
+        if (!request) break;
+        act_out(fault, request->op);
+        const QByteArray answer = server.answer(*request);
+        if (fault.kind == FaultKind::DieMidAnswer && fault.at == request->op) {
+            pipe.write_all(answer.constData(), static_cast<std::size_t>(answer.size() / 2));
+            std::_Exit(3);
+        }
+        if (!pipe.write_all(answer.constData(), static_cast<std::size_t>(answer.size()))) break;
+    }
+    // The server lets go of its shared memory as it goes.
+    return 0;
 }
 
 }  // namespace lumbrel::engine

@@ -19,6 +19,7 @@
 
 namespace lumbrel {
 
+class ParentPipe;
 class SharedMemory;
 
 namespace engine {
@@ -63,6 +64,13 @@ class EngineServer {
 // Does what `fault` says if `op` is its request: ends the process, hangs
 // or takes memory without end. Returns only when it is not.
 void act_out(const Fault& fault, Op op);
+
+// The engine process's life: answers requests on `pipe` until the window
+// closes it, and ends itself if the window's process goes first. Whatever
+// a document does to it, a crash, a hang, memory without end, ends this
+// process only: the window starts another. `argv` may hold
+// "--test-fault KIND:REQUEST". The exit code.
+int run_engine(int argc, char** argv, ParentPipe& pipe);
 
 }  // namespace engine
 }  // namespace lumbrel

@@ -9,4 +9,6 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/engine/engine_document.cpp
   src/engine/engine_server.h
   src/engine/engine_server.cpp
+  src/engine/spare_engine.h
+  src/engine/spare_engine.cpp
 )

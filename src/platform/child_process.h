@@ -33,6 +33,16 @@ class ChildProcess {
                                                const ChildLimits& limits,
                                                std::string* error = nullptr);
 
+    // The pipe's other end, in the child.
+    using Serve = int (*)(class ParentPipe& pipe);
+    // A copy of this process, started without loading any program, that
+    // runs `serve` with its pipe to this one and ends with its result:
+    // ready at once, where loading a program takes tens of milliseconds.
+    // Only while this process has a single thread (the top of main). None
+    // on a system without fork: the caller starts the program then.
+    static std::unique_ptr<ChildProcess> fork_serving(Serve serve, const ChildLimits& limits,
+                                                      std::string* error = nullptr);
+
     // Ends the child if it still runs, without waiting for it.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -60,6 +70,8 @@ class ChildProcess {
   private:
     struct Impl;
     explicit ChildProcess(std::unique_ptr<Impl> impl);
+    // POSIX: takes over a started child's ends of the pipes.
+    static std::unique_ptr<ChildProcess> adopt(int pid, int in[2], int out[2], int wake[2]);
     std::unique_ptr<Impl> impl_;
 };
 

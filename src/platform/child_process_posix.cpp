@@ -16,18 +16,22 @@
 #include <thread>
 
 #include "platform/child_process.h"
+#include "platform/shared_memory.h"
 
 namespace lumbrel {
 
 namespace {
 
 // Reaps a child that was killed or has ended, off the caller's thread: the
-// caller never waits for a process to go.
+// caller never waits for a process to go. A child killed in the middle of
+// its work cannot remove its shared memory itself: what it left goes once
+// it is gone for certain.
 void reap_later(pid_t pid) {
     std::thread([pid] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        remove_left_over_shared_memory(pid);
     }).detach();
 }
 
@@ -62,6 +66,76 @@ struct ChildProcess::Impl {
 
 ChildProcess::ChildProcess(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
+namespace {
+
+// The two pipes to a child and the one that wakes a blocked reader.
+struct Pipes {
+    int in[2] = {-1, -1};
+    int out[2] = {-1, -1};
+    int wake[2] = {-1, -1};
+    bool open(std::string* why) {
+        if (::pipe2(in, O_CLOEXEC) == 0 && ::pipe2(out, O_CLOEXEC) == 0 &&
+            ::pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0)
+            return true;
+        *why = std::string("pipe: ") + std::strerror(errno);
+        close_all();
+        return false;
+    }
+    void close_all() {
+        for (int* fd : {&in[0], &in[1], &out[0], &out[1], &wake[0], &wake[1]}) close_quietly(*fd);
+    }
+};
+
+struct rlimit cap_of(const ChildLimits& limits) {
+    struct rlimit cap = {};
+    cap.rlim_cur = cap.rlim_max = static_cast<rlim_t>(limits.memory_bytes);
+    return cap;
+}
+
+}  // namespace
+
+std::unique_ptr<ChildProcess> ChildProcess::adopt(int pid, int in[2], int out[2], int wake[2]) {
+    ::close(in[0]);
+    ::close(out[1]);
+    auto impl = std::make_unique<Impl>();
+    impl->pid = pid;
+    impl->to_child = in[1];
+    impl->from_child = out[0];
+    impl->wake_read = wake[0];
+    impl->wake_write = wake[1];
+    // A write to a child that has gone must fail, not end this process.
+    ::signal(SIGPIPE, SIG_IGN);
+    return std::unique_ptr<ChildProcess>(new ChildProcess(std::move(impl)));
+}
+
+std::unique_ptr<ChildProcess> ChildProcess::fork_serving(Serve serve, const ChildLimits& limits,
+                                                         std::string* error) {
+    std::string why;
+    Pipes pipes;
+    if (!pipes.open(&why)) {
+        if (error) *error = why;
+        return nullptr;
+    }
+    const struct rlimit cap = cap_of(limits);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        if (error) *error = std::string("fork: ") + std::strerror(errno);
+        pipes.close_all();
+        return nullptr;
+    }
+    if (pid == 0) {
+        // The child: the pipes become its standard streams; nothing else of
+        // the parent's is used.
+        if (::dup2(pipes.in[0], STDIN_FILENO) < 0 || ::dup2(pipes.out[1], STDOUT_FILENO) < 0)
+            ::_exit(127);
+        pipes.close_all();
+        if (limits.memory_bytes > 0) ::setrlimit(RLIMIT_AS, &cap);
+        const std::unique_ptr<ParentPipe> pipe = ParentPipe::take_standard_streams();
+        ::_exit(pipe ? serve(*pipe) : 127);
+    }
+    return adopt(pid, pipes.in, pipes.out, pipes.wake);
+}
+
 std::unique_ptr<ChildProcess> ChildProcess::start(const std::string& program,
                                                   const std::vector<std::string>& arguments,
                                                   const ChildLimits& limits, std::string* error) {
@@ -70,16 +144,11 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::string& program,
         return nullptr;
     };
     if (::access(program.c_str(), X_OK) != 0) return fail(program + ": " + std::strerror(errno));
-    int in[2] = {-1, -1};
-    int out[2] = {-1, -1};
-    int wake[2] = {-1, -1};
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
-        ::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        const std::string why = std::strerror(errno);
-        for (int fd : {in[0], in[1], out[0], out[1], wake[0], wake[1]})
-            if (fd >= 0) ::close(fd);
-        return fail("pipe: " + why);
-    }
+    std::string why;
+    Pipes pipes;
+    if (!pipes.open(&why)) return fail(why);
+    int* in = pipes.in;
+    int* out = pipes.out;
     std::vector<std::string> args_copy;
     args_copy.push_back(program);
     args_copy.insert(args_copy.end(), arguments.begin(), arguments.end());
@@ -106,39 +175,42 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::string& program,
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {
-        for (int fd : {in[0], in[1], out[0], out[1], wake[0], wake[1]}) ::close(fd);
-        errno = spawned;
+        pipes.close_all();
         return fail(program + ": " + std::strerror(spawned));
     }
     if (limits.memory_bytes > 0) {
         // The child reads its first request only after this: it has taken
         // little memory by then.
-        struct rlimit cap = {};
-        cap.rlim_cur = cap.rlim_max = static_cast<rlim_t>(limits.memory_bytes);
+        const struct rlimit cap = cap_of(limits);
         if (::prlimit(pid, RLIMIT_AS, &cap, nullptr) != 0) {
-            const std::string why = std::strerror(errno);
+            const std::string failure = std::strerror(errno);
             ::kill(pid, SIGKILL);
             reap_later(pid);
-            for (int fd : {in[0], in[1], out[0], out[1], wake[0], wake[1]}) ::close(fd);
-            return fail("prlimit: " + why);
+            pipes.close_all();
+            return fail("prlimit: " + failure);
         }
     }
-    ::close(in[0]);
-    ::close(out[1]);
-    auto impl = std::make_unique<Impl>();
-    impl->pid = pid;
-    impl->to_child = in[1];
-    impl->from_child = out[0];
-    impl->wake_read = wake[0];
-    impl->wake_write = wake[1];
-    // A write to a child that has gone must fail, not end this process.
-    ::signal(SIGPIPE, SIG_IGN);
-    return std::unique_ptr<ChildProcess>(new ChildProcess(std::move(impl)));
+    return adopt(pid, pipes.in, pipes.out, pipes.wake);
 }
 
 ChildProcess::~ChildProcess() {
     kill();
-    if (!impl_->reaped.exchange(true)) reap_later(impl_->pid);
+    // A killed child is gone within a millisecond or two: reaped here, its
+    // shared memory goes at once, also when this process is about to end.
+    // One that takes longer is left to a thread.
+    if (!impl_->reaped.exchange(true)) {
+        bool reaped = false;
+        for (int tries = 0; tries < 50 && !reaped; ++tries) {
+            int status = 0;
+            const pid_t got = ::waitpid(impl_->pid, &status, WNOHANG);
+            reaped = got == impl_->pid || (got < 0 && errno != EINTR);
+            if (!reaped) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (reaped)
+            remove_left_over_shared_memory(impl_->pid);
+        else
+            reap_later(impl_->pid);
+    }
     close_quietly(impl_->to_child);
     close_quietly(impl_->from_child);
     close_quietly(impl_->wake_read);

@@ -243,6 +243,13 @@ struct ChildProcess::Impl {
 
 ChildProcess::ChildProcess(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
+// Windows has no fork: the engine program is always started.
+std::unique_ptr<ChildProcess> ChildProcess::fork_serving(Serve, const ChildLimits&,
+                                                         std::string* error) {
+    if (error) *error = "fork: not available on Windows";
+    return nullptr;
+}
+
 std::unique_ptr<ChildProcess> ChildProcess::start(const std::string& program,
                                                   const std::vector<std::string>& arguments,
                                                   const ChildLimits& limits, std::string* error) {

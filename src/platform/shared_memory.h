@@ -30,6 +30,12 @@ class SharedMemory {
     static std::unique_ptr<SharedMemory> open(const std::string& name, std::size_t size,
                                               std::string* error = nullptr);
 
+    // Opens the segment as open() does and frees its name at once: the
+    // segment lives on only for this object, whatever becomes of its
+    // creator. For what the other side hands over for good.
+    static std::unique_ptr<SharedMemory> take(const std::string& name, std::size_t size,
+                                              std::string* error = nullptr);
+
     ~SharedMemory();
     SharedMemory(const SharedMemory&) = delete;
     SharedMemory& operator=(const SharedMemory&) = delete;

@@ -23,7 +23,13 @@ void set_error(std::string* error, const std::string& what) {
 std::unique_ptr<SharedMemory> SharedMemory::create(const std::string& name, std::size_t size,
                                                    std::string* error) {
     if (size == 0) size = 1;
-    const int fd = ::shm_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    int fd = ::shm_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        // Names carry this process's id: one taken already was left by an
+        // earlier process of the same id that did not end cleanly.
+        ::shm_unlink(name.c_str());
+        fd = ::shm_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    }
     if (fd < 0) {
         set_error(error, "shm_open " + name);
         return nullptr;
@@ -75,6 +81,13 @@ std::unique_ptr<SharedMemory> SharedMemory::open(const std::string& name, std::s
     memory->name_ = name;
     memory->data_ = static_cast<char*>(mapped);
     memory->size_ = size;
+    return memory;
+}
+
+std::unique_ptr<SharedMemory> SharedMemory::take(const std::string& name, std::size_t size,
+                                                 std::string* error) {
+    std::unique_ptr<SharedMemory> memory = open(name, size, error);
+    if (memory) ::shm_unlink(name.c_str());
     return memory;
 }
 

@@ -134,6 +134,12 @@ std::unique_ptr<SharedMemory> SharedMemory::open(const std::string& name, std::s
     return memory;
 }
 
+// A mapping goes with its last handle: holding it is all it takes.
+std::unique_ptr<SharedMemory> SharedMemory::take(const std::string& name, std::size_t size,
+                                                 std::string* error) {
+    return open(name, size, error);
+}
+
 SharedMemory::~SharedMemory() {
     if (data_) UnmapViewOfFile(data_);
     // The last handle takes the name with it, whoever holds it.

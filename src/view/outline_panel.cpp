@@ -19,10 +19,15 @@ OutlinePanel::OutlinePanel(QWidget* parent) : QTreeWidget(parent) {
 void OutlinePanel::set_outline(const std::vector<OutlineEntry>& outline) {
     clear();
     places_.clear();
-    std::function<void(const std::vector<OutlineEntry>&, QTreeWidgetItem*)> add =
-        [&](const std::vector<OutlineEntry>& entries, QTreeWidgetItem* parent) {
+    // The items are made apart from the tree and handed to it a row at a
+    // time: inserted one by one, an outline of a hundred thousand entries
+    // holds the window for a tenth of a second.
+    std::function<QList<QTreeWidgetItem*>(const std::vector<OutlineEntry>&)> items_of =
+        [&](const std::vector<OutlineEntry>& entries) {
+            QList<QTreeWidgetItem*> items;
+            items.reserve(static_cast<qsizetype>(entries.size()));
             for (const OutlineEntry& entry : entries) {
-                auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+                auto* item = new QTreeWidgetItem();
                 item->setText(0, entry.title);
                 item->setToolTip(0, entry.title);
                 int index = -1;
@@ -31,10 +36,12 @@ void OutlinePanel::set_outline(const std::vector<OutlineEntry>& outline) {
                     places_.push_back(*entry.go_to);
                 }
                 item->setData(0, Qt::UserRole, index);
-                add(entry.children, item);
+                item->addChildren(items_of(entry.children));
+                items.push_back(item);
             }
+            return items;
         };
-    add(outline, nullptr);
+    addTopLevelItems(items_of(outline));
 }
 
 }  // namespace lumbrel

@@ -104,7 +104,22 @@ QImage PdfEngineDocument::render(int page, QSize pixels) const {
     return render_part(page, pixels, QRect());
 }
 
+void paint_on_white(const QImage& drawn, QImage* target) {
+    target->fill(Qt::white);
+    QPainter painter(target);
+    painter.drawImage(0, 0, drawn);
+}
+
 QImage PdfEngineDocument::render_part(int page, QSize page_pixels, QRect part) const {
+    const QImage drawn = render_transparent(page, page_pixels, part);
+    if (drawn.isNull()) return {};
+    QImage page_image(drawn.size(), QImage::Format_RGB32);
+    if (page_image.isNull()) return {};
+    paint_on_white(drawn, &page_image);
+    return page_image;
+}
+
+QImage PdfEngineDocument::render_transparent(int page, QSize page_pixels, QRect part) const {
     if (page_pixels.isEmpty()) return {};
     QPdfDocumentRenderOptions options;
     options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
@@ -119,15 +134,7 @@ QImage PdfEngineDocument::render_part(int page, QSize page_pixels, QRect part) c
         std::lock_guard<EngineLock> guard(engine_lock());
         drawn = doc_->render(page, pixels, options);
     }
-    if (drawn.isNull()) return {};
-    // The engine draws on a transparent background; the page is paper
-    // white. Painting white behind the drawing in place spares a second
-    // page-sized bitmap.
-    QPainter painter(&drawn);
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
-    painter.fillRect(drawn.rect(), Qt::white);
-    painter.end();
-    return drawn.convertToFormat(QImage::Format_RGB32);
+    return drawn;
 }
 
 namespace {

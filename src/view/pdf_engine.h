@@ -42,6 +42,10 @@ class BackgroundEngineWork {
     static bool any();
 };
 
+// Puts the engine's transparent drawing `drawn` on paper white in `target`
+// (RGB32, of the drawing's size): one pass, no copy in between.
+void paint_on_white(const QImage& drawn, QImage* target);
+
 class PdfEngineDocument : public PageRenderer, public PageText {
   public:
     struct OpenResult {
@@ -80,6 +84,9 @@ class PdfEngineDocument : public PageRenderer, public PageText {
     // The part `part` of the page drawn at `page_pixels`: a tile of a page
     // too large to draw whole. An empty part draws the whole page.
     QImage render_part(int page, QSize page_pixels, QRect part) const override;
+    // The same drawing as the engine makes it, on a transparent background:
+    // for whoever puts it on white in a buffer of its own (paint_on_white).
+    QImage render_transparent(int page, QSize page_pixels, QRect part) const;
 
     QString page_text(int page) const override;
     std::vector<QRectF> text_boxes(int page, int start, int length) const override;

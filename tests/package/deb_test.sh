@@ -36,6 +36,7 @@ done
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./|/|' | sort >"$work/files"
 {
   echo /usr/bin/lumbrel
+  echo /usr/bin/lumbrel-engine
   echo /usr/share/applications/corvantle-lumbrel.desktop
   echo /usr/share/corvantle-lumbrel/assets/mascot.png
   echo /usr/share/corvantle-lumbrel/assets/wordmark.png

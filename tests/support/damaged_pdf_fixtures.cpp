@@ -82,6 +82,16 @@ QByteArray page_chain(int depth, bool loop, bool page) {
     return raw_pdf(objects);
 }
 
+QByteArray repeated_kids(int entries) {
+    QByteArray kids;
+    kids.reserve(qsizetype(entries) * 6);
+    for (int i = 0; i < entries; ++i) kids += "3 0 R ";
+    return raw_pdf(
+        {"<< /Type /Catalog /Pages 2 0 R >>",
+         "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(entries) + " >>",
+         page_object(2, 4), content_stream()});
+}
+
 QByteArray miscounted_pages(int claimed) {
     return raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
                     "<< /Type /Pages /Kids [3 0 R] /Count " + QByteArray::number(claimed) + " >>",

@@ -3,7 +3,8 @@
 // only with it. `make_fixture OUT.pdf reader` writes the reading fixture
 // instead (text to find, links, an outline; see pdf_fixtures.h), and
 // `make_fixture OUT.pdf slow` a document whose first page keeps the engine
-// busy for many seconds. Exit code 0 on success, 1 when the file cannot be
+// busy for many seconds, and `make_fixture OUT.pdf kids N` one page listed
+// N times in the page tree. Exit code 0 on success, 1 when the file cannot be
 // written, 2 on bad arguments.
 
 #include <QString>
@@ -25,6 +26,12 @@ int main(int argc, char** argv) {
     if (argc == 3 && QString::fromLocal8Bit(argv[2]) == QLatin1String("slow"))
         return lumbrel::fixtures::write_file(QString::fromLocal8Bit(argv[1]),
                                              lumbrel::fixtures::slow_page_pdf())
+                   ? 0
+                   : 1;
+    if (argc == 4 && QString::fromLocal8Bit(argv[2]) == QLatin1String("kids"))
+        return lumbrel::fixtures::write_file(
+                   QString::fromLocal8Bit(argv[1]),
+                   lumbrel::fixtures::repeated_kids(QString::fromLocal8Bit(argv[3]).toInt()))
                    ? 0
                    : 1;
     int pages = 3;

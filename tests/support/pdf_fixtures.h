@@ -115,6 +115,10 @@ QByteArray shared_string_pdf(SharedStringUse use, int uses, int bytes);
 // onwards, each going to the page.
 QByteArray long_outline(int items);
 
+// A page tree whose root lists one 300 x 400 point page `entries` times
+// in its /Kids (and counts as many pages): a few bytes each, a page each.
+QByteArray repeated_kids(int entries);
+
 // The document as written by QPDF, with a fixed ID so the bytes repeat.
 QByteArray pdf_bytes(QPDF& pdf);
 

@@ -267,7 +267,9 @@ TEST(EngineDocumentProcess, OpeningAnswersAsTheCheckDoes) {
         EXPECT_EQ(opened.document.has_value(), c.opens) << c.name;
         EXPECT_EQ(opened.needs_password, c.needs_password) << c.name;
         EXPECT_FALSE(opened.engine_failed) << c.name;
-        if (opened.document) EXPECT_EQ(opened.document->bytes, c.bytes) << c.name;
+        if (opened.document) {
+            EXPECT_EQ(opened.document->bytes, c.bytes) << c.name;
+        }
     }
 }
 
