@@ -143,7 +143,12 @@ void PdfViewer::show_document(const QString& p, OpenedDocument document, const Q
     });
     settings_.record()["last_open_dir"] = QDir::toNativeSeparators(shown->folder()).toStdString();
     update_title();
-    set_status(shown->repaired() ? QString::fromLatin1(REPAIRED_NOTICE) : QString());
+    if (shown->repaired())
+        set_status(QString::fromLatin1(REPAIRED_NOTICE));
+    else if (shown->damaged())
+        set_status(QString::fromLatin1(DAMAGED_NOTICE));
+    else
+        set_status(QString());
     view_->canvas()->viewport()->setCursor(Qt::ArrowCursor);
     if (shown->page_count() == 0) {
         // The document is open (its title, saving and moving stay

@@ -285,6 +285,7 @@ EngineOpening EngineDocument::open(std::shared_ptr<EngineDocument> self, const Q
         document.shown_bytes =
             QByteArray(shown->data(), static_cast<qsizetype>(o.shown_byte_count));
     }
+    document.damaged = o.damaged;
     document.sizes = o.sizes;
     document.has_form_fields = o.has_form_fields;
     self->bytes_ = document.bytes;

@@ -56,6 +56,8 @@ struct OpenedDocument {
     // printout is composed from these, so that it shows what the view shows.
     QByteArray shown_bytes;
     bool repaired = false;
+    // Shown as the engine reads it: QPDF could neither read nor repair it.
+    bool damaged = false;
     std::vector<QSizeF> sizes;  // every page's size in points, as shown
     bool has_form_fields = false;
 };

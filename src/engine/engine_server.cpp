@@ -98,12 +98,15 @@ Answer EngineServer::open(const Request& request) {
         SharedMemory::open(request.memory_name.toStdString(), request.byte_count);
     if (!given) return answer;
     const QByteArray bytes(given->data(), static_cast<qsizetype>(request.byte_count));
-    CheckedOpen opened = open_checked(bytes, request.password);
+    // Here, under the window's time limit and memory cap, the engine may
+    // try what QPDF refuses.
+    CheckedOpen opened = open_checked(bytes, request.password, EngineFallback::Allow);
     answer.ok = true;
     OpenAnswer& o = answer.open;
     if (opened.document) {
         o.outcome = OpenOutcome::Opened;
         o.repaired = opened.document->repaired;
+        o.damaged = opened.document->damaged;
         o.sizes = opened.document->sizes;
         o.has_form_fields = opened.document->has_form_fields;
         if (o.repaired) {

@@ -205,7 +205,7 @@ QByteArray frame_answer(const Op op, const Answer& a) {
     switch (op) {
         case Op::Open: {
             const OpenAnswer& o = a.open;
-            out << static_cast<quint8>(o.outcome) << o.size_problem << o.repaired
+            out << static_cast<quint8>(o.outcome) << o.size_problem << o.repaired << o.damaged
                 << o.repaired_memory_name << o.repaired_byte_count << o.shown_memory_name
                 << o.shown_byte_count << o.has_form_fields;
             write_list(out, o.sizes);
@@ -245,7 +245,7 @@ std::optional<Answer> read_answer(Op op, const QByteArray& body) {
         case Op::Open: {
             OpenAnswer& o = a.open;
             quint8 outcome = 0;
-            in >> outcome >> o.size_problem >> o.repaired >> o.repaired_memory_name >>
+            in >> outcome >> o.size_problem >> o.repaired >> o.damaged >> o.repaired_memory_name >>
                 o.repaired_byte_count >> o.shown_memory_name >> o.shown_byte_count >>
                 o.has_form_fields;
             if (outcome > static_cast<quint8>(OpenOutcome::Unreadable)) return std::nullopt;

@@ -73,6 +73,7 @@ struct OpenAnswer {
     OpenOutcome outcome = OpenOutcome::Unreadable;
     QString size_problem;
     bool repaired = false;
+    bool damaged = false;  // shown as the engine reads it: QPDF could not repair it
     // QPDF's rewrite of damaged bytes, in shared memory: the document's
     // bytes from now on.
     QString repaired_memory_name;

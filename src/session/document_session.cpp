@@ -27,6 +27,7 @@ DocumentSession::DocumentSession(const QString& path, OpenedDocument document,
       shown_bytes_(std::move(document.shown_bytes)),
       password_(password),
       repaired_(document.repaired),
+      damaged_(document.damaged),
       engine_(std::move(document.engine)),
       sizes_(std::make_shared<std::vector<QSizeF>>(std::move(document.sizes))),
       links_(new DocumentLinks(this)) {}

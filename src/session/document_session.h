@@ -54,6 +54,8 @@ class DocumentSession : public QObject {
     // attachments) than the one it was opened with.
     void set_password(const QString& password) { password_ = password; }
     bool repaired() const { return repaired_; }
+    // Shown as the engine reads it: QPDF could neither read nor repair it.
+    bool damaged() const { return damaged_; }
 
     // The document in its engine process; shared with the page view's
     // render worker and the text search, which may still hold it for a
@@ -90,6 +92,7 @@ class DocumentSession : public QObject {
     QByteArray shown_bytes_;
     QString password_;
     bool repaired_ = false;
+    bool damaged_ = false;
     std::shared_ptr<EngineDocument> engine_;
     std::shared_ptr<const std::vector<QSizeF>> sizes_;
     MarkupModel markups_;

@@ -73,9 +73,51 @@ Outcome try_engine_copy(const QByteArray& checked, const QString& password, cons
     return try_engine(checked, password, info, out);
 }
 
+// What QPDF refuses, as the engine alone reads it: shown when it has pages
+// whose sizes it can read. Damaged files other readers show often read so.
+Outcome try_engine_alone(const QByteArray& bytes, const QString& password, CheckedDocument* out) {
+    PdfEngineDocument::OpenResult opened = PdfEngineDocument::open(bytes, password);
+    if (!opened.document) {
+        return opened.error_code == PDFIUM_PASSWORD ? Outcome::Password : Outcome::Misread;
+    }
+    const int count = opened.document->page_count();
+    if (count <= 0) return Outcome::Misread;
+    std::vector<QSizeF> sizes;
+    sizes.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QSizeF size = opened.document->page_size(i);
+        if (!readable(size) || size.isEmpty()) return Outcome::Misread;
+        sizes.push_back(size);
+    }
+    out->engine = std::move(opened.document);
+    out->sizes = std::move(sizes);
+    out->bytes = bytes;
+    out->damaged = true;
+    return Outcome::Opened;
+}
+
+// The engine's own reading of bytes QPDF refused, where allowed.
+CheckedOpen engine_alone(const QByteArray& bytes, const QString& password, EngineFallback fallback,
+                         const DocumentCheck& check, CheckedOpen refused) {
+    if (fallback != EngineFallback::Allow || refused.unsupported_protection || check.endless_tree)
+        return refused;
+    CheckedDocument document;
+    const Outcome outcome = try_engine_alone(bytes, password, &document);
+    if (outcome == Outcome::Password) refused.needs_password = true;
+    if (outcome != Outcome::Opened) return refused;
+    if (std::optional<QString> problem = page_size_problem(document.sizes)) {
+        refused.size_problem = *problem;
+        return refused;
+    }
+    CheckedOpen result;
+    result.document = std::move(document);
+    return result;
+}
+
 }  // namespace
 
-CheckedOpen open_checked(const QByteArray& bytes, const QString& password) {
+CheckedOpen open_checked(const QByteArray& bytes, const QString& password,
+                         EngineFallback fallback) {
     CheckedOpen result;
     DocumentCheck check = check_document(bytes, password);
     if (check.verdict == DocumentCheck::Verdict::NeedsPassword) {
@@ -84,7 +126,7 @@ CheckedOpen open_checked(const QByteArray& bytes, const QString& password) {
     }
     if (check.verdict == DocumentCheck::Verdict::Unreadable) {
         result.unsupported_protection = check.unsupported_protection;
-        return result;
+        return engine_alone(bytes, password, fallback, check, std::move(result));
     }
 
     CheckedDocument document;
@@ -95,7 +137,8 @@ CheckedOpen open_checked(const QByteArray& bytes, const QString& password) {
         // The tree looked sound, yet the engine misreads the file (a broken
         // cross-reference table, for one): QPDF's rewrite may still show.
         check = rebuilt_document(bytes, password);
-        if (check.verdict != DocumentCheck::Verdict::Repaired) return result;
+        if (check.verdict != DocumentCheck::Verdict::Repaired)
+            return engine_alone(bytes, password, fallback, check, std::move(result));
         repaired = true;
         outcome = try_engine_copy(check.repaired, password, check.info, &document);
     }

@@ -29,6 +29,10 @@ struct CheckedDocument {
     // and moves are composed from these.
     QByteArray bytes;
     bool repaired = false;
+    // QPDF could neither read nor repair the bytes, and the engine shows
+    // them as it reads them (only where an engine process's limits guard
+    // the window: see EngineFallback).
+    bool damaged = false;
     // Every page's size in points as shown (a page's /UserUnit applied), in
     // page order, as many as the engine counts.
     std::vector<QSizeF> sizes;
@@ -48,9 +52,17 @@ struct CheckedOpen {
     bool unsupported_protection = false;
 };
 
+// Whether bytes that QPDF can neither read nor repair go to the engine all
+// the same. The engine may spin for good or take memory without end on
+// such a file: only an engine process under a time limit and a memory cap
+// may give it them. Within the window's own process, never.
+enum class EngineFallback { Refuse, Allow };
+
 // Opens `bytes` with `password` (empty for none). The engine never sees
-// bytes that QPDF has not checked, and is never asked a page's size unless
-// it agrees with QPDF on the page count.
-CheckedOpen open_checked(const QByteArray& bytes, const QString& password);
+// bytes that QPDF has not checked, unless `fallback` allows it for what
+// QPDF refuses; and it is never asked a page's size unless it agrees with
+// QPDF on the page count.
+CheckedOpen open_checked(const QByteArray& bytes, const QString& password,
+                         EngineFallback fallback = EngineFallback::Refuse);
 
 }  // namespace lumbrel

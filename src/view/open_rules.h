@@ -21,6 +21,11 @@ inline constexpr const char* REPAIRED_NOTICE =
 // The engine process crashed, ran out of its memory or of time on the file.
 inline constexpr const char* REASON_ENGINE_FAILED =
     "The PDF engine stopped while reading this file: it may be damaged, or too much to read.";
+// The status line after opening a damaged file that only the engine could
+// read: nothing could repair it, so a copy keeps the damage.
+inline constexpr const char* DAMAGED_NOTICE =
+    "This file is damaged: showing what the PDF engine could read from it. The file itself is "
+    "unchanged.";
 inline constexpr const char* REASON_UNSUPPORTED_PROTECTION =
     "This file is protected in a way this program cannot open.";
 // Shown above the password field after a password was refused.

@@ -49,6 +49,9 @@ struct TreeWalk {
     std::vector<Leaf> leaves;  // in page order, as the engine would count them
     QString problem;           // the first damage found; empty when sound
     bool too_large = false;    // the walk gave up: nothing can be trusted
+    // The tree loops or runs too deep or large: the engine follows such a
+    // tree without end.
+    bool endless = false;
 
     void note(const char* what) {
         if (problem.isEmpty()) problem = QString::fromLatin1(what);
@@ -91,8 +94,10 @@ TreeWalk walk_page_tree(QPDF& pdf) {
             on_path.insert(node.getObjGen());
             expanded.insert(node.getObjGen());
         }
-        if (static_cast<int>(stack.size()) >= MAX_PAGE_TREE_DEPTH)
+        if (static_cast<int>(stack.size()) >= MAX_PAGE_TREE_DEPTH) {
             walk.note("the page tree is nested too deeply");
+            walk.endless = true;
+        }
         Frame frame;
         frame.node = node;
         frame.kids = node.getKey("/Kids");
@@ -106,6 +111,7 @@ TreeWalk walk_page_tree(QPDF& pdf) {
         if (++nodes > MAX_PAGE_TREE_NODES) {
             walk.note("the page tree is too large");
             walk.too_large = true;
+            walk.endless = true;
             return walk;
         }
         Frame& top = stack.back();
@@ -127,6 +133,7 @@ TreeWalk walk_page_tree(QPDF& pdf) {
         }
         if (kid.isIndirect() && on_path.count(kid.getObjGen())) {
             walk.note("the page tree loops");
+            walk.endless = true;
             continue;
         }
         QPDFObjectHandle kids = kid.getKey("/Kids");
@@ -287,6 +294,7 @@ DocumentCheck examine(const QByteArray& data, const QString& password, Mode mode
         if (walk.too_large || (walk.leaves.empty() && !walk.problem.isEmpty())) {
             check.verdict = DocumentCheck::Verdict::Unreadable;
             check.problem = walk.problem;
+            check.endless_tree = walk.endless;
             return check;
         }
         if (mode == Mode::CheckFirst && walk.problem.isEmpty()) {
@@ -300,6 +308,7 @@ DocumentCheck examine(const QByteArray& data, const QString& password, Mode mode
         if (walk.leaves.empty()) {
             check.verdict = DocumentCheck::Verdict::Unreadable;
             check.problem = QStringLiteral("the document has no page");
+            check.endless_tree = walk.endless;
             return check;
         }
         if (keyless) {

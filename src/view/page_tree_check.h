@@ -45,6 +45,9 @@ struct DocumentCheck {
     // Unreadable because the file is protected by a security handler other
     // than the standard password one.
     bool unsupported_protection = false;
+    // Unreadable because the page tree loops or runs too deep: the engine
+    // would follow it without end, so it is not given the file either.
+    bool endless_tree = false;
 };
 
 // Checks `data`, opened with `password` (empty for none). Never throws,

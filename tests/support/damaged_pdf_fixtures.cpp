@@ -82,6 +82,52 @@ QByteArray page_chain(int depth, bool loop, bool page) {
     return raw_pdf(objects);
 }
 
+QByteArray pages_node_is_a_page() {
+    return raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                    "<< /Type /Page /MediaBox [0 0 300 400] /Resources << >> /Contents 3 0 R >>",
+                    content_stream()});
+}
+
+QByteArray deeply_nested_trailer(int depth) {
+    QByteArray pdf =
+        raw_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                 page_object(2, 4), content_stream()});
+    const QByteArray nested = QByteArray(depth, '[') + QByteArray(depth, ']');
+    pdf.replace("/Root 1 0 R >>", "/Root 1 0 R /Deep " + nested + " >>");
+    return pdf;
+}
+
+QByteArray broken_xref_stream() {
+    const std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                             page_object(2, 4), content_stream()};
+    QByteArray out = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";
+    std::vector<qsizetype> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += QByteArray::number(int(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    // The catalog's entry points a few bytes into the page tree's object.
+    offsets[0] = offsets[1] + 7;
+    const int xref_number = int(objects.size()) + 1;
+    offsets.push_back(out.size());
+    // Entries of 1 + 4 + 2 bytes: type, offset, generation.
+    QByteArray entries;
+    auto entry = [&entries](int type, qsizetype offset, int generation) {
+        entries += char(type);
+        for (int shift = 24; shift >= 0; shift -= 8) entries += char((offset >> shift) & 0xff);
+        entries += char((generation >> 8) & 0xff);
+        entries += char(generation & 0xff);
+    };
+    entry(0, 0, 65535);
+    for (qsizetype offset : offsets) entry(1, offset, 0);
+    out += QByteArray::number(xref_number) + " 0 obj\n<< /Type /XRef /Size " +
+           QByteArray::number(xref_number + 1) + " /W [1 4 2] /Root 1 0 R /Length " +
+           QByteArray::number(entries.size()) + " >>\nstream\n" + entries +
+           "\nendstream\nendobj\nstartxref\n" + QByteArray::number(offsets.back()) + "\n%%EOF\n";
+    return out;
+}
+
 QByteArray repeated_kids(int entries) {
     QByteArray kids;
     kids.reserve(qsizetype(entries) * 6);

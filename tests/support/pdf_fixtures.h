@@ -75,6 +75,16 @@ QByteArray miscounted_pages(int claimed);
 // traded places with its content stream's: QPDF finds both again.
 QByteArray swapped_xref_offsets();
 
+// Damage QPDF can neither read past nor repair, while the engine (and
+// other readers) show the one 300 x 400 point page with a blue square:
+// the catalog's /Pages is itself the page; the trailer holds an array
+// nested `depth` deep, past what QPDF reads, so that it finds no /Root; a
+// cross-reference stream (uncompressed) whose entry for the catalog points
+// into the middle of another object.
+QByteArray pages_node_is_a_page();
+QByteArray deeply_nested_trailer(int depth);
+QByteArray broken_xref_stream();
+
 // Two letter pages. Page 1 draws one 100000 x 100000 image, 1 bit per
 // component, DeviceRGB, from 3 bytes of data: the engine takes many
 // seconds over it. Page 2 is a plain green page.

@@ -159,6 +159,50 @@ class DamagedFilesTest : public QObject {
         QCOMPARE(pages_in(file_bytes(out)), pages);
     }
 
+    // Damage that QPDF can neither read past nor repair, where the engine
+    // draws the page as other readers do: shown as the engine reads it, in
+    // its own process, with a word that the file is damaged. The bytes stay
+    // the file's.
+    void what_only_the_engine_reads_is_shown() {
+        const struct {
+            const char* name;
+            QByteArray bytes;
+        } cases[] = {
+            {"the page tree's root is a page", fixtures::pages_node_is_a_page()},
+            {"a trailer nested 600 deep", fixtures::deeply_nested_trailer(600)},
+            {"a broken cross-reference stream", fixtures::broken_xref_stream()},
+        };
+        for (const auto& c : cases) {
+            ViewerHarness h;
+            const QString path = h.env.put_file(QStringLiteral("damaged.pdf"), c.bytes);
+            {
+                HangGuard guard(c.name);
+                h.start(path);
+            }
+            h.env.timers.advance(150);
+            QVERIFY2(h.env.dialogs.messages.empty(),
+                     qPrintable(h.env.dialogs.messages.empty() ? QString()
+                                                               : h.env.dialogs.messages[0].text));
+            QVERIFY2(h.viewer->session(), c.name);
+            QVERIFY2(h.viewer->session()->page_count() >= 1, c.name);
+            QVERIFY2(!h.viewer->parts().view->whole_pages().empty(), c.name);
+            QVERIFY2(h.viewer->parts().view->failed_pages().empty(), c.name);
+            // Shown as the engine reads it, from QPDF's repair, or (where
+            // QPDF finds its objects again on its own) as it is.
+            const bool damaged = h.viewer->session()->damaged();
+            const bool repaired = h.viewer->session()->repaired();
+            const QString notice = damaged    ? QString::fromLatin1(DAMAGED_NOTICE)
+                                   : repaired ? QString::fromLatin1(REPAIRED_NOTICE)
+                                              : QString();
+            QCOMPARE(h.viewer->parts().status_strip->status()->text(), notice);
+            if (!repaired) QCOMPARE(h.viewer->session()->bytes(), c.bytes);
+            qInfo("%s: %d page(s), %s", c.name, h.viewer->session()->page_count(),
+                  damaged    ? "as the engine reads it"
+                  : repaired ? "from QPDF's repair"
+                             : "as it is");
+        }
+    }
+
     // The damaged bytes themselves, handed to the composer and to the print
     // job as they are: both end, the print job with the pages QPDF can
     // repair or with a reason.
