@@ -8,6 +8,7 @@
 #include "app/asset_location.h"
 #include "app/command_line.h"
 #include "app/constants.h"
+#include "app/engine_options.h"
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
 #include "engine/engine_launcher.h"
@@ -42,8 +43,9 @@ int main(int argc, char** argv) {
 
     // The named file starts opening at once, its engine process starting
     // with it, while the window is being built.
-    auto engine = std::make_shared<EngineLauncher>(
-        default_engine_settings(running_program_folder(argc > 0 ? argv[0] : nullptr)));
+    auto engine = std::make_shared<EngineLauncher>(with_engine_options(
+        default_engine_settings(running_program_folder(argc > 0 ? argv[0] : nullptr)),
+        load_settings(settings_paths_from_env())));
     std::shared_ptr<DocumentOpening> started;
     if (early.action == CommandAction::open_window && early.path && !early.path->isEmpty()) {
         fork_spare_engine(*engine);  // no thread runs yet

@@ -1,6 +1,8 @@
 list(APPEND LUMBREL_CORE_SOURCES
   src/app/constants.h
   src/app/settings.cpp
+  src/app/engine_options.h
+  src/app/engine_options.cpp
   src/app/file_writing.cpp
   src/app/geometry.cpp
   src/app/image_resize.cpp

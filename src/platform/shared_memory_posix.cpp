@@ -70,8 +70,10 @@ std::unique_ptr<SharedMemory> SharedMemory::open(const std::string& name, std::s
         ::close(fd);
         return nullptr;
     }
-    // Read-only here: what the other process wrote is only read.
-    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    // Read-only here: what the other process wrote is only read. Mapped in
+    // whole at once, on the thread that opens it: a page bitmap is read
+    // next on the window's thread, which must not stop for page faults.
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
     ::close(fd);
     if (mapped == MAP_FAILED) {
         set_error(error, "mmap " + name);

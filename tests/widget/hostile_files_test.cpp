@@ -118,9 +118,14 @@ class HostileFilesTest : public QObject {
             const std::int64_t engine = v.session()->engine()->process_id();
             QVERIFY2(engine > 0, c.name);
             const quint64 peak = peak_memory(engine);
-            QVERIFY2(peak > 0 && peak < TEST_CAP_BYTES, qPrintable(QStringLiteral("%1: %2 MB")
-                                                                       .arg(QLatin1String(c.name))
-                                                                       .arg(peak / (1024 * 1024))));
+#ifdef LUMBREL_SANITIZED
+            const quint64 allowed = 8 * TEST_CAP_BYTES;  // the sanitizer's shadow and quarantine
+#else
+            const quint64 allowed = TEST_CAP_BYTES;
+#endif
+            QVERIFY2(peak > 0 && peak < allowed, qPrintable(QStringLiteral("%1: %2 MB")
+                                                                .arg(QLatin1String(c.name))
+                                                                .arg(peak / (1024 * 1024))));
             qInfo("%s: %lld ms, engine peak %llu MB, longest stall %lld ms", c.name,
                   static_cast<long long>(clock.elapsed()),
                   static_cast<unsigned long long>(peak / (1024 * 1024)),

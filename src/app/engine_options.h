@@ -1,0 +1,19 @@
+#pragma once
+// The engine process's cap and time limit as the user may set them in the
+// settings file: "engine_memory_cap_mb" and "engine_time_limit_s". Values
+// out of range are brought into it; absent ones keep the program's own.
+// Pure code: no widgets.
+
+#include "app/settings.h"
+#include "engine/engine_launcher.h"
+
+namespace lumbrel {
+
+inline constexpr int MIN_ENGINE_MEMORY_CAP_MB = 256;
+inline constexpr int MIN_ENGINE_TIME_LIMIT_S = 2;
+inline constexpr int MAX_ENGINE_TIME_LIMIT_S = 600;
+
+// `defaults` with what `record` sets. A cap of 0 turns the cap off.
+EngineSettings with_engine_options(EngineSettings defaults, const SettingsRecord& record);
+
+}  // namespace lumbrel
