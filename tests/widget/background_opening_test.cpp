@@ -88,6 +88,33 @@ class BackgroundOpeningTest : public QObject {
         QVERIFY(h.env.dialogs.messages.empty());
     }
 
+    // The document replaced again and again while its page is being drawn
+    // (the drawing never ends: its engine process hangs on it): each
+    // replaced document's process ends with it, nothing of one arrives in
+    // the next, and the window stays whole. Built with the sanitizers, the
+    // same loop looks for memory and threading faults.
+    void replacing_the_document_while_a_page_is_drawn() {
+        ViewerHarness h;
+        set_fault(h.env, QStringLiteral("hang:render"));
+        const QString a = h.env.put_file(QStringLiteral("a.pdf"), fixtures::make_pages(2));
+        const QString b = h.env.put_file(QStringLiteral("b.pdf"), fixtures::make_pages(3));
+        h.start(a, false);
+        h.window->show();
+        PdfViewer& v = *h.viewer;
+        std::vector<std::int64_t> replaced;
+        constexpr int ROUNDS = 250;
+        for (int round = 0; round < ROUNDS; ++round) {
+            QTRY_VERIFY(!v.parts().view->render_idle());  // a page is being drawn
+            replaced.push_back(engine_of(v)->process_id());
+            QVERIFY(open_and_wait(v, round % 2 ? a : b));
+            QVERIFY(v.session());
+            QCOMPARE(v.parts().view->layout().size(), size_t(round % 2 ? 2 : 3));
+            QVERIFY(v.parts().view->failed_pages().empty());
+        }
+        QVERIFY(h.env.dialogs.messages.empty());
+        for (std::int64_t id : replaced) QTRY_VERIFY_WITH_TIMEOUT(!process_runs(id), 3000);
+    }
+
     // Two files opened one after the other before either is ready: the
     // later one wins, and nothing is said about the earlier one.
     void a_later_opening_replaces_one_under_way() {
