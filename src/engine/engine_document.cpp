@@ -1,5 +1,6 @@
 #include "engine/engine_document.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -78,10 +79,16 @@ std::int64_t EngineDocument::process_id() const {
 void EngineDocument::end_process() const {
     if (!process_) return;
     process_->kill();  // what it left in shared memory goes once it is reaped
-    process_.reset();
     received_.clear();
-    std::lock_guard<std::mutex> guard(state_);
-    running_.reset();
+    std::shared_ptr<ChildProcess> ended;
+    {
+        std::lock_guard<std::mutex> guard(state_);
+        ended = std::move(running_);
+    }
+    // Reaping waits a moment for the process to go: never with the state's
+    // lock held, which the window's thread takes to mark a drawing unwanted.
+    process_.reset();
+    ended.reset();
 }
 
 bool EngineDocument::ensure_running() const {
@@ -294,6 +301,54 @@ EngineOpening EngineDocument::open(std::shared_ptr<EngineDocument> self, const Q
     document.engine = std::move(self);
     result.document = std::move(document);
     return result;
+}
+
+ComposedPdf EngineDocument::compose(std::shared_ptr<const EngineLauncher> launcher,
+                                    const QByteArray& bytes, const QString& password,
+                                    const std::vector<MarkupRecord>& records,
+                                    const FontRegistry& fonts) {
+    // Without marks the bytes come back as they are, unparsed: no process.
+    if (std::none_of(records.begin(), records.end(), counts_as_mark)) {
+        ComposedPdf unchanged;
+        unchanged.bytes = bytes;
+        return unchanged;
+    }
+    ComposedPdf failed;
+    failed.bytes = bytes;
+    failed.error = QStringLiteral("The PDF engine stopped while adding the mark-ups.");
+    failed.warning = compose_warning(OutputAction::Save, failed.error);
+    auto engine = std::make_shared<EngineDocument>(launcher);
+    // A whole document is written: far more than a page's work.
+    const int limit = launcher->settings().request_limit_ms * PRINT_LIMIT_FACTOR;
+    std::lock_guard<std::timed_mutex> turn(engine->turn_);
+    if (!engine->ensure_running()) return failed;
+    const std::unique_ptr<SharedMemory> given =
+        SharedMemory::create(shared_memory_name(current_process_id(), ++segment_serial),
+                             static_cast<std::size_t>(bytes.size()));
+    if (!given) return failed;
+    if (!bytes.isEmpty())
+        std::memcpy(given->data(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    Request request;
+    request.op = Op::Compose;
+    request.id = ++engine->next_id_;
+    request.memory_name = QString::fromStdString(given->name());
+    request.byte_count = static_cast<quint64>(bytes.size());
+    request.password = password;
+    request.records = records;
+    request.windows_families = fonts.windows_families;
+    request.fallback_families = fonts.fallback_families;
+    const std::optional<Answer> answer = engine->exchange(request, limit);
+    if (!answer || !answer->ok) return failed;
+    const std::unique_ptr<SharedMemory> result = SharedMemory::take(
+        answer->memory_name.toStdString(), static_cast<std::size_t>(answer->byte_count));
+    if (!result) return failed;
+    ComposedPdf composed;
+    composed.bytes = QByteArray(result->data(), static_cast<qsizetype>(answer->byte_count));
+    composed.error = answer->error;
+    composed.warning = answer->warning;
+    composed.needs_password = answer->needs_password;
+    composed.unmarked_pages = answer->unmarked_pages;
+    return composed;
 }
 
 QImage EngineDocument::render_part(int page, QSize page_pixels, QRect part) const {

@@ -29,6 +29,7 @@
 #include "engine/engine_launcher.h"
 #include "engine/protocol.h"
 #include "find/page_text.h"
+#include "output/composer.h"
 #include "view/navigation.h"
 #include "view/page_renderer.h"
 
@@ -94,6 +95,14 @@ class EngineDocument final : public PageRenderer, public PageText {
     // One drawing at a time: drawing_unwanted() ends the one under way.
     QImage render_part(int page, QSize page_pixels, QRect part) const override;
     void drawing_unwanted() const override;
+
+    // The marks burned into `bytes` as composed_pdf (output/composer.h)
+    // does it, in an engine process of its own that ends with the call.
+    // When that process fails (a crash, memory past the cap, time past the
+    // limit), `bytes` come back with the failure said.
+    static ComposedPdf compose(std::shared_ptr<const EngineLauncher> launcher,
+                               const QByteArray& bytes, const QString& password,
+                               const std::vector<MarkupRecord>& records, const FontRegistry& fonts);
     QString page_text(int page) const override;
     std::vector<QRectF> text_boxes(int page, int start, int length) const override;
     std::optional<TextSpan> selection(int page, QPointF from, QPointF to) const override;

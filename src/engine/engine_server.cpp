@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "find/text_search.h"
+#include "output/composer.h"
 #include "platform/child_process.h"
 #include "platform/shared_memory.h"
 #include "view/navigation.h"
@@ -47,6 +48,8 @@ std::optional<Fault> parse_fault(const QString& text) {
         fault.at = Op::FindOnPage;
     else if (op == QLatin1String("navigation"))
         fault.at = Op::Navigation;
+    else if (op == QLatin1String("compose"))
+        fault.at = Op::Compose;
     else
         return std::nullopt;
     return fault;
@@ -144,6 +147,32 @@ Answer EngineServer::open(const Request& request) {
     return answer;
 }
 
+// Composing needs no open document: the bytes come with the request, and
+// the result goes back as a whole new document.
+Answer EngineServer::compose(const Request& request) {
+    Answer answer;
+    answer.id = request.id;
+    const std::unique_ptr<SharedMemory> given =
+        SharedMemory::open(request.memory_name.toStdString(), request.byte_count);
+    if (!given) return answer;
+    const QByteArray bytes(given->data(), static_cast<qsizetype>(request.byte_count));
+    FontRegistry fonts;
+    fonts.windows_families = request.windows_families;
+    fonts.fallback_families = request.fallback_families;
+    const ComposedPdf composed = composed_pdf(bytes, request.password, request.records, fonts);
+    handed_out_ =
+        hand_out(composed.bytes.constData(), static_cast<std::size_t>(composed.bytes.size()));
+    if (!handed_out_) return answer;
+    answer.ok = true;
+    answer.memory_name = QString::fromStdString(handed_out_->name());
+    answer.byte_count = static_cast<quint64>(composed.bytes.size());
+    answer.error = composed.error;
+    answer.warning = composed.warning;
+    answer.needs_password = composed.needs_password;
+    answer.unmarked_pages = composed.unmarked_pages;
+    return answer;
+}
+
 Answer EngineServer::render(const Request& request) {
     Answer answer;
     answer.id = request.id;
@@ -209,6 +238,9 @@ QByteArray EngineServer::answer(const Request& request) {
             answer.ok = true;
             break;
         }
+        case Op::Compose:
+            answer = compose(request);
+            break;
         case Op::Navigation:
             if (!document_) break;
             answer.navigation = read_navigation(document_->bytes, password_);

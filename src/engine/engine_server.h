@@ -50,6 +50,7 @@ class EngineServer {
   private:
     Answer open(const Request& request);
     Answer render(const Request& request);
+    Answer compose(const Request& request);
     // Shared memory of this process holding `size` bytes from `data`.
     std::unique_ptr<SharedMemory> hand_out(const char* data, std::size_t size);
 

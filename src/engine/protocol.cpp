@@ -96,6 +96,44 @@ bool read_outline(QDataStream& in, std::vector<OutlineEntry>* entries, int depth
     return in.status() == QDataStream::Ok;
 }
 
+void write_record(QDataStream& out, const MarkupRecord& r) {
+    out << static_cast<qint32>(r.kind) << r.page << r.x << r.y << r.colour << r.fill << r.size
+        << r.font << r.bold << r.italic << r.underline << r.text << r.width << r.w << r.h << r.line;
+    write_list(out, r.points);
+}
+
+bool read_record(QDataStream& in, MarkupRecord* r) {
+    qint32 kind = 0;
+    in >> kind;
+    if (kind < 0 || kind > static_cast<qint32>(MarkKind::Other)) return false;
+    r->kind = static_cast<MarkKind>(kind);
+    in >> r->page >> r->x >> r->y >> r->colour >> r->fill >> r->size >> r->font >> r->bold >>
+        r->italic >> r->underline >> r->text >> r->width >> r->w >> r->h >> r->line;
+    return read_list(in, &r->points);
+}
+
+void write_families(QDataStream& out, const std::vector<TrueTypeFamily>& families) {
+    out << static_cast<quint32>(families.size());
+    for (const TrueTypeFamily& f : families) {
+        out << f.family;
+        for (const QString& name : f.names) out << name;
+        for (const QString& file : f.files) out << file;
+    }
+}
+
+bool read_families(QDataStream& in, std::vector<TrueTypeFamily>* families) {
+    quint32 count = 0;
+    in >> count;
+    if (count > static_cast<quint64>(in.device()->bytesAvailable())) return false;
+    families->resize(count);
+    for (TrueTypeFamily& f : *families) {
+        in >> f.family;
+        for (QString& name : f.names) in >> name;
+        for (QString& file : f.files) in >> file;
+    }
+    return in.status() == QDataStream::Ok;
+}
+
 void write_navigation(QDataStream& out, const Navigation& n) {
     out << static_cast<quint32>(n.links.size());
     for (const std::vector<PageLink>& page : n.links) {
@@ -159,6 +197,13 @@ QByteArray frame_request(const Request& r) {
         case Op::FindOnPage:
             out << r.page << r.needle;
             break;
+        case Op::Compose:
+            out << r.memory_name << r.byte_count << r.password;
+            out << static_cast<quint32>(r.records.size());
+            for (const MarkupRecord& record : r.records) write_record(out, record);
+            write_families(out, r.windows_families);
+            write_families(out, r.fallback_families);
+            break;
     }
     return with_header(body);
 }
@@ -169,7 +214,7 @@ std::optional<Request> read_request(const QByteArray& body) {
     Request r;
     quint8 op = 0;
     in >> op >> r.id;
-    if (op < static_cast<quint8>(Op::Open) || op > static_cast<quint8>(Op::Navigation))
+    if (op < static_cast<quint8>(Op::Open) || op > static_cast<quint8>(Op::Compose))
         return std::nullopt;
     r.op = static_cast<Op>(op);
     switch (r.op) {
@@ -192,6 +237,18 @@ std::optional<Request> read_request(const QByteArray& body) {
         case Op::FindOnPage:
             in >> r.page >> r.needle;
             break;
+        case Op::Compose: {
+            in >> r.memory_name >> r.byte_count >> r.password;
+            quint32 count = 0;
+            in >> count;
+            if (count > static_cast<quint64>(in.device()->bytesAvailable())) return std::nullopt;
+            r.records.resize(count);
+            for (MarkupRecord& record : r.records)
+                if (!read_record(in, &record)) return std::nullopt;
+            if (!read_families(in, &r.windows_families) || !read_families(in, &r.fallback_families))
+                return std::nullopt;
+            break;
+        }
     }
     if (in.status() != QDataStream::Ok) return std::nullopt;
     return r;
@@ -230,6 +287,10 @@ QByteArray frame_answer(const Op op, const Answer& a) {
             break;
         case Op::Navigation:
             write_navigation(out, a.navigation);
+            break;
+        case Op::Compose:
+            out << a.memory_name << a.byte_count << a.error << a.warning << a.needs_password;
+            write_list(out, a.unmarked_pages);
             break;
     }
     return with_header(body);
@@ -277,6 +338,10 @@ std::optional<Answer> read_answer(Op op, const QByteArray& body) {
         }
         case Op::Navigation:
             read = read_navigation(in, &a.navigation);
+            break;
+        case Op::Compose:
+            in >> a.memory_name >> a.byte_count >> a.error >> a.warning >> a.needs_password;
+            read = read_list(in, &a.unmarked_pages);
             break;
     }
     if (!read || in.status() != QDataStream::Ok) return std::nullopt;

@@ -20,6 +20,8 @@
 #include <optional>
 #include <vector>
 
+#include "markup/fonts.h"
+#include "markup/markup_record.h"
 #include "view/navigation.h"
 
 namespace lumbrel::engine {
@@ -37,6 +39,7 @@ enum class Op : quint8 {
     Selection,   // the text between two points of a page
     FindOnPage,  // every occurrence of a word on a page, with its boxes
     Navigation,  // links, outline and page labels
+    Compose,     // marks burned into a document's bytes, in shared memory
 };
 
 struct Request {
@@ -58,6 +61,11 @@ struct Request {
     QPointF to;
     // FindOnPage
     QString needle;
+    // Compose: the document (memory_name, byte_count, password), the marks
+    // and the fonts they may be set in.
+    std::vector<MarkupRecord> records;
+    std::vector<TrueTypeFamily> windows_families;
+    std::vector<TrueTypeFamily> fallback_families;
 };
 
 // Why an opening did not give a document.
@@ -102,6 +110,13 @@ struct Answer {
     // FindOnPage: each occurrence's boxes
     std::vector<std::vector<QRectF>> hits;
     Navigation navigation;
+    // Compose: the result (in shared memory under memory_name) and what the
+    // composer said.
+    quint64 byte_count = 0;
+    QString error;
+    QString warning;
+    bool needs_password = false;
+    std::vector<int> unmarked_pages;
 };
 
 // A frame for the message: header and body.

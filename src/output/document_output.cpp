@@ -12,6 +12,7 @@
 #include "app/constants.h"
 #include "app/file_writing.h"
 #include "app/settings.h"
+#include "engine/engine_document.h"
 #include "output/composer.h"
 #include "output/document_output.h"
 #include "output/page_count_check.h"
@@ -69,7 +70,9 @@ DocumentSession* DocumentOutput::session() const {
     return session_;
 }
 
-std::optional<QByteArray> DocumentOutput::composed_pdf(OutputAction action, QString* failure) {
+std::optional<QByteArray> DocumentOutput::composed_pdf(OutputAction action, QString* failure,
+                                                       bool* marks_left_out) {
+    if (marks_left_out) *marks_left_out = false;
     // A printout shows what the page view shows: the marks go onto the
     // engine's copy of the document (form fields drawn into the pages),
     // never under the fields. Copies and moves keep the document's own
@@ -77,8 +80,10 @@ std::optional<QByteArray> DocumentOutput::composed_pdf(OutputAction action, QStr
     if (!session_) return std::nullopt;
     const QByteArray& source =
         action == OutputAction::Print ? session_->engine_bytes() : session_->bytes();
-    ComposedPdf composed = lumbrel::composed_pdf(source, session_->password(),
-                                                 session_->markups().records(), *services_.fonts);
+    // The document is parsed and written in an engine process: a file that
+    // crashes or floods the engine costs the marks' copy, never the window.
+    ComposedPdf composed = EngineDocument::compose(services_.engine, source, session_->password(),
+                                                   session_->markups().records(), *services_.fonts);
     // The pages may open without the password while the whole document
     // needs it (a file whose attachments alone are encrypted): ask for it
     // as opening does, and remember it once it works.
@@ -89,8 +94,8 @@ std::optional<QByteArray> DocumentOutput::composed_pdf(OutputAction action, QStr
             QStringLiteral("Adding your mark-ups to %1 needs its password.\n\nPassword:")
                 .arg(name));
         if (!password || password->isEmpty()) break;
-        ComposedPdf again = lumbrel::composed_pdf(source, *password, session_->markups().records(),
-                                                  *services_.fonts);
+        ComposedPdf again = EngineDocument::compose(
+            services_.engine, source, *password, session_->markups().records(), *services_.fonts);
         if (again.needs_password) continue;
         if (!again.failed()) session_->set_password(*password);
         composed = std::move(again);
@@ -98,6 +103,7 @@ std::optional<QByteArray> DocumentOutput::composed_pdf(OutputAction action, QStr
     if (composed.failed()) {
         services_.dialogs->warning(window_, QString::fromLatin1(APP_NAME),
                                    compose_warning(action, composed.error));
+        if (marks_left_out) *marks_left_out = has_marks(session_->markups().records());
         return composed.bytes;
     }
     if (has_marks(session_->markups().records())) {
@@ -118,7 +124,9 @@ std::optional<QByteArray> DocumentOutput::composed_pdf(OutputAction action, QStr
 
 bool DocumentOutput::write_copy(const QString& target) {
     QString error;
-    const std::optional<QByteArray> bytes = composed_pdf(OutputAction::Save, &error);
+    bool marks_left_out = false;
+    const std::optional<QByteArray> bytes =
+        composed_pdf(OutputAction::Save, &error, &marks_left_out);
     if (!bytes || !write_file_atomically(target, *bytes, &error)) {
         services_.dialogs->error(window_, QString::fromLatin1(APP_NAME),
                                  QStringLiteral("Could not save.\n\n%1").arg(error));
@@ -127,7 +135,9 @@ bool DocumentOutput::write_copy(const QString& target) {
     settings_.record()["last_save_dir"] =
         QDir::toNativeSeparators(QFileInfo(target).absolutePath()).toStdString();
     settings_.save();
-    session_->markups().mark_saved();
+    // A copy written without the marks (after the warning) saved nothing
+    // of them: closing must still ask.
+    if (!marks_left_out) session_->markups().mark_saved();
     return true;
 }
 
@@ -194,8 +204,10 @@ bool DocumentOutput::file_into(const QString& dest_dir) {
     // or the new one, never neither.
     QString error;
     bool moved = false;
+    bool marks_left_out = false;
     if (has_marks(session_->markups().records())) {
-        const std::optional<QByteArray> bytes = composed_pdf(OutputAction::Move, &error);
+        const std::optional<QByteArray> bytes =
+            composed_pdf(OutputAction::Move, &error, &marks_left_out);
         // The moved file is the user's file: it keeps its permissions.
         moved = bytes &&
                 write_file_atomically(target, *bytes, &error, ReplaceOptions{to_fs_path(path), {}});
@@ -231,7 +243,7 @@ bool DocumentOutput::file_into(const QString& dest_dir) {
     session_->moved_to(target);
     settings_.record()["last_file_dir"] = QDir::toNativeSeparators(dest_dir).toStdString();
     settings_.save();
-    session_->markups().mark_saved();  // the marks went with the file
+    if (!marks_left_out) session_->markups().mark_saved();  // the marks went with the file
     emit file_moved();
     return true;
 }

@@ -60,8 +60,10 @@ class DocumentOutput : public QObject {
     // The document's bytes for `action`, marks burned in (or, after a
     // warning that names the action, without them). None when the copy would
     // lose pages: `*failure` then says why, and the caller writes and prints
-    // nothing.
-    std::optional<QByteArray> composed_pdf(OutputAction action, QString* failure);
+    // nothing. `*marks_left_out` (if given) says whether the marks could not
+    // go in at all: then they stay unsaved in the window.
+    std::optional<QByteArray> composed_pdf(OutputAction action, QString* failure,
+                                           bool* marks_left_out = nullptr);
 
     // The folder the document is in, or the home folder without one.
     QString start_dir() const;

@@ -3,6 +3,8 @@
 // the window answers, the marks and their history stay, the request ends in
 // its own message, and the document works again once the fault is gone.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QGraphicsProxyWidget>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +16,7 @@
 #include "engine/engine_document.h"
 #include "find/find_bar.h"
 #include "find/text_selection.h"
+#include "output/document_output.h"
 #include "pdf_fixtures.h"
 #include "view/document_links.h"
 #include "view/open_rules.h"
@@ -207,6 +210,36 @@ class EngineProcessTest : public QObject {
                 QVERIFY(v.parts().area->selection()->empty());
                 marks_intact(h);
             }
+        }
+    }
+
+    // Composing runs in an engine process of its own: when that fails, Save
+    // As says so and writes the document without the marks, which stay
+    // unsaved in the window; once the fault is gone they go in.
+    void a_copy_whose_composing_fails_says_so() {
+        for (const char* kind : FAULT_KINDS) {
+            if (sanitized() && QByteArray(kind) == "allocate") continue;
+            ViewerHarness h;
+            start_marked(h);
+            PdfViewer& v = *h.viewer;
+            set_fault(h.env, QStringLiteral("%1:compose").arg(QLatin1String(kind)));
+            const QString out = QDir(h.env.home()).filePath(QStringLiteral("copy.pdf"));
+            h.env.dialogs.save_answers.push_back(out);
+            v.parts().output->save_as();
+            QVERIFY2(!h.env.dialogs.messages.empty(), kind);
+            QVERIFY2(h.env.dialogs.messages.front().text.contains(
+                         QStringLiteral("The PDF engine stopped while adding the mark-ups.")),
+                     qPrintable(h.env.dialogs.messages.front().text));
+            QVERIFY2(QFile::exists(out), kind);
+            marks_intact(h);
+
+            set_fault(h.env, QString());
+            h.env.dialogs.messages.clear();
+            const QString again = QDir(h.env.home()).filePath(QStringLiteral("again.pdf"));
+            h.env.dialogs.save_answers.push_back(again);
+            v.parts().output->save_as();
+            QVERIFY2(h.env.dialogs.messages.empty(), kind);
+            QVERIFY(QFile(again).size() > QFile(out).size());  // the marks went in
         }
     }
 
