@@ -11,6 +11,7 @@
 #include "app/pdfviewer.h"
 #include "engine/engine_document.h"
 #include "pdf_fixtures.h"
+#include "sanitized_slowdown.h"
 #include "view/document_opening.h"
 #include "view/open_rules.h"
 #include "viewer_harness.h"
@@ -78,7 +79,8 @@ class BackgroundOpeningTest : public QObject {
         took.start();
         v.open_file(other);
         QVERIFY(wait_for_renders(v));
-        QVERIFY2(took.elapsed() < 2000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY2(took.elapsed() < 2000 * SANITIZED_SLOWDOWN,
+                 qPrintable(QString::number(took.elapsed())));
         QCOMPARE(QFileInfo(v.session()->path()).fileName(), QStringLiteral("other.pdf"));
         QCOMPARE(v.parts().view->layout().size(), size_t(3));
         QVERIFY(v.parts().view->failed_pages().empty());

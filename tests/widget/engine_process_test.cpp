@@ -18,6 +18,7 @@
 #include "find/text_selection.h"
 #include "output/document_output.h"
 #include "pdf_fixtures.h"
+#include "sanitized_slowdown.h"
 #include "view/document_links.h"
 #include "view/open_rules.h"
 #include "viewer_harness.h"
@@ -130,7 +131,8 @@ class EngineProcessTest : public QObject {
             v.parts().view->render_now();
             const int stall = worst_stall_until([&] { return v.parts().view->render_idle(); });
             QVERIFY2(v.parts().view->render_idle(), kind);
-            QVERIFY2(stall < 200, qPrintable(QStringLiteral("%1: %2 ms").arg(kind).arg(stall)));
+            QVERIFY2(stall < 200 * SANITIZED_SLOWDOWN,
+                     qPrintable(QStringLiteral("%1: %2 ms").arg(kind).arg(stall)));
             QVERIFY2(!v.parts().view->failed_pages().empty(), kind);
             QVERIFY2(h.canvas_texts().contains(QStringLiteral("This page could not be drawn.")),
                      kind);
@@ -165,7 +167,8 @@ class EngineProcessTest : public QObject {
             bar->field()->setText(QStringLiteral("zebracorn"));
             const int stall = worst_stall_until([&] { return !bar->searching(); }, 60000);
             QVERIFY2(!bar->searching(), kind);
-            QVERIFY2(stall < 200, qPrintable(QStringLiteral("%1: %2 ms").arg(kind).arg(stall)));
+            QVERIFY2(stall < 200 * SANITIZED_SLOWDOWN,
+                     qPrintable(QStringLiteral("%1: %2 ms").arg(kind).arg(stall)));
             QVERIFY2(bar->count_text().contains(QStringLiteral("could not be searched")),
                      qPrintable(bar->count_text()));
             marks_intact(h);
@@ -206,7 +209,8 @@ class EngineProcessTest : public QObject {
                 QElapsedTimer took;
                 took.start();
                 shift_drag(v, from, to);
-                QVERIFY2(took.elapsed() < 2500, qPrintable(QString::number(took.elapsed())));
+                QVERIFY2(took.elapsed() < 2500 * SANITIZED_SLOWDOWN,
+                         qPrintable(QString::number(took.elapsed())));
                 QVERIFY(v.parts().area->selection()->empty());
                 marks_intact(h);
             }
@@ -259,7 +263,8 @@ class EngineProcessTest : public QObject {
             v.open_file(other);
             const int stall = worst_stall_until([&] { return !v.opening(); }, 20000);
             QVERIFY2(!v.opening(), kind);
-            QVERIFY2(stall < 200, qPrintable(QStringLiteral("%1: %2 ms").arg(kind).arg(stall)));
+            QVERIFY2(stall < 200 * SANITIZED_SLOWDOWN,
+                     qPrintable(QStringLiteral("%1: %2 ms").arg(kind).arg(stall)));
             QCOMPARE(engine_of(v), shown);
             h.env.timers.advance(1000);
             QVERIFY(!h.env.dialogs.messages.empty());

@@ -8,6 +8,7 @@
 #include "app/pdfviewer.h"
 #include "engine/engine_document.h"
 #include "pdf_fixtures.h"
+#include "sanitized_slowdown.h"
 #include "view/document_links.h"
 #include "viewer_harness.h"
 
@@ -110,9 +111,10 @@ class HostileFilesTest : public QObject {
                 clock.elapsed() < 20000,
                 qPrintable(
                     QStringLiteral("%1: %2 ms").arg(QLatin1String(c.name)).arg(clock.elapsed())));
-            QVERIFY2(worst < 150, qPrintable(QStringLiteral("%1: the window stalled %2 ms")
-                                                 .arg(QLatin1String(c.name))
-                                                 .arg(worst)));
+            QVERIFY2(worst < 150 * SANITIZED_SLOWDOWN,
+                     qPrintable(QStringLiteral("%1: the window stalled %2 ms")
+                                    .arg(QLatin1String(c.name))
+                                    .arg(worst)));
             QVERIFY2(!v.parts().view->whole_pages().empty(), c.name);  // the first page shows
             QVERIFY2(v.parts().view->failed_pages().empty(), c.name);
             const std::int64_t engine = v.session()->engine()->process_id();

@@ -15,6 +15,7 @@
 #include "find/find_bar.h"
 #include "find/text_selection.h"
 #include "pdf_fixtures.h"
+#include "sanitized_slowdown.h"
 #include "view/document_links.h"
 #include "view/outline_panel.h"
 #include "viewer_harness.h"
@@ -342,7 +343,8 @@ class ReadingTest : public QObject {
         v.parts().view->go_to_page(0);
         shift_drag(v, from, to);
         QVERIFY(v.parts().area->selection()->empty());  // nothing read yet, and nothing waited for
-        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+        QVERIFY2(took.elapsed() < 1000 * SANITIZED_SLOWDOWN,
+                 qPrintable(QString::number(took.elapsed())));
         // With the engine free again, the same drag selects.
         settings.test_fault.clear();
         h.env.engine->set_settings(settings);
