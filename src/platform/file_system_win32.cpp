@@ -7,6 +7,7 @@
 // Permissions: a replacement takes its folder's, as any file the system
 // copies across folders does; Windows has no mode bits to carry over.
 #include "platform/file_system.h"
+#include "platform/win32_text.h"
 
 #include <windows.h>
 
@@ -16,31 +17,9 @@
 
 namespace lumbrel {
 
+using win32::system_text;
+
 namespace {
-
-std::string utf8_of(const wchar_t* text, int length) {
-    if (length <= 0) return std::string();
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return std::string();
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, &out[0], size, nullptr, nullptr);
-    return out;
-}
-
-std::string system_text(DWORD code) {
-    wchar_t buffer[512] = {};
-    DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                       buffer, static_cast<DWORD>(sizeof buffer / sizeof buffer[0]), nullptr);
-    // The system's messages end with a line break.
-    while (length > 0 && (buffer[length - 1] == L'\r' || buffer[length - 1] == L'\n' ||
-                          buffer[length - 1] == L' ')) {
-        --length;
-    }
-    std::string text = utf8_of(buffer, static_cast<int>(length));
-    if (text.empty()) text = "System error " + std::to_string(code);
-    return text;
-}
 
 bool fail(std::string* error, DWORD code) {
     if (error) *error = system_text(code);

@@ -11,7 +11,7 @@ list(APPEND LUMBREL_CORE_SOURCES src/platform/file_system.cpp)
 # The engine process: starting it, its pipe and the shared memory between.
 list(APPEND LUMBREL_CORE_SOURCES src/platform/child_process.h src/platform/shared_memory.h)
 if(WIN32)
-  list(APPEND LUMBREL_CORE_SOURCES src/platform/file_system_win32.cpp
+  list(APPEND LUMBREL_CORE_SOURCES src/platform/file_system_win32.cpp src/platform/win32_text_win32.cpp
        src/platform/child_process_win32.cpp src/platform/shared_memory_win32.cpp)
   list(APPEND LUMBREL_UI_SOURCES src/platform/dpi_win32.cpp)
 else()

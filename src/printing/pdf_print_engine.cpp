@@ -4,6 +4,7 @@
 // reason instead of spinning in the engine. PdfEngineDocument takes the
 // engine lock for each call itself.
 #include "printing/print_pages.h"
+#include "printing/printer_bitmap.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -56,20 +57,7 @@ class EnginePages : public PrintPages {
             throw PrintError("The PDF engine could not render page " + std::to_string(index + 1) +
                              ".");
         }
-        // One pass from the engine's 32-bit pixels to the printer's 24-bit
-        // blue-green-red rows.
-        PageBitmap bitmap = PageBitmap::white(drawn.width(), drawn.height());
-        const std::size_t stride = bitmap.stride();
-        for (int y = 0; y < drawn.height(); ++y) {
-            const auto* in = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
-            unsigned char* out = bitmap.pixels.data() + y * stride;
-            for (int x = 0; x < drawn.width(); ++x, out += 3) {
-                out[0] = static_cast<unsigned char>(qBlue(in[x]));
-                out[1] = static_cast<unsigned char>(qGreen(in[x]));
-                out[2] = static_cast<unsigned char>(qRed(in[x]));
-            }
-        }
-        return bitmap;
+        return printer_bitmap(drawn);
     }
 
   private:

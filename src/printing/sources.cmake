@@ -10,6 +10,8 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/printing/pdf_print_engine.cpp
   src/printing/process_print_engine.h
   src/printing/process_print_engine.cpp
+  src/printing/printer_bitmap.h
+  src/printing/printer_bitmap.cpp
 )
 list(APPEND LUMBREL_UI_SOURCES
   src/printing/printing.cpp

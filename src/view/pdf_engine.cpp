@@ -1,44 +1,17 @@
 #include "view/pdf_engine.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
 #include <QPdfSelection>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <thread>
 
 namespace lumbrel {
 
 EngineLock& engine_lock() {
     static EngineLock lock;
     return lock;
-}
-
-namespace {
-
-std::atomic<int> background_work{0};
-
-void wait_for_background_work() {
-    while (background_work > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-}
-
-}  // namespace
-
-BackgroundEngineWork::BackgroundEngineWork() {
-    static std::once_flag registered;
-    std::call_once(registered, [] { qAddPostRoutine(wait_for_background_work); });
-    ++background_work;
-}
-
-BackgroundEngineWork::~BackgroundEngineWork() {
-    --background_work;
-}
-
-bool BackgroundEngineWork::any() {
-    return background_work > 0;
 }
 
 PdfEngineDocument::PdfEngineDocument() : doc_(std::make_unique<QPdfDocument>()) {}
@@ -83,11 +56,6 @@ PdfEngineDocument::OpenResult PdfEngineDocument::open(const QByteArray& bytes,
             break;
     }
     return result;
-}
-
-void PdfEngineDocument::move_to_thread(QThread* thread) {
-    buffer_.moveToThread(thread);
-    doc_->moveToThread(thread);
 }
 
 int PdfEngineDocument::page_count() const {

@@ -1,5 +1,7 @@
 #pragma once
-// The PDF engine (PDFium, through QtPdf) behind one small class.
+// The PDF engine (PDFium, through QtPdf) behind one small class. The
+// program uses it in its engine process only (engine_server.h); tools and
+// tests may use it in their own.
 //
 // Every call into the engine holds the process-wide engine lock for the
 // length of that one call, whichever thread makes it. The lock is never held
@@ -17,30 +19,14 @@
 #include "view/page_renderer.h"
 
 class QPdfDocument;
-class QThread;
 
 namespace lumbrel {
 
-// The one lock around the engine, shared by the window's thread and the
-// threads that draw, search and print. The only global state of the
-// program. Timed, so that the window's thread can give up waiting for it.
+// The one lock around the engine, shared by every thread that calls it: in
+// the engine process its one thread, in tools and tests whichever draw,
+// search and print.
 using EngineLock = std::timed_mutex;
 EngineLock& engine_lock();
-
-// Marks engine work on a background thread (drawing, searching) for as long
-// as it lives. Such threads outlive the objects that started them, but not
-// the engine: the application's teardown waits for the work in progress,
-// so that no thread is inside the engine while its statics go. The program
-// itself ends at once when work is in progress (see main).
-class BackgroundEngineWork {
-  public:
-    BackgroundEngineWork();
-    ~BackgroundEngineWork();
-    BackgroundEngineWork(const BackgroundEngineWork&) = delete;
-    BackgroundEngineWork& operator=(const BackgroundEngineWork&) = delete;
-    // Whether any such work is in progress in the process.
-    static bool any();
-};
 
 // Puts the engine's transparent drawing `drawn` on paper white in `target`
 // (RGB32, of the drawing's size): one pass, no copy in between.
@@ -66,11 +52,6 @@ class PdfEngineDocument : public PageRenderer, public PageText {
     ~PdfEngineDocument() override;
     PdfEngineDocument(const PdfEngineDocument&) = delete;
     PdfEngineDocument& operator=(const PdfEngineDocument&) = delete;
-
-    // Hands the document's Qt objects over to `thread`, from the thread
-    // that opened it: a document opened in the background belongs to the
-    // window's thread once it is shown.
-    void move_to_thread(QThread* thread);
 
     // The bytes the engine shows, as given to open().
     const QByteArray& bytes() const { return bytes_; }
