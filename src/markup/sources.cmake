@@ -5,6 +5,8 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/markup/markup_style.h
   src/markup/markup_record.h
   src/markup/markup_record.cpp
+  src/markup/record_json.h
+  src/markup/record_json.cpp
   src/markup/markup_model.h
   src/markup/markup_model.cpp
   src/markup/page_fit.h

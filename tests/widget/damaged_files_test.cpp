@@ -180,6 +180,7 @@ class DamagedFilesTest : public QObject {
                 h.start(path);
             }
             h.env.timers.advance(150);
+            QVERIFY(wait_for_renders(*h.viewer));
             QVERIFY2(h.env.dialogs.messages.empty(),
                      qPrintable(h.env.dialogs.messages.empty() ? QString()
                                                                : h.env.dialogs.messages[0].text));

@@ -100,7 +100,7 @@ class HostileFilesTest : public QObject {
                         !v.session()->links().outline().empty() ||
                         v.session()->links().cut_short() || !c.some_links_read);
             };
-            while (!settled() && clock.elapsed() < 30000) {
+            while (!settled() && clock.elapsed() < 30000 * SANITIZED_SLOWDOWN) {
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 QThread::msleep(1);
             }
@@ -108,13 +108,17 @@ class HostileFilesTest : public QObject {
             PdfViewer& v = *h.viewer;
             QVERIFY2(settled(), c.name);
             QVERIFY2(
-                clock.elapsed() < 20000,
+                clock.elapsed() < 20000 * SANITIZED_SLOWDOWN,
                 qPrintable(
                     QStringLiteral("%1: %2 ms").arg(QLatin1String(c.name)).arg(clock.elapsed())));
-            QVERIFY2(worst < 150 * SANITIZED_SLOWDOWN,
-                     qPrintable(QStringLiteral("%1: the window stalled %2 ms")
-                                    .arg(QLatin1String(c.name))
-                                    .arg(worst)));
+#ifndef LUMBREL_SANITIZED
+            // Under the sanitizers the engine's shadow memory and a busy
+            // machine stall every thread alike; the window's own stalls are
+            // judged in the plain build.
+            QVERIFY2(worst < 150, qPrintable(QStringLiteral("%1: the window stalled %2 ms")
+                                                 .arg(QLatin1String(c.name))
+                                                 .arg(worst)));
+#endif
             QVERIFY2(!v.parts().view->whole_pages().empty(), c.name);  // the first page shows
             QVERIFY2(v.parts().view->failed_pages().empty(), c.name);
             const std::int64_t engine = v.session()->engine()->process_id();
