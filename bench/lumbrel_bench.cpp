@@ -93,7 +93,7 @@ class SilentDialogs : public Dialogs {
         return std::nullopt;
     }
     std::optional<QString> save_file(QWidget*, const QString&, const QString&, const QString&,
-                                     const QString&, const QStringList&) override {
+                                     const QString&, const QStringList&, const QString&) override {
         return std::nullopt;
     }
     std::optional<QString> choose_folder(QWidget*, const QString&, const QString&) override {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollBar>
 
 #include "app/constants.h"
@@ -12,8 +13,11 @@
 #include "app/pdfviewer.h"
 #include "app/status_strip.h"
 #include "markup/markup_editor.h"
+#include "notices/recovery_bars.h"
 #include "output/document_output.h"
 #include "session/document_session.h"
+#include "session/document_watch.h"
+#include "session/journal_keeper.h"
 #include "view/document_area.h"
 #include "view/open_rules.h"
 #include "view/page_canvas.h"
@@ -25,6 +29,7 @@ namespace lumbrel {
 namespace {
 
 constexpr int FAILURE_BOX_DELAY_MS = 150;  // the empty state shows before the box
+constexpr int MAX_OFFERED_JOURNALS = 5;    // documents offered at a start without a file
 
 }  // namespace
 
@@ -43,6 +48,7 @@ void PdfViewer::prompt_open() {
 
 void PdfViewer::open_file(const QString& given_path) {
     if (!may_discard_changes(QStringLiteral("opening another file"))) return;
+    carried_marks_.reset();
     start_opening(
         DocumentOpening::start(expand_tilde(given_path, services_.home), services_.engine), 0);
 }
@@ -79,7 +85,7 @@ void PdfViewer::opened(OpeningResult result, int passwords_tried) {
     }
     EngineOpening& opened = result.opened;
     if (opened.document) {
-        show_document(p, std::move(*opened.document), result.password);
+        show_document(p, std::move(*opened.document), result.password, result.stamp);
         return;
     }
     if (opened.unsupported_protection) {
@@ -121,7 +127,8 @@ void PdfViewer::opened(OpeningResult result, int passwords_tried) {
 // document's own bytes. A damaged file is shown, composed, saved and
 // printed from QPDF's repaired rewrite, so that nothing downstream meets
 // the damage; the file itself stays as it is.
-void PdfViewer::show_document(const QString& p, OpenedDocument document, const QString& password) {
+void PdfViewer::show_document(const QString& p, OpenedDocument document, const QString& password,
+                              const FileStamp& stamp) {
     // Marks made on the old document while this one was opening are asked
     // about as well.
     if (changed_while_opening_ && !may_discard_changes(QStringLiteral("opening another file"))) {
@@ -130,8 +137,17 @@ void PdfViewer::show_document(const QString& p, OpenedDocument document, const Q
     }
     // The new session replaces the old one whole: the parts let go of the
     // old document first, then it goes with everything it held.
-    auto session = std::make_unique<DocumentSession>(p, std::move(document), password);
+    auto session = std::make_unique<DocumentSession>(p, std::move(document), password, stamp);
     DocumentSession* shown = session.get();
+    // A reload keeps the marks the user chose to keep: they move from the
+    // old document's journal to the new one's.
+    std::optional<std::vector<MarkupRecord>> carried = std::move(carried_marks_);
+    carried_marks_.reset();
+    if (carried && session_ && session_->journal() && shown->path() == reloading_)
+        session_->journal()->discard();
+    else
+        carried.reset();
+    watch_.reset();
     editor_->attach(&shown->markups());
     output_->set_session(shown);
     area_->set_session(nullptr);
@@ -160,6 +176,72 @@ void PdfViewer::show_document(const QString& p, OpenedDocument document, const Q
     }
     area_->set_session(shown);
     sync_buttons();
+    if (carried) shown->markups().restore(*carried);
+    shown->keep_journal(recovery_, *services_.timers, *services_.clock);
+    recovery_bars_->close_reload_offer();
+    watch_ = std::make_unique<DocumentWatch>(*shown, *services_.timers);
+    connect(watch_.get(), &DocumentWatch::changed_on_disk, this, &PdfViewer::offer_reload);
+    offer_kept_marks();
+}
+
+void PdfViewer::offer_reload() {
+    if (!session_) return;
+    recovery_bars_->offer_reload(
+        session_->file_name(), [this] { reload_changed_file(); }, [] {});
+}
+
+void PdfViewer::reload_changed_file() {
+    if (!session_ || opening_) return;
+    editor_->commit_note();
+    carried_marks_.reset();
+    if (session_->has_unsaved_marks()) {
+        if (session_->journal()) session_->journal()->flush();
+        const Dialogs::Answer answer = services_.dialogs->ask_yes_no_cancel(
+            window_, QString::fromLatin1(APP_NAME),
+            QStringLiteral("Reload %1 as the other program saved it?\n\n"
+                           "Yes  \u2014  reload it and keep your marks on it\n"
+                           "No   \u2014  reload it without your marks")
+                .arg(session_->file_name()));
+        if (answer == Dialogs::Answer::Cancel) return;
+        if (answer == Dialogs::Answer::Yes)
+            carried_marks_ = session_->markups().records();
+        else if (session_->journal())
+            session_->journal()->discard();
+    }
+    reloading_ = session_->path();
+    start_opening(DocumentOpening::start(reloading_, services_.engine), 0);
+}
+
+void PdfViewer::offer_kept_marks() {
+    recovery_bars_->close_restore_offer();
+    recovery_bars_->close_documents_offer();
+    const std::optional<JournalEntry> kept =
+        recovery_.newest_for(session_->path(), session_->journal()->file());
+    if (!kept) return;
+    const bool changed = kept->stamp.sha256 != session_->file_stamp().sha256;
+    QPointer<DocumentSession> session(session_.get());
+    const QString file = kept->file;
+    recovery_bars_->offer_restore(
+        *kept, changed,
+        [this, session, file, records = kept->records] {
+            if (!session) return;
+            editor_->commit_note();
+            session->markups().restore(records);
+            // The marks now live in this document's own journal.
+            session->journal()->flush();
+            recovery_.remove(file);
+            // Another journal of the same document is offered next.
+            offer_kept_marks();
+        },
+        [this, file] {
+            recovery_.remove(file);
+            if (session_) offer_kept_marks();
+        });
+}
+
+void PdfViewer::offer_kept_documents() {
+    recovery_bars_->offer_documents(recovery_.offered(MAX_OFFERED_JOURNALS),
+                                    [this](const QString& path) { open_file(path); });
 }
 
 void PdfViewer::failed_to_open(const QString& p, const QString& reason) {

@@ -16,8 +16,11 @@
 #include "markup/markup_editor.h"
 #include "notices/notice_bars.h"
 #include "notices/notice_settings.h"
+#include "notices/recovery_bars.h"
 #include "output/document_output.h"
 #include "session/document_session.h"
+#include "session/document_watch.h"
+#include "session/journal_keeper.h"
 #include "view/document_area.h"
 #include "view/open_rules.h"
 #include "view/page_canvas.h"
@@ -47,6 +50,7 @@ PdfViewer::PdfViewer(MainWindow* window, const ViewerServices& given,
     : window_(window),
       services_(given),
       settings_(given.settings_paths),
+      recovery_(recovery_dir_under(given.settings_paths.dir)),
       empty_headline_(QString::fromLatin1(EMPTY_HEADLINE)),
       empty_detail_(QString::fromLatin1(EMPTY_DETAIL)) {
     use_ui_font_stand_ins();
@@ -60,6 +64,11 @@ PdfViewer::PdfViewer(MainWindow* window, const ViewerServices& given,
             [this](bool* keep_open) { *keep_open = !on_close(); });
     connect(window_, &MainWindow::file_dropped, this,
             [this](const QString& file) { open_file(file); });
+    // Back at the window, the user sees whether its file was changed
+    // meanwhile, wherever the system did not tell.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive && watch_) watch_->check();
+    });
 
     if (path_to_open && !path_to_open->isEmpty()) {
         const QString wanted = expand_tilde(*path_to_open, services_.home);
@@ -67,6 +76,7 @@ PdfViewer::PdfViewer(MainWindow* window, const ViewerServices& given,
             started = DocumentOpening::start(wanted, services_.engine);
         start_opening(std::move(started), 0);
     } else {
+        offer_kept_documents();
         services_.timers->schedule(OPEN_PROMPT_DELAY_MS, [this] { prompt_open(); });
     }
 }
@@ -94,11 +104,13 @@ PdfViewer::~PdfViewer() {
     editor_->attach(nullptr);
     editor_.reset();
     notices_.reset();
+    recovery_bars_.reset();
     const std::vector<QPointer<QObject>> built(window_->children().cbegin(),
                                                window_->children().cend());
     for (const QPointer<QObject>& part : built) delete part.data();
     folders_.reset();
     output_.reset();
+    watch_.reset();
     session_.reset();
 }
 
@@ -114,6 +126,7 @@ ViewerParts PdfViewer::parts() const {
     parts.output = output_.get();
     parts.folders = folders_.get();
     parts.notices = notices_.get();
+    parts.recovery = recovery_bars_.get();
     parts.settings = const_cast<SettingsStore*>(&settings_);
     return parts;
 }
@@ -155,6 +168,11 @@ void PdfViewer::build_parts() {
     connect(output_.get(), &DocumentOutput::status, this, &PdfViewer::set_status);
     connect(output_.get(), &DocumentOutput::about_to_use_marks, editor_.get(),
             &MarkupEditor::commit_note);
+    // A copy, a move or a print may end the process: the marks are kept
+    // first, the note just stored with them.
+    connect(output_.get(), &DocumentOutput::about_to_use_marks, this, [this] {
+        if (session_ && session_->journal()) session_->journal()->flush();
+    });
     connect(output_.get(), &DocumentOutput::file_moved, this, [this] { update_title(); });
     connect(output_.get(), &DocumentOutput::printing_changed, this, [this] { sync_buttons(); });
 
@@ -180,6 +198,7 @@ void PdfViewer::build_parts() {
     connect(notices_.get(), &NoticeBars::held_status_message, this, &PdfViewer::set_status);
     connect(notices_.get(), &NoticeBars::folder_editor_wanted, folders_.get(),
             &FolderActions::edit);
+    recovery_bars_ = std::make_unique<RecoveryBars>(NoticePlace{window_, column_, area_});
 }
 
 void PdfViewer::apply_geometry() {
@@ -233,6 +252,8 @@ void PdfViewer::keep_window_state() {
 bool PdfViewer::may_discard_changes(const QString& doing) {
     editor_->commit_note();  // the note being typed is part of the changes
     if (!session_ || !session_->has_unsaved_marks()) return true;
+    // Kept before the question: the process may end while it waits.
+    if (session_->journal()) session_->journal()->flush();
     const Dialogs::SaveChoice choice = services_.dialogs->ask_save_changes(
         window_, QString::fromLatin1(APP_NAME),
         QStringLiteral("Save the changes to %1 before %2?\n\n"
@@ -240,6 +261,7 @@ bool PdfViewer::may_discard_changes(const QString& doing) {
             .arg(session_->file_name(), doing));
     switch (choice) {
         case Dialogs::SaveChoice::Discard:
+            if (session_->journal()) session_->journal()->discard();
             return true;
         case Dialogs::SaveChoice::Save:
             // A save that fails or is cancelled keeps the document on show.

@@ -17,6 +17,7 @@
 #include "app/services.h"
 #include "app/settings.h"
 #include "app/window_placement.h"
+#include "session/recovery_journal.h"
 #include "view/document_opening.h"
 
 class QVBoxLayout;
@@ -30,7 +31,9 @@ class FolderActions;
 class MainWindow;
 class MarkupEditor;
 class NoticeBars;
+class DocumentWatch;
 class PageView;
+class RecoveryBars;
 class StatusStrip;
 class Toolbar;
 
@@ -47,6 +50,7 @@ struct ViewerParts {
     DocumentOutput* output = nullptr;
     FolderActions* folders = nullptr;
     NoticeBars* notices = nullptr;
+    RecoveryBars* recovery = nullptr;
     SettingsStore* settings = nullptr;
 };
 
@@ -98,12 +102,21 @@ class PdfViewer : public QObject {
     // --- opening (app/opening.cpp) ---
     void start_opening(std::shared_ptr<DocumentOpening> opening, int passwords_tried);
     void opened(OpeningResult result, int passwords_tried);
-    void show_document(const QString& path, OpenedDocument document, const QString& password);
+    void show_document(const QString& path, OpenedDocument document, const QString& password,
+                       const FileStamp& stamp);
     void failed_to_open(const QString& path, const QString& reason);
     void show_empty_state(const QString& headline, const QString& detail);
     // Shows the window with the empty state behind it, if it is not shown
     // yet: a prompt asked during start-up then opens over the window.
     void show_window_for_prompt();
+    // The marks an earlier run kept of the document on show, and at a start
+    // without a file the documents that have such marks.
+    void offer_kept_marks();
+    void offer_kept_documents();
+    // Another program changed the file on show: the user may reload it,
+    // with or without their unsaved marks.
+    void offer_reload();
+    void reload_changed_file();
 
     MainWindow* window_;
     ViewerServices services_;
@@ -121,10 +134,16 @@ class PdfViewer : public QObject {
     std::unique_ptr<DocumentOutput> output_;
     std::unique_ptr<FolderActions> folders_;
     std::unique_ptr<NoticeBars> notices_;
+    std::unique_ptr<RecoveryBars> recovery_bars_;
+    RecoveryStore recovery_;  // the journals of unsaved marks
 
     // The document on show, and the file being opened to replace it.
     std::unique_ptr<DocumentSession> session_;
+    std::unique_ptr<DocumentWatch> watch_;  // of the session's file
     std::shared_ptr<DocumentOpening> opening_;
+    // Marks to carry onto the document being reloaded from `reloading_`.
+    std::optional<std::vector<MarkupRecord>> carried_marks_;
+    QString reloading_;
     bool changed_while_opening_ = false;  // the marks changed since the opening began
     std::optional<QPoint> pan_last_;      // pointer position of a pan in progress
     QString empty_headline_;

@@ -158,6 +158,16 @@ void MarkupModel::reset(std::vector<MarkupRecord> records) {
     history_.setClean();
 }
 
+void MarkupModel::restore(const std::vector<MarkupRecord>& records) {
+    editing_.reset();
+    edit_before_.reset();
+    selected_.reset();
+    records_.insert(records_.end(), records.begin(), records.end());
+    history_.clear();
+    history_.resetClean();  // unsaved until saved, whatever is undone
+    emit history_changed();
+}
+
 void MarkupModel::mark_saved() {
     history_.setClean();
 }

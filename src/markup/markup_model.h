@@ -57,6 +57,9 @@ class MarkupModel : public QObject {
     // Replaces the whole list, as opening a document does: no history, and
     // nothing counts as changed.
     void reset(std::vector<MarkupRecord> records = {});
+    // Adds `records` kept from an earlier run as unsaved changes: the
+    // history starts here, and the list counts as changed until saved.
+    void restore(const std::vector<MarkupRecord>& records);
     // The list as it stands is what the file now holds.
     void mark_saved();
     // Whether the list differs from what was last saved (or opened).

@@ -19,6 +19,7 @@
 #include "output/unique_path.h"
 #include "printing/printing.h"
 #include "session/document_session.h"
+#include "session/file_stamp.h"
 #include "view/open_rules.h"
 
 namespace lumbrel {
@@ -52,6 +53,19 @@ bool old_file_is_elsewhere(const QString& old_file, const QString& target,
     if (const std::optional<bool> differ = different_files(old_file, target)) return *differ;
     QFile file(old_file);
     return file.open(QIODevice::ReadOnly) && file.readAll() != written;
+}
+
+// Whether another program has written over the document's file since it
+// was read (or last written here): such a file is never replaced or
+// removed unasked.
+bool changed_by_another_program(const DocumentSession& session) {
+    return !session.file_stamp().empty() &&
+           compare_with_disk(session.path(), session.file_stamp()) == DiskState::Changed;
+}
+
+QString changed_file_text(const DocumentSession& session) {
+    return QStringLiteral("%1 was changed by another program since it was opened.")
+        .arg(session.file_name());
 }
 
 }  // namespace
@@ -125,6 +139,17 @@ std::optional<QByteArray> DocumentOutput::composed_pdf(OutputAction action, QStr
 bool DocumentOutput::write_copy(const QString& target) {
     QString error;
     bool marks_left_out = false;
+    // Writing over the document's own file: what another program wrote
+    // there since is never overwritten.
+    const bool over_own_file = session_ && same_file(target, session_->path());
+    if (over_own_file && changed_by_another_program(*session_)) {
+        services_.dialogs->error(
+            window_, QString::fromLatin1(APP_NAME),
+            QStringLiteral("Could not save.\n\n%1 It was not replaced: save your copy under "
+                           "another name.")
+                .arg(changed_file_text(*session_)));
+        return false;
+    }
     const std::optional<QByteArray> bytes =
         composed_pdf(OutputAction::Save, &error, &marks_left_out);
     if (!bytes || !write_file_atomically(target, *bytes, &error)) {
@@ -135,6 +160,7 @@ bool DocumentOutput::write_copy(const QString& target) {
     settings_.record()["last_save_dir"] =
         QDir::toNativeSeparators(QFileInfo(target).absolutePath()).toStdString();
     settings_.save();
+    if (over_own_file) session_->set_file_stamp(stamp_of(session_->path(), *bytes));
     // A copy written without the marks (after the warning) saved nothing
     // of them: closing must still ask.
     if (!marks_left_out) session_->markups().mark_saved();
@@ -147,10 +173,18 @@ bool DocumentOutput::save_as() {
     const QString name = session_->file_name();
     QString start = setting_text(settings_.record(), "last_save_dir");
     if (start.isEmpty()) start = session_->folder();
-    const std::optional<QString> target =
-        services_.dialogs->save_file(window_, QStringLiteral("Save a copy as\u2026"), start, name,
-                                     QStringLiteral("pdf"), {QStringLiteral("PDF files (*.pdf)")});
-    if (!target || !write_copy(*target)) return false;
+    const std::optional<QString> target = services_.dialogs->save_file(
+        window_, QStringLiteral("Save a copy as\u2026"), start, name, QStringLiteral("pdf"),
+        {QStringLiteral("PDF files (*.pdf)")}, session_->path());
+    if (!target) return false;
+    if (same_file(*target, session_->path()) &&
+        !services_.dialogs->ask_ok_cancel(
+            window_, QString::fromLatin1(APP_NAME),
+            QStringLiteral("Replace %1? The marks will be saved into it; you can still change "
+                           "them later in Corvantle Lumbrel.")
+                .arg(name)))
+        return false;
+    if (!write_copy(*target)) return false;
     emit status(QStringLiteral("Saved to %1")
                     .arg(QDir::toNativeSeparators(QFileInfo(*target).absolutePath())));
     return true;
@@ -205,9 +239,12 @@ bool DocumentOutput::file_into(const QString& dest_dir) {
     QString error;
     bool moved = false;
     bool marks_left_out = false;
+    if (changed_by_another_program(*session_)) return file_copy_into(target, dest_dir);
+    QByteArray written_bytes;
     if (has_marks(session_->markups().records())) {
         const std::optional<QByteArray> bytes =
             composed_pdf(OutputAction::Move, &error, &marks_left_out);
+        if (bytes) written_bytes = *bytes;
         // The moved file is the user's file: it keeps its permissions.
         moved = bytes &&
                 write_file_atomically(target, *bytes, &error, ReplaceOptions{to_fs_path(path), {}});
@@ -240,12 +277,44 @@ bool DocumentOutput::file_into(const QString& dest_dir) {
                                  QStringLiteral("Could not file the PDF.\n\n%1").arg(error));
         return false;
     }
+    std::optional<FileStamp> written;
+    if (has_marks(session_->markups().records())) written = stamp_of(target, written_bytes);
+    finish_filing(target, dest_dir, written, marks_left_out);
+    return true;
+}
+
+// The document's file was changed by another program: the copy the user
+// sees (marks burned in) is filed, and the file itself stays where it is.
+bool DocumentOutput::file_copy_into(const QString& target, const QString& dest_dir) {
+    QString error;
+    bool marks_left_out = false;
+    std::optional<QByteArray> bytes = session_->bytes();
+    if (has_marks(session_->markups().records()))
+        bytes = composed_pdf(OutputAction::Move, &error, &marks_left_out);
+    if (!bytes || !write_file_atomically(target, *bytes, &error,
+                                         ReplaceOptions{to_fs_path(session_->path()), {}})) {
+        services_.dialogs->error(window_, QString::fromLatin1(APP_NAME),
+                                 QStringLiteral("Could not file the PDF.\n\n%1").arg(error));
+        return false;
+    }
+    const QString old_place = QDir::toNativeSeparators(session_->folder());
+    services_.dialogs->warning(
+        window_, QString::fromLatin1(APP_NAME),
+        QStringLiteral("%1 It stays in %2, and your copy was filed to %3.")
+            .arg(changed_file_text(*session_), old_place,
+                 QDir::toNativeSeparators(QFileInfo(target).absolutePath())));
+    finish_filing(target, dest_dir, stamp_of(target, *bytes), marks_left_out);
+    return true;
+}
+
+void DocumentOutput::finish_filing(const QString& target, const QString& dest_dir,
+                                   const std::optional<FileStamp>& written, bool marks_left_out) {
     session_->moved_to(target);
+    if (written) session_->set_file_stamp(*written);
     settings_.record()["last_file_dir"] = QDir::toNativeSeparators(dest_dir).toStdString();
     settings_.save();
     if (!marks_left_out) session_->markups().mark_saved();  // the marks went with the file
     emit file_moved();
-    return true;
 }
 
 QString DocumentOutput::start_dir() const {

@@ -15,6 +15,7 @@
 
 #include "app/constants.h"
 #include "app/services.h"
+#include "session/file_stamp.h"
 
 class QWidget;
 
@@ -78,6 +79,11 @@ class DocumentOutput : public QObject {
 
   private:
     bool ready_to_file();
+    bool file_copy_into(const QString& target, const QString& dest_dir);
+    // The document's file is now `target`: `written` is what was written
+    // there, if the file is new.
+    void finish_filing(const QString& target, const QString& dest_dir,
+                       const std::optional<FileStamp>& written, bool marks_left_out);
     void print_done(const std::optional<QString>& failure);
 
     QWidget* window_;

@@ -29,11 +29,13 @@ class Dialogs {
 
     // A modal save-file dialog starting in `start_dir` with `initial_name`;
     // it adds `default_suffix` ("pdf") to a name without one and asks before
-    // an existing file is replaced. None when cancelled.
+    // an existing file is replaced, except `own_file`, which the caller asks
+    // about itself. None when cancelled.
     virtual std::optional<QString> save_file(QWidget* parent, const QString& title,
                                              const QString& start_dir, const QString& initial_name,
                                              const QString& default_suffix,
-                                             const QStringList& filters) = 0;
+                                             const QStringList& filters,
+                                             const QString& own_file = QString()) = 0;
 
     // A modal chooser of existing folders. None when cancelled.
     virtual std::optional<QString> choose_folder(QWidget* parent, const QString& title,

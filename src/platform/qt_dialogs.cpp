@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -45,14 +46,28 @@ std::optional<QString> QtDialogs::ask_password(QWidget* parent, const QString& t
 std::optional<QString> QtDialogs::save_file(QWidget* parent, const QString& title,
                                             const QString& start_dir, const QString& initial_name,
                                             const QString& default_suffix,
-                                            const QStringList& filters) {
+                                            const QStringList& filters, const QString& own_file) {
     QFileDialog dialog(parent, title, start_dir, filters.join(QStringLiteral(";;")));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(default_suffix);
     dialog.selectFile(QDir(start_dir).filePath(initial_name));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().first();
+    // The caller asks its own question before `own_file` is replaced; any
+    // other file there is asked about here, as the dialog would.
+    if (!own_file.isEmpty()) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const QString chosen = dialog.selectedFiles().first();
+        if (own_file.isEmpty() || !QFileInfo::exists(chosen) ||
+            QFileInfo(chosen).canonicalFilePath() == QFileInfo(own_file).canonicalFilePath())
+            return chosen;
+        const auto answer =
+            QMessageBox::question(parent, title,
+                                  QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                      .arg(QFileInfo(chosen).fileName()));
+        if (answer == QMessageBox::Yes) return chosen;
+    }
 }
 
 std::optional<QString> QtDialogs::choose_folder(QWidget* parent, const QString& title,

@@ -23,8 +23,8 @@ class QtDialogs : public Dialogs {
                                         const QString& message) override;
     std::optional<QString> save_file(QWidget* parent, const QString& title,
                                      const QString& start_dir, const QString& initial_name,
-                                     const QString& default_suffix,
-                                     const QStringList& filters) override;
+                                     const QString& default_suffix, const QStringList& filters,
+                                     const QString& own_file) override;
     std::optional<QString> choose_folder(QWidget* parent, const QString& title,
                                          const QString& start_dir) override;
     std::optional<QColor> choose_colour(QWidget* parent, const QString& title,

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/engine_document.h"
+#include "session/journal_keeper.h"
 #include "view/document_links.h"
 #include "view/open_rules.h"
 
@@ -20,7 +21,7 @@ QString resolved(const QString& path) {
 }  // namespace
 
 DocumentSession::DocumentSession(const QString& path, OpenedDocument document,
-                                 const QString& password, QObject* parent)
+                                 const QString& password, const FileStamp& stamp, QObject* parent)
     : QObject(parent),
       path_(resolved(path)),
       bytes_(std::move(document.bytes)),
@@ -30,11 +31,13 @@ DocumentSession::DocumentSession(const QString& path, OpenedDocument document,
       damaged_(document.damaged),
       engine_(std::move(document.engine)),
       sizes_(std::make_shared<std::vector<QSizeF>>(std::move(document.sizes))),
-      links_(new DocumentLinks(this)) {}
+      links_(new DocumentLinks(this)),
+      stamp_(stamp) {}
 
 // The engine process ends with the session, even while the render worker or
 // a search still holds the document for a moment.
 DocumentSession::~DocumentSession() {
+    journal_.reset();
     if (engine_) engine_->close();
 }
 
@@ -48,6 +51,12 @@ QString DocumentSession::folder() const {
 
 void DocumentSession::moved_to(const QString& path) {
     path_ = resolved(path);
+    emit file_moved();
+}
+
+void DocumentSession::keep_journal(const RecoveryStore& store, TimerQueue& timers,
+                                   const Clock& clock) {
+    journal_ = std::make_unique<JournalKeeper>(*this, store, timers, clock);
 }
 
 bool DocumentSession::has_unsaved_marks() const {

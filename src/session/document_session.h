@@ -17,21 +17,26 @@
 #include "engine/engine_document.h"
 #include "find/find_results.h"
 #include "markup/markup_model.h"
+#include "session/file_stamp.h"
 #include "view/navigation.h"
 
 namespace lumbrel {
 
+class Clock;
 class DocumentLinks;
+class JournalKeeper;
 class PageView;
+class RecoveryStore;
+class TimerQueue;
 
 class DocumentSession : public QObject {
     Q_OBJECT
   public:
     // `path` is the file as the user named it; the session keeps its
     // canonical form (or the absolute one for a file that cannot be
-    // resolved).
+    // resolved). `stamp` tells what was read from the file.
     DocumentSession(const QString& path, OpenedDocument document, const QString& password,
-                    QObject* parent = nullptr);
+                    const FileStamp& stamp = {}, QObject* parent = nullptr);
     ~DocumentSession() override;
     DocumentSession(const DocumentSession&) = delete;
     DocumentSession& operator=(const DocumentSession&) = delete;
@@ -42,6 +47,10 @@ class DocumentSession : public QObject {
     // The file was moved (or written anew) at `path`: it is the document's
     // file from now on.
     void moved_to(const QString& path);
+    // What was read from the file, or last written to it by this program:
+    // the file on disk differs from it once another program changes it.
+    const FileStamp& file_stamp() const { return stamp_; }
+    void set_file_stamp(const FileStamp& stamp) { stamp_ = stamp; }
 
     // The document's own bytes (QPDF's repair of them for a damaged file):
     // copies and moves are composed from these.
@@ -78,6 +87,12 @@ class DocumentSession : public QObject {
     const DocumentLinks& links() const { return *links_; }
     void read_links_once_drawn(const PageView* view);
 
+    // Keeps the unsaved marks in a recovery journal in `store` from now on,
+    // for as long as the session lasts.
+    void keep_journal(const RecoveryStore& store, TimerQueue& timers, const Clock& clock);
+    // None until keep_journal.
+    JournalKeeper* journal() const { return journal_.get(); }
+
     // What the find bar found in this document.
     FindResults& find_results() { return find_; }
 
@@ -85,6 +100,10 @@ class DocumentSession : public QObject {
     // and the point of it at the view's top edge.
     const Destination& place() const { return place_; }
     void set_place(const Destination& place) { place_ = place; }
+
+  signals:
+    // moved_to named another file.
+    void file_moved();
 
   private:
     QString path_;
@@ -99,6 +118,9 @@ class DocumentSession : public QObject {
     DocumentLinks* links_;  // a child of the session
     FindResults find_;
     Destination place_;
+    FileStamp stamp_;
+    // Last, so that it goes first: it may write the marks as it goes.
+    std::unique_ptr<JournalKeeper> journal_;
 };
 
 }  // namespace lumbrel

@@ -65,6 +65,7 @@ std::shared_ptr<DocumentOpening> DocumentOpening::launch(
         auto engine = std::make_shared<EngineDocument>(launcher);
         if (read_first) job.read_error = read_into(job.path, &job.bytes);
         if (job.read_error.isEmpty()) {
+            job.stamp = stamp_of(job.path, job.bytes);
             job.opened = EngineDocument::open(std::move(engine), job.bytes, job.password);
         } else {
             engine->close();

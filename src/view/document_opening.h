@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "engine/engine_document.h"
+#include "session/file_stamp.h"
 
 class QThread;
 
@@ -23,6 +24,7 @@ namespace lumbrel {
 struct OpeningResult {
     QString path;      // as given to start()
     QByteArray bytes;  // what was read from the file
+    FileStamp stamp;   // and its size, time and hash
     QString password;  // the password it was opened with; empty for none
     // Why the file could not be read, in the user's words; empty when it
     // was. Nothing was opened then.

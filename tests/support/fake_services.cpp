@@ -28,12 +28,10 @@ std::optional<QString> ScriptedDialogs::ask_password(QWidget*, const QString& ti
     return answer;
 }
 
-std::optional<QString> ScriptedDialogs::save_file(QWidget*, const QString& title,
-                                                  const QString& start_dir,
-                                                  const QString& initial_name,
-                                                  const QString& default_suffix,
-                                                  const QStringList& filters) {
-    save_requests.push_back({title, start_dir, initial_name, default_suffix, filters});
+std::optional<QString> ScriptedDialogs::save_file(
+    QWidget*, const QString& title, const QString& start_dir, const QString& initial_name,
+    const QString& default_suffix, const QStringList& filters, const QString& own_file) {
+    save_requests.push_back({title, start_dir, initial_name, default_suffix, filters, own_file});
     return next(save_answers);
 }
 

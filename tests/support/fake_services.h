@@ -40,6 +40,7 @@ class ScriptedDialogs : public Dialogs {
         QString initial_name;
         QString default_suffix;
         QStringList filters;
+        QString own_file;
     };
     struct Request {  // folder choosers, colour choosers and questions
         QString title;
@@ -72,7 +73,7 @@ class ScriptedDialogs : public Dialogs {
                                         const QString& message) override;
     std::optional<QString> save_file(QWidget*, const QString& title, const QString& start_dir,
                                      const QString& initial_name, const QString& default_suffix,
-                                     const QStringList& filters) override;
+                                     const QStringList& filters, const QString& own_file) override;
     std::optional<QString> choose_folder(QWidget*, const QString& title,
                                          const QString& start_dir) override;
     std::optional<QColor> choose_colour(QWidget*, const QString& title,

@@ -66,7 +66,10 @@ class HostileFilesTest : public QObject {
              },
              true},
             {"200,000 outline items", [] { return fixtures::long_outline(200000); }, true},
+#ifndef LUMBREL_SANITIZED
+            // Minutes under the sanitizers; the plain build times it.
             {"a million page tree entries", [] { return fixtures::repeated_kids(1000000); }, false},
+#endif
         };
         for (const auto& c : cases) {
             ViewerHarness h;

@@ -164,9 +164,15 @@ class SavingTest : public QObject {
         QCOMPARE(h.viewer->parts().status_strip->status()->text(), QString());
         QVERIFY(!settings_file(h.env).contains("last_save_dir"));
         QVERIFY(QFileInfo(blocked).isDir());
-        // Saving over the open document's own file replaces it whole.
+        // Saving over the open document's own file asks, then replaces it
+        // whole.
         h.env.dialogs.save_answers.push_back(pdf);
+        h.env.dialogs.ok_cancel_answers.push_back(true);
         h.viewer->parts().output->save_as();
+        QCOMPARE(h.env.dialogs.save_requests.back().own_file, QFileInfo(pdf).canonicalFilePath());
+        QCOMPARE(h.env.dialogs.questions.back().detail,
+                 QStringLiteral("Replace report.pdf? The marks will be saved into it; you can "
+                                "still change them later in Corvantle Lumbrel."));
         QVERIFY(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
                     .contains(QStringLiteral("hello")));
         QCOMPARE(h.viewer->session()->bytes(), fixtures::make_pages(1));
@@ -179,8 +185,6 @@ class SavingTest : public QObject {
         const QString dest = QDir(h.env.home()).filePath(QStringLiteral("Filed"));
         QDir().mkpath(dest);
         h.start(pdf);
-        // Changed on disk since it was opened: the file itself moves.
-        fixtures::write_file(pdf, fixtures::make_pages(2));
         const QByteArray on_disk = read_all(pdf);
         h.env.dialogs.folder_answers.push_back(dest);
         h.viewer->parts().output->file_it();

@@ -1,0 +1,6 @@
+list(APPEND LUMBREL_CORE_SOURCES
+  src/session/file_stamp.h
+  src/session/file_stamp.cpp
+  src/session/recovery_journal.h
+  src/session/recovery_journal.cpp
+)
