@@ -176,7 +176,10 @@ void PdfViewer::show_document(const QString& p, OpenedDocument document, const Q
     }
     area_->set_session(shown);
     sync_buttons();
-    if (carried) shown->markups().restore(*carried);
+    if (carried) {
+        shown->markups().restore(*carried);
+        editor_->redraw();
+    }
     shown->keep_journal(recovery_, *services_.timers, *services_.clock);
     recovery_bars_->close_reload_offer();
     watch_ = std::make_unique<DocumentWatch>(*shown, *services_.timers);
@@ -227,6 +230,7 @@ void PdfViewer::offer_kept_marks() {
             if (!session) return;
             editor_->commit_note();
             session->markups().restore(records);
+            editor_->redraw();
             // The marks now live in this document's own journal.
             session->journal()->flush();
             recovery_.remove(file);

@@ -163,6 +163,7 @@ class KeptWorkTest : public QObject {
         QCoreApplication::processEvents();
         MarkupModel& marks = h.viewer->session()->markups();
         QCOMPARE(marks.records(), kept);
+        QVERIFY(h.canvas_texts().contains(QStringLiteral("second")));
         QVERIFY(h.viewer->session()->has_unsaved_marks());
         QVERIFY(!marks.can_undo());  // the history starts here
         QVERIFY(h.window->windowTitle().startsWith(QStringLiteral("\u2022 ")));
@@ -279,6 +280,7 @@ class KeptWorkTest : public QObject {
         const QString pdf = h.env.put_file(QStringLiteral("doc.pdf"), fixtures::make_pages(1));
         h.start(pdf);
         h.viewer->session()->markups().add(note(QStringLiteral("mine")), QStringLiteral("Add"));
+        h.viewer->parts().editor->redraw();
         fixtures::write_file(pdf, fixtures::make_pages(3));
         // The system tells of the change; a moment later it is looked at.
         QElapsedTimer waited;
@@ -297,6 +299,8 @@ class KeptWorkTest : public QObject {
         const bool reloaded = Dialogs::Answer(answer) != Dialogs::Answer::Cancel;
         QCOMPARE(h.viewer->session()->page_count(), reloaded ? 3 : 1);
         QCOMPARE(int(h.viewer->session()->markups().size()), marks_after);
+        QVERIFY(wait_for_renders(*h.viewer));
+        QCOMPARE(h.canvas_texts().contains(QStringLiteral("mine")), marks_after > 0);
         QCOMPARE(h.viewer->session()->has_unsaved_marks(), marks_after > 0);
         // One journal at most: the marks are kept once.
         h.env.timers.advance(JOURNAL_DELAY_MS);
