@@ -205,7 +205,9 @@ bool DocumentOutput::file_into(const QString& dest_dir) {
     QString error;
     bool moved = false;
     bool marks_left_out = false;
-    if (has_marks(session_->markups().records())) {
+    // Marks taken back from the file are no longer in the bytes the window
+    // keeps: the file is written anew even when the user deleted them all.
+    if (has_marks(session_->markups().records()) || session_->took_back_marks()) {
         const std::optional<QByteArray> bytes =
             composed_pdf(OutputAction::Move, &error, &marks_left_out);
         // The moved file is the user's file: it keeps its permissions.

@@ -65,7 +65,9 @@ std::shared_ptr<DocumentOpening> DocumentOpening::launch(
         auto engine = std::make_shared<EngineDocument>(launcher);
         if (read_first) job.read_error = read_into(job.path, &job.bytes);
         if (job.read_error.isEmpty()) {
-            job.opened = EngineDocument::open(std::move(engine), job.bytes, job.password);
+            // The marks this program burned into a copy come back to edit.
+            job.opened = EngineDocument::open(std::move(engine), job.bytes, job.password,
+                                              MarkTaking::TakeBack);
         } else {
             engine->close();
         }
