@@ -25,12 +25,14 @@ constexpr int ENTRY_VERSION = 1;
 // What one document's entries may make the program read: the records'
 // JSON of all pages together, and the page content hashed to check them.
 // An entry past either is not read, and its marks stay burned in.
+// Opening has the engine's time limit: what is read here must leave most
+// of it to the rest.
 constexpr std::size_t MAX_JSON_BYTES = 32u * 1024 * 1024;
-constexpr std::size_t MAX_HASHED_BYTES = 1024u * 1024 * 1024;
+constexpr std::size_t MAX_HASHED_BYTES = 256u * 1024 * 1024;
+// The content streams looked through, of all pages together.
+constexpr std::size_t MAX_CONTENT_STREAMS = 100000;
 // The mark invocation and the wrapping streams are a few dozen bytes.
 constexpr std::size_t MAX_SMALL_STREAM_BYTES = 4096;
-// More content streams than this on one page are not looked through.
-constexpr int MAX_CONTENT_STREAMS = 100000;
 
 // The decoded bytes went past what the caller allowed.
 class TooLarge : public std::exception {};
@@ -81,15 +83,19 @@ std::optional<std::string> small_data(QPDFObjectHandle stream, std::size_t cap) 
 }
 
 // The page's content streams, in order; none when /Contents is anything
-// but a stream or an array of streams.
-std::optional<std::vector<QPDFObjectHandle>> content_streams(QPDFObjectHandle page_dict) {
+// but a stream or an array of streams, or holds more than `*left` allows.
+std::optional<std::vector<QPDFObjectHandle>> content_streams(QPDFObjectHandle page_dict,
+                                                             std::size_t* left) {
     QPDFObjectHandle contents = page_dict.getKey("/Contents");
     std::vector<QPDFObjectHandle> streams;
     if (contents.isStream()) {
         streams.push_back(contents);
         return streams;
     }
-    if (!contents.isArray() || contents.getArrayNItems() > MAX_CONTENT_STREAMS) return std::nullopt;
+    if (!contents.isArray()) return std::nullopt;
+    const int count = contents.getArrayNItems();
+    if (count < 0 || static_cast<std::size_t>(count) > *left) return std::nullopt;
+    *left -= static_cast<std::size_t>(count);
     for (QPDFObjectHandle item : contents.aitems()) {
         if (!item.isStream()) return std::nullopt;
         streams.push_back(item);
@@ -162,6 +168,7 @@ bool is_wrap_end(const std::string& text) {
 struct Budget {
     std::size_t json_bytes = MAX_JSON_BYTES;
     std::size_t hashed_bytes = MAX_HASHED_BYTES;
+    std::size_t content_streams = MAX_CONTENT_STREAMS;
     std::size_t records = MAX_STORED_RECORDS;
 };
 
@@ -181,27 +188,18 @@ std::optional<std::vector<MarkupRecord>> take_back_page(QPDFPageObjectHelper& pa
         return std::nullopt;
     const std::string form = form_name.getName();
 
-    // The records.
-    const std::optional<std::string> json = small_data(own.getKey("/Marks"), budget->json_bytes);
-    if (!json) return std::nullopt;
-    budget->json_bytes -= json->size();
-    std::optional<std::vector<MarkupRecord>> records = records_from_json_text(
-        QByteArray::fromRawData(json->data(), static_cast<qsizetype>(json->size())));
-    if (!records || records->size() > budget->records) return std::nullopt;
-    budget->records -= records->size();
-
     // The page as the marks were drawn for it: the same shape, the marks'
     // form invoked by the last content stream, the content before it
     // unchanged.
     QPDFObjectHandle page_dict = page.getObjectHandle();
     const std::optional<MarkPlacement> placement = mark_placement(page);
-    std::optional<std::vector<QPDFObjectHandle>> streams = content_streams(page_dict);
+    std::optional<std::vector<QPDFObjectHandle>> streams =
+        content_streams(page_dict, &budget->content_streams);
     if (!placement || !streams || streams->size() < 2) return std::nullopt;
     const std::optional<std::string> invocation =
         small_data(streams->back(), MAX_SMALL_STREAM_BYTES);
     if (!invocation || *invocation != mark_invocation(*placement, form)) return std::nullopt;
     streams->pop_back();
-    if (content_hash(*streams, &budget->hashed_bytes) != hash.getUTF8Value()) return std::nullopt;
 
     QPDFObjectHandle resources = page.getAttribute("/Resources", false);
     if (!resources.isDictionary()) return std::nullopt;
@@ -210,6 +208,17 @@ std::optional<std::vector<MarkupRecord>> take_back_page(QPDFPageObjectHelper& pa
     QPDFObjectHandle drawing = xobjects.getKey(form);
     if (!drawing.isStream() || !drawing.getDict().getKey("/Subtype").isNameAndEquals("/Form"))
         return std::nullopt;
+
+    if (content_hash(*streams, &budget->hashed_bytes) != hash.getUTF8Value()) return std::nullopt;
+
+    // The records, read last: the dearest part.
+    const std::optional<std::string> json = small_data(own.getKey("/Marks"), budget->json_bytes);
+    if (!json) return std::nullopt;
+    budget->json_bytes -= json->size();
+    std::optional<std::vector<MarkupRecord>> records = records_from_json_text(
+        QByteArray::fromRawData(json->data(), static_cast<qsizetype>(json->size())));
+    if (!records || records->size() > budget->records) return std::nullopt;
+    budget->records -= records->size();
 
     // Sound: the marks' piece goes, on copies of what another page may
     // share.
@@ -238,7 +247,8 @@ void record_page_marks(QPDF& doc, QPDFPageObjectHelper& page,
     QPDFObjectHandle page_dict = page.getObjectHandle();
     drop_entry(page_dict);
     try {
-        std::optional<std::vector<QPDFObjectHandle>> streams = content_streams(page_dict);
+        std::size_t most = MAX_CONTENT_STREAMS;
+        std::optional<std::vector<QPDFObjectHandle>> streams = content_streams(page_dict, &most);
         if (!streams || streams->size() < 2) return;
         streams->pop_back();  // the marks
         std::size_t left = MAX_HASHED_BYTES;
