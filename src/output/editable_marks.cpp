@@ -211,7 +211,7 @@ std::optional<std::vector<MarkupRecord>> take_back_page(QPDFPageObjectHelper& pa
 
     if (content_hash(*streams, &budget->hashed_bytes) != hash.getUTF8Value()) return std::nullopt;
 
-    // The records, read last: the dearest part.
+    // The records, read last: they cost the most to read.
     const std::optional<std::string> json = small_data(own.getKey("/Marks"), budget->json_bytes);
     if (!json) return std::nullopt;
     budget->json_bytes -= json->size();
