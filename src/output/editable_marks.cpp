@@ -281,6 +281,10 @@ void record_page_marks(QPDF& doc, QPDFPageObjectHelper& page,
 }
 
 TakenMarks take_back_marks(const QByteArray& data, const QString& password) {
+    // Most documents never had the program's marks: their page dictionaries
+    // name no /PieceInfo where they can be seen, and no object stream hides
+    // any. They are not read again.
+    if (!data.contains("/PieceInfo") && !data.contains("/ObjStm")) return TakenMarks();
     int entries = 0;
     try {
         QPDF pdf;

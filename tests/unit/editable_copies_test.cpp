@@ -155,6 +155,21 @@ QByteArray changed(const QByteArray& pdf, const std::function<void(QPDF&)>& chan
                       static_cast<qsizetype>(buffer->getSize()));
 }
 
+// The document written anew by QPDF with its objects packed into object
+// streams, its page dictionaries among them.
+QByteArray packed(const QByteArray& pdf) {
+    QPDF doc;
+    doc.setSuppressWarnings(true);
+    doc.processMemoryFile("copy", pdf.constData(), static_cast<size_t>(pdf.size()));
+    QPDFWriter writer(doc);
+    writer.setOutputMemory();
+    writer.setObjectStreamMode(qpdf_o_generate);
+    writer.write();
+    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
+                      static_cast<qsizetype>(buffer->getSize()));
+}
+
 QPDFObjectHandle page_dict(QPDF& doc, int page) {
     return QPDFPageDocumentHelper(doc)
         .getAllPages()
@@ -453,6 +468,13 @@ INSTANTIATE_TEST_SUITE_P(
                        return qpdf_pages({{three_page_copy(), QStringLiteral("3,1,2")}});
                    },
                    {{2}, {0}, {1}}},
+        ChangeCase{"written_anew_with_object_streams",
+                   [] {
+                       const QByteArray copy = packed(three_page_copy());
+                       EXPECT_FALSE(copy.contains("/PieceInfo"));
+                       return copy;
+                   },
+                   {{0}, {1}, {2}}},
         ChangeCase{"one_page_content_replaced",
                    [] {
                        return changed(three_page_copy(), [](QPDF& doc) {
