@@ -165,6 +165,7 @@ void PdfViewer::show_document(const QString& p, OpenedDocument document, const Q
         set_status(QString::fromLatin1(DAMAGED_NOTICE));
     else
         set_status(QString());
+    show_fixed_marks_notice(*shown);
     view_->canvas()->viewport()->setCursor(Qt::ArrowCursor);
     if (shown->page_count() == 0) {
         // The document is open (its title, saving and moving stay
@@ -246,6 +247,14 @@ void PdfViewer::offer_kept_marks() {
 void PdfViewer::offer_kept_documents() {
     recovery_bars_->offer_documents(recovery_.offered(MAX_OFFERED_JOURNALS),
                                     [this](const QString& path) { open_file(path); });
+}
+
+// Marks this program burned into a copy come back to edit, unless another
+// program changed their page since: those stay burned in, and the user is
+// told why they cannot be picked up.
+void PdfViewer::show_fixed_marks_notice(const DocumentSession& shown) {
+    const int pages = shown.pages_with_fixed_marks();
+    if (pages > 0) set_status(fixed_marks_notice(pages), 0);
 }
 
 void PdfViewer::failed_to_open(const QString& p, const QString& reason) {

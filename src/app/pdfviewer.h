@@ -104,6 +104,7 @@ class PdfViewer : public QObject {
     void opened(OpeningResult result, int passwords_tried);
     void show_document(const QString& path, OpenedDocument document, const QString& password,
                        const FileStamp& stamp);
+    void show_fixed_marks_notice(const DocumentSession& shown);
     void failed_to_open(const QString& path, const QString& reason);
     void show_empty_state(const QString& headline, const QString& detail);
     // Shows the window with the empty state behind it, if it is not shown

@@ -225,7 +225,7 @@ std::optional<Answer> EngineDocument::call(Request request, Turn turn) const {
 }
 
 EngineOpening EngineDocument::open(std::shared_ptr<EngineDocument> self, const QByteArray& bytes,
-                                   const QString& password) {
+                                   const QString& password, MarkTaking marks) {
     EngineOpening result;
     std::lock_guard<std::timed_mutex> turn(self->turn_);
     if (!self->ensure_running()) {
@@ -247,6 +247,7 @@ EngineOpening EngineDocument::open(std::shared_ptr<EngineDocument> self, const Q
     request.memory_name = QString::fromStdString(given->name());
     request.byte_count = static_cast<quint64>(bytes.size());
     request.password = password;
+    request.take_back_marks = marks == MarkTaking::TakeBack;
     const std::optional<Answer> answer = self->exchange(request, self->limit_ms_);
     if (!answer || !answer->ok) {
         result.engine_failed = true;
@@ -270,16 +271,15 @@ EngineOpening EngineDocument::open(std::shared_ptr<EngineDocument> self, const Q
     }
     OpenedDocument document;
     document.bytes = bytes;
-    if (o.repaired) {
-        const std::unique_ptr<SharedMemory> repaired = SharedMemory::take(
-            o.repaired_memory_name.toStdString(), static_cast<std::size_t>(o.repaired_byte_count));
-        if (!repaired) {
+    document.repaired = o.repaired;
+    if (!o.document_memory_name.isEmpty()) {
+        const std::unique_ptr<SharedMemory> own = SharedMemory::take(
+            o.document_memory_name.toStdString(), static_cast<std::size_t>(o.document_byte_count));
+        if (!own) {
             result.engine_failed = true;
             return result;
         }
-        document.bytes =
-            QByteArray(repaired->data(), static_cast<qsizetype>(o.repaired_byte_count));
-        document.repaired = true;
+        document.bytes = QByteArray(own->data(), static_cast<qsizetype>(o.document_byte_count));
     }
     document.shown_bytes = document.bytes;
     if (!o.shown_memory_name.isEmpty()) {
@@ -295,6 +295,8 @@ EngineOpening EngineDocument::open(std::shared_ptr<EngineDocument> self, const Q
     document.damaged = o.damaged;
     document.sizes = o.sizes;
     document.has_form_fields = o.has_form_fields;
+    document.editable_marks = o.editable_marks;
+    document.pages_with_fixed_marks = o.pages_with_fixed_marks;
     self->bytes_ = document.bytes;
     self->password_ = password;
     self->has_document_ = true;

@@ -30,6 +30,7 @@
 #include "engine/protocol.h"
 #include "find/page_text.h"
 #include "output/composer.h"
+#include "view/checked_open.h"
 #include "view/navigation.h"
 #include "view/page_renderer.h"
 
@@ -61,6 +62,13 @@ struct OpenedDocument {
     bool damaged = false;
     std::vector<QSizeF> sizes;  // every page's size in points, as shown
     bool has_form_fields = false;
+    // Opened with MarkTaking::TakeBack: the marks this program burned into
+    // the document when it wrote it, taken out of `bytes` and `shown_bytes`
+    // and back as records to edit, each on the page it is on now; and the
+    // count of pages whose marks stay burned in, as another program
+    // changed the page since or their record cannot be read.
+    std::vector<MarkupRecord> editable_marks;
+    int pages_with_fixed_marks = 0;
 };
 
 // What an opening found.
@@ -86,11 +94,11 @@ class EngineDocument final : public PageRenderer, public PageText {
     EngineDocument& operator=(const EngineDocument&) = delete;
 
     // Opens `bytes` with `password` (empty for none). Once opened, the
-    // document is this object's for good; `bytes` (or the repair) is what a
-    // new process is given after one has ended. `self` is this object, for
-    // the result to hold.
+    // document is this object's for good; `bytes` (or the repair, or the
+    // bytes with the marks taken back) is what a new process is given
+    // after one has ended. `self` is this object, for the result to hold.
     static EngineOpening open(std::shared_ptr<EngineDocument> self, const QByteArray& bytes,
-                              const QString& password);
+                              const QString& password, MarkTaking marks = MarkTaking::Leave);
 
     // One drawing at a time: drawing_unwanted() ends the one under way.
     QImage render_part(int page, QSize page_pixels, QRect part) const override;

@@ -103,7 +103,9 @@ Answer EngineServer::open(const Request& request) {
     const QByteArray bytes(given->data(), static_cast<qsizetype>(request.byte_count));
     // Here, under the window's time limit and memory cap, the engine may
     // try what QPDF refuses.
-    CheckedOpen opened = open_checked(bytes, request.password, EngineFallback::Allow);
+    CheckedOpen opened =
+        open_checked(bytes, request.password, EngineFallback::Allow,
+                     request.take_back_marks ? MarkTaking::TakeBack : MarkTaking::Leave);
     answer.ok = true;
     OpenAnswer& o = answer.open;
     if (opened.document) {
@@ -112,15 +114,17 @@ Answer EngineServer::open(const Request& request) {
         o.damaged = opened.document->damaged;
         o.sizes = opened.document->sizes;
         o.has_form_fields = opened.document->has_form_fields;
-        if (o.repaired) {
-            const QByteArray& repaired = opened.document->bytes;
-            handed_out_ = hand_out(repaired.constData(), static_cast<std::size_t>(repaired.size()));
+        o.editable_marks = std::move(opened.document->editable_marks);
+        o.pages_with_fixed_marks = opened.document->pages_with_fixed_marks;
+        const QByteArray& own = opened.document->bytes;
+        if (own != bytes) {
+            handed_out_ = hand_out(own.constData(), static_cast<std::size_t>(own.size()));
             if (!handed_out_) {
                 answer.ok = false;
                 return answer;
             }
-            o.repaired_memory_name = QString::fromStdString(handed_out_->name());
-            o.repaired_byte_count = static_cast<quint64>(repaired.size());
+            o.document_memory_name = QString::fromStdString(handed_out_->name());
+            o.document_byte_count = static_cast<quint64>(own.size());
         }
         const QByteArray& shown = opened.document->engine->bytes();
         if (shown != opened.document->bytes) {

@@ -112,6 +112,18 @@ bool read_record(QDataStream& in, MarkupRecord* r) {
     return read_list(in, &r->points);
 }
 
+// A list of records no longer than the bytes left could hold.
+bool read_records(QDataStream& in, std::vector<MarkupRecord>* records) {
+    quint32 count = 0;
+    in >> count;
+    if (in.status() != QDataStream::Ok) return false;
+    if (count > static_cast<quint64>(in.device()->bytesAvailable())) return false;
+    records->resize(count);
+    for (MarkupRecord& record : *records)
+        if (!read_record(in, &record)) return false;
+    return in.status() == QDataStream::Ok;
+}
+
 void write_families(QDataStream& out, const std::vector<TrueTypeFamily>& families) {
     out << static_cast<quint32>(families.size());
     for (const TrueTypeFamily& f : families) {
@@ -179,7 +191,7 @@ QByteArray frame_request(const Request& r) {
     out << static_cast<quint8>(r.op) << r.id;
     switch (r.op) {
         case Op::Open:
-            out << r.memory_name << r.byte_count << r.password;
+            out << r.memory_name << r.byte_count << r.password << r.take_back_marks;
             break;
         case Op::Render:
             out << r.page << r.page_pixels << r.part;
@@ -219,7 +231,7 @@ std::optional<Request> read_request(const QByteArray& body) {
     r.op = static_cast<Op>(op);
     switch (r.op) {
         case Op::Open:
-            in >> r.memory_name >> r.byte_count >> r.password;
+            in >> r.memory_name >> r.byte_count >> r.password >> r.take_back_marks;
             break;
         case Op::Render:
             in >> r.page >> r.page_pixels >> r.part;
@@ -239,12 +251,7 @@ std::optional<Request> read_request(const QByteArray& body) {
             break;
         case Op::Compose: {
             in >> r.memory_name >> r.byte_count >> r.password;
-            quint32 count = 0;
-            in >> count;
-            if (count > static_cast<quint64>(in.device()->bytesAvailable())) return std::nullopt;
-            r.records.resize(count);
-            for (MarkupRecord& record : r.records)
-                if (!read_record(in, &record)) return std::nullopt;
+            if (!read_records(in, &r.records)) return std::nullopt;
             if (!read_families(in, &r.windows_families) || !read_families(in, &r.fallback_families))
                 return std::nullopt;
             break;
@@ -263,9 +270,12 @@ QByteArray frame_answer(const Op op, const Answer& a) {
         case Op::Open: {
             const OpenAnswer& o = a.open;
             out << static_cast<quint8>(o.outcome) << o.size_problem << o.repaired << o.damaged
-                << o.repaired_memory_name << o.repaired_byte_count << o.shown_memory_name
+                << o.document_memory_name << o.document_byte_count << o.shown_memory_name
                 << o.shown_byte_count << o.has_form_fields;
             write_list(out, o.sizes);
+            out << static_cast<quint32>(o.editable_marks.size());
+            for (const MarkupRecord& record : o.editable_marks) write_record(out, record);
+            out << o.pages_with_fixed_marks;
             break;
         }
         case Op::Render:
@@ -306,12 +316,13 @@ std::optional<Answer> read_answer(Op op, const QByteArray& body) {
         case Op::Open: {
             OpenAnswer& o = a.open;
             quint8 outcome = 0;
-            in >> outcome >> o.size_problem >> o.repaired >> o.damaged >> o.repaired_memory_name >>
-                o.repaired_byte_count >> o.shown_memory_name >> o.shown_byte_count >>
+            in >> outcome >> o.size_problem >> o.repaired >> o.damaged >> o.document_memory_name >>
+                o.document_byte_count >> o.shown_memory_name >> o.shown_byte_count >>
                 o.has_form_fields;
             if (outcome > static_cast<quint8>(OpenOutcome::Unreadable)) return std::nullopt;
             o.outcome = static_cast<OpenOutcome>(outcome);
-            read = read_list(in, &o.sizes);
+            read = read_list(in, &o.sizes) && read_records(in, &o.editable_marks);
+            in >> o.pages_with_fixed_marks;
             break;
         }
         case Op::Render:

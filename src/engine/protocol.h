@@ -49,6 +49,9 @@ struct Request {
     QString memory_name;  // shared memory holding the bytes
     quint64 byte_count = 0;
     QString password;
+    // Open: the marks this program burned into the document come back as
+    // records to edit (checked_open.h).
+    bool take_back_marks = false;
     // Render
     int page = 0;
     QSize page_pixels;
@@ -82,10 +85,11 @@ struct OpenAnswer {
     QString size_problem;
     bool repaired = false;
     bool damaged = false;  // shown as the engine reads it: QPDF could not repair it
-    // QPDF's rewrite of damaged bytes, in shared memory: the document's
-    // bytes from now on.
-    QString repaired_memory_name;
-    quint64 repaired_byte_count = 0;
+    // The document's bytes from now on, in shared memory, when they differ
+    // from the bytes given: QPDF's rewrite of damaged bytes, or the bytes
+    // with the marks taken back out of them.
+    QString document_memory_name;
+    quint64 document_byte_count = 0;
     // The engine's own copy of the document (form fields drawn into the
     // pages), in shared memory, when it differs from the document's bytes:
     // a printout is composed from it, so that it shows what the view shows.
@@ -93,6 +97,10 @@ struct OpenAnswer {
     quint64 shown_byte_count = 0;
     std::vector<QSizeF> sizes;
     bool has_form_fields = false;
+    // The marks taken back, and the count of pages whose marks stay burned
+    // in (checked_open.h).
+    std::vector<MarkupRecord> editable_marks;
+    qint32 pages_with_fixed_marks = 0;
 };
 
 struct Answer {

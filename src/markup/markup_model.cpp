@@ -162,6 +162,9 @@ void MarkupModel::restore(const std::vector<MarkupRecord>& records) {
     editing_.reset();
     edit_before_.reset();
     selected_.reset();
+    // The kept list is the whole list as it was: it takes the place of the
+    // one the document opened with, unless the user has changed that since.
+    if (!is_modified()) records_.clear();
     records_.insert(records_.end(), records.begin(), records.end());
     history_.clear();
     history_.resetClean();  // unsaved until saved, whatever is undone

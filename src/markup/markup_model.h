@@ -57,8 +57,10 @@ class MarkupModel : public QObject {
     // Replaces the whole list, as opening a document does: no history, and
     // nothing counts as changed.
     void reset(std::vector<MarkupRecord> records = {});
-    // Adds `records` kept from an earlier run as unsaved changes: the
-    // history starts here, and the list counts as changed until saved.
+    // Brings back `records` kept from an earlier run as unsaved changes: they
+    // replace the list as opened (the marks a saved copy gave back), or join
+    // the marks made since. The history starts here, and the list counts as
+    // changed until saved.
     void restore(const std::vector<MarkupRecord>& records);
     // The list as it stands is what the file now holds.
     void mark_saved();

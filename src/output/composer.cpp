@@ -1,7 +1,7 @@
 #include "output/composer.h"
 
 // QPDF's headers must all see the same setting: the shared header first.
-#include "view/qpdf_pages.h"
+#include "output/page_placement.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pl_String.hh>
@@ -23,75 +23,12 @@
 #include <utility>
 
 #include "output/content_ending.h"
+#include "output/editable_marks.h"
 #include "output/overlay_canvas.h"
 
 namespace lumbrel {
 
 namespace {
-
-// The page as the viewer shows it: the crop box within the media box, in
-// the page's own (unrotated) coordinates, turned by quarter turns clockwise.
-// Worked out as the rendering engine does, so that it matches the viewer's
-// page sizes (view/page_info).
-struct ShownArea {
-    double left = 0;
-    double bottom = 0;
-    double right = 0;
-    double top = 0;
-    int turns = 0;
-
-    bool empty() const { return left >= right || bottom >= top; }
-    double width() const { return turns % 2 == 0 ? right - left : top - bottom; }
-    double height() const { return turns % 2 == 0 ? top - bottom : right - left; }
-};
-
-double number_or_zero(QPDFObjectHandle obj) {
-    double value = 0;
-    return obj.getValueAsNumber(value) && std::isfinite(value) ? value : 0;
-}
-
-// A page box, normalised; empty unless it is an array of four entries.
-ShownArea page_box(QPDFPageObjectHelper& page, const std::string& key) {
-    ShownArea box;
-    QPDFObjectHandle array = page.getAttribute(key, false);
-    if (!array.isArray() || array.getArrayNItems() != 4) return box;
-    box.left = number_or_zero(array.getArrayItem(0));
-    box.bottom = number_or_zero(array.getArrayItem(1));
-    box.right = number_or_zero(array.getArrayItem(2));
-    box.top = number_or_zero(array.getArrayItem(3));
-    if (box.left > box.right) std::swap(box.left, box.right);
-    if (box.bottom > box.top) std::swap(box.bottom, box.top);
-    return box;
-}
-
-int quarter_turns(QPDFPageObjectHelper& page) {
-    QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
-    long long degrees = 0;
-    if (rotate.isInteger()) {
-        degrees = rotate.getIntValue();
-    } else if (rotate.isReal()) {
-        const double value = number_or_zero(rotate);
-        degrees = std::fabs(value) < 1e15 ? static_cast<long long>(value) : 0;
-    }
-    const int turns = static_cast<int>((degrees / 90) % 4);
-    return turns < 0 ? turns + 4 : turns;
-}
-
-ShownArea shown_area(QPDFPageObjectHelper& page) {
-    ShownArea media = page_box(page, "/MediaBox");
-    if (media.empty()) media = ShownArea{0, 0, 612, 792, 0};
-    ShownArea shown = page_box(page, "/CropBox");
-    if (shown.empty()) {
-        shown = media;
-    } else {
-        shown.left = std::max(shown.left, media.left);
-        shown.bottom = std::max(shown.bottom, media.bottom);
-        shown.right = std::min(shown.right, media.right);
-        shown.top = std::min(shown.top, media.top);
-    }
-    shown.turns = quarter_turns(page);
-    return shown;
-}
 
 // libharu writes a ToUnicode map for its UTF-8 fonts that readers reject
 // ("begincidrange" where a "beginbfrange" belongs), so text set in them
@@ -169,38 +106,9 @@ std::unique_ptr<QPDF> open_document(const QByteArray& data, const QString& passw
 }
 
 // The overlay of a page as the viewer shows it, and how it is drawn.
-struct Overlaid {
-    size_t page = 0;   // index in the document
-    ShownArea area;    // in the page's default units
-    double unit = 1;   // points per default unit (/UserUnit)
-    double scale = 1;  // the overlay page is drawn this many times larger
+struct Overlaid : MarkPlacement {
+    size_t page = 0;  // index in the document
 };
-
-// The matrix that takes the overlay (drawn upright in points from the
-// bottom-left corner of the page as shown, `scale` times larger) onto the
-// page's default space: back to default units, then turned against the
-// page's rotation into the shown area.
-std::string placement_matrix(const Overlaid& o) {
-    const double s = 1.0 / (o.unit * o.scale);
-    const ShownArea& a = o.area;
-    double m[6] = {s, 0, 0, s, a.left, a.bottom};
-    switch (o.area.turns) {
-        case 1:  // shown turned clockwise: the shown x runs up the page
-            m[0] = 0, m[1] = s, m[2] = -s, m[3] = 0, m[4] = a.right, m[5] = a.bottom;
-            break;
-        case 2:
-            m[0] = -s, m[1] = 0, m[2] = 0, m[3] = -s, m[4] = a.right, m[5] = a.top;
-            break;
-        case 3:
-            m[0] = 0, m[1] = -s, m[2] = s, m[3] = 0, m[4] = a.left, m[5] = a.top;
-            break;
-        default:
-            break;
-    }
-    std::string text;
-    for (double v : m) text += QPDFObjectHandle::newReal(v, 6, true).unparse() + " ";
-    return text + "cm";
-}
 
 // The page's own content streams as a reader runs them, joined. Empty when
 // they cannot be read: then a reader draws nothing of them either.
@@ -215,12 +123,15 @@ std::string page_content(QPDFPageObjectHelper& page) {
     return content;
 }
 
-// Puts the overlay on top of the page's own content, in place. The page's
-// content is wrapped in q … Q in streams of its own and closed off first,
-// so that neither a changed graphics state nor an unfinished object at its
-// end reaches the marks.
-void place_overlay(QPDF& doc, QPDFPageObjectHelper& page, QPDFPageObjectHelper& overlay_page,
-                   const Overlaid& overlaid) {
+// Puts the overlay on top of the page's own content, in place, and gives
+// the name of the form that draws it. The page's content is wrapped in
+// q … Q in streams of its own and closed off first, so that neither a
+// changed graphics state nor an unfinished object at its end reaches the
+// marks. The marks are one piece: the form, drawn by the last content
+// stream alone (mark_invocation), which nothing else uses; opening the
+// copy here takes that piece out again (editable_marks.h).
+std::string place_overlay(QPDF& doc, QPDFPageObjectHelper& page, QPDFPageObjectHelper& overlay_page,
+                          const Overlaid& overlaid) {
     const ShownArea& area = overlaid.area;
     QPDFObjectHandle page_dict = page.getObjectHandle();
     // The rotation as the viewer took it, written plainly, so that every
@@ -258,7 +169,7 @@ void place_overlay(QPDF& doc, QPDFPageObjectHelper& page, QPDFPageObjectHelper& 
     int suffix = 0;
     const std::string name = resources.getUniqueResourceName("/Fx", suffix);
     xobjects.replaceKey(name, form);
-    const std::string placement = "q " + placement_matrix(overlaid) + " " + name + " Do Q\n";
+    QPDFObjectHandle marks = QPDFObjectHandle::newStream(&doc, mark_invocation(overlaid, name));
 
     const std::string content = page_content(page);
     const ContentEnding ending = content_ending(content);
@@ -277,13 +188,16 @@ void place_overlay(QPDF& doc, QPDFPageObjectHelper& page, QPDFPageObjectHelper& 
         dict.replaceKey("/Resources", own_resources);
         const std::string own_name = resources.getUniqueResourceName("/Fx", suffix);
         xobjects.replaceKey(own_name, own);
-        page_dict.replaceKey("/Contents", QPDFObjectHandle::newStream(
-                                              &doc, "q " + own_name + " Do Q\n" + placement));
-        return;
+        QPDFObjectHandle contents = QPDFObjectHandle::newArray();
+        contents.appendItem(QPDFObjectHandle::newStream(&doc, "q " + own_name + " Do Q\n"));
+        contents.appendItem(marks);
+        page_dict.replaceKey("/Contents", contents);
+        return name;
     }
     page.addPageContents(QPDFObjectHandle::newStream(&doc, "q\n"), true);
-    page.addPageContents(
-        QPDFObjectHandle::newStream(&doc, "\n" + ending.closers + "\nQ\n" + placement), false);
+    page.addPageContents(QPDFObjectHandle::newStream(&doc, "\n" + ending.closers + "\nQ\n"), false);
+    page.addPageContents(marks, false);
+    return name;
 }
 
 QByteArray written(QPDF& doc) {
@@ -319,19 +233,16 @@ QByteArray compose(const QByteArray& data, const QString& password,
     std::vector<Overlaid> overlaid;
     for (size_t i = 0; i < pages.size(); ++i) {
         if (marks_by_page[i].empty()) continue;
-        Overlaid o;
-        o.page = i;
-        o.area = shown_area(pages[i]);
-        o.unit = qpdf_pages::user_unit(pages[i].getObjectHandle());
-        const double width = o.area.width() * o.unit;
-        const double height = o.area.height() * o.unit;
-        const std::optional<double> scale =
-            o.area.empty() ? std::nullopt : OverlayCanvas::page_scale(width, height);
-        if (!scale) {
+        const std::optional<MarkPlacement> placement = mark_placement(pages[i]);
+        if (!placement) {
             unmarked->push_back(static_cast<int>(i));
             continue;
         }
-        o.scale = *scale;
+        Overlaid o;
+        static_cast<MarkPlacement&>(o) = *placement;
+        o.page = i;
+        const double width = o.area.width() * o.unit;
+        const double height = o.area.height() * o.unit;
         canvas.begin_page(width, height, o.scale);
         for (const MarkupRecord* mark : marks_by_page[i]) draw_on_pdf(canvas, *mark, 0, height);
         overlaid.push_back(o);
@@ -351,7 +262,9 @@ QByteArray compose(const QByteArray& data, const QString& password,
         throw ComposeError("The overlay drawing came out with the wrong number of pages.");
     }
     for (size_t k = 0; k < overlaid.size(); ++k) {
-        place_overlay(*doc, pages[overlaid[k].page], overlay_pages[k], overlaid[k]);
+        QPDFPageObjectHelper& page = pages[overlaid[k].page];
+        const std::string form = place_overlay(*doc, page, overlay_pages[k], overlaid[k]);
+        record_page_marks(*doc, page, marks_by_page[overlaid[k].page], form);
     }
     return written(*doc);
 }

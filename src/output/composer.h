@@ -54,7 +54,10 @@ QString unmarked_pages_warning(OutputAction action, const std::vector<int>& page
 // Without marks, `data` comes back byte for byte and is not even parsed.
 // Otherwise the marks go into the document itself: each marked page gets
 // one overlay on top of its own content, which is closed off first so that
-// content ending inside an unfinished object cannot take the marks in.
+// content ending inside an unfinished object cannot take the marks in. The
+// overlay is one form drawn by the page's last content stream, and the page
+// keeps its records as the program's own data beside it, so that opening
+// the copy here gives the marks back to edit (editable_marks.h).
 // Everything else stays as it was: the other pages, the outline, named
 // destinations and links, page labels, the form with its fields and
 // values, attachments, metadata, the information record, the open action.

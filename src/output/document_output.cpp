@@ -241,7 +241,10 @@ bool DocumentOutput::file_into(const QString& dest_dir) {
     bool marks_left_out = false;
     if (changed_by_another_program(*session_)) return file_copy_into(target, dest_dir);
     QByteArray written_bytes;
-    if (has_marks(session_->markups().records())) {
+    // Marks taken back from the file are no longer in the bytes the window
+    // keeps: the file is written anew even when the user deleted them all.
+    const bool write_anew = has_marks(session_->markups().records()) || session_->took_back_marks();
+    if (write_anew) {
         const std::optional<QByteArray> bytes =
             composed_pdf(OutputAction::Move, &error, &marks_left_out);
         if (bytes) written_bytes = *bytes;
@@ -278,7 +281,7 @@ bool DocumentOutput::file_into(const QString& dest_dir) {
         return false;
     }
     std::optional<FileStamp> written;
-    if (has_marks(session_->markups().records())) written = stamp_of(target, written_bytes);
+    if (write_anew) written = stamp_of(target, written_bytes);
     finish_filing(target, dest_dir, written, marks_left_out);
     return true;
 }

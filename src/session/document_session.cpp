@@ -31,8 +31,12 @@ DocumentSession::DocumentSession(const QString& path, OpenedDocument document,
       damaged_(document.damaged),
       engine_(std::move(document.engine)),
       sizes_(std::make_shared<std::vector<QSizeF>>(std::move(document.sizes))),
+      took_back_marks_(!document.editable_marks.empty()),
+      pages_with_fixed_marks_(document.pages_with_fixed_marks),
       links_(new DocumentLinks(this)),
-      stamp_(stamp) {}
+      stamp_(stamp) {
+    if (took_back_marks_) markups_.reset(std::move(document.editable_marks));
+}
 
 // The engine process ends with the session, even while the render worker or
 // a search still holds the document for a moment.
@@ -61,6 +65,7 @@ void DocumentSession::keep_journal(const RecoveryStore& store, TimerQueue& timer
 
 bool DocumentSession::has_unsaved_marks() const {
     if (!markups_.is_modified()) return false;
+    if (took_back_marks_) return true;
     const std::vector<MarkupRecord>& records = markups_.records();
     return std::any_of(records.begin(), records.end(), counts_as_mark);
 }

@@ -75,10 +75,17 @@ class DocumentSession : public QObject {
     const std::vector<QSizeF>& page_sizes() const { return *sizes_; }
     int page_count() const { return static_cast<int>(sizes_->size()); }
 
+    // The marks taken back from a copy this program wrote come into the
+    // model as the opened state; the pages whose marks stay burned in are
+    // counted for the notice.
+    bool took_back_marks() const { return took_back_marks_; }
+    int pages_with_fixed_marks() const { return pages_with_fixed_marks_; }
+
     MarkupModel& markups() { return markups_; }
     const MarkupModel& markups() const { return markups_; }
     // Whether the marks differ from what was last saved in a way the user
-    // would lose: a note placed and deleted again loses nothing.
+    // would lose: a note placed and deleted again loses nothing, but marks
+    // taken back from the file and deleted are a change.
     bool has_unsaved_marks() const;
 
     // Links, page labels and the outline, read off the window's thread once
@@ -114,6 +121,8 @@ class DocumentSession : public QObject {
     bool damaged_ = false;
     std::shared_ptr<EngineDocument> engine_;
     std::shared_ptr<const std::vector<QSizeF>> sizes_;
+    bool took_back_marks_ = false;
+    int pages_with_fixed_marks_ = 0;
     MarkupModel markups_;
     DocumentLinks* links_;  // a child of the session
     FindResults find_;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "output/editable_marks.h"
 #include "view/engine_copy.h"
 #include "view/open_rules.h"
 #include "view/page_tree_check.h"
@@ -116,8 +117,8 @@ CheckedOpen engine_alone(const QByteArray& bytes, const QString& password, Engin
 
 }  // namespace
 
-CheckedOpen open_checked(const QByteArray& bytes, const QString& password,
-                         EngineFallback fallback) {
+CheckedOpen open_checked(const QByteArray& bytes, const QString& password, EngineFallback fallback,
+                         MarkTaking marks) {
     CheckedOpen result;
     DocumentCheck check = check_document(bytes, password);
     if (check.verdict == DocumentCheck::Verdict::NeedsPassword) {
@@ -129,10 +130,18 @@ CheckedOpen open_checked(const QByteArray& bytes, const QString& password,
         return engine_alone(bytes, password, fallback, check, std::move(result));
     }
 
+    // The checked bytes, with the program's own marks taken out of them
+    // when asked: the engine shows what the window keeps.
+    TakenMarks taken;
+    auto checked = [&](const QByteArray& sound) {
+        taken = TakenMarks();
+        if (marks == MarkTaking::TakeBack) taken = take_back_marks(sound, password);
+        return taken.bytes ? *taken.bytes : sound;
+    };
     CheckedDocument document;
     bool repaired = check.verdict == DocumentCheck::Verdict::Repaired;
-    Outcome outcome =
-        try_engine_copy(repaired ? check.repaired : bytes, password, check.info, &document);
+    QByteArray source = checked(repaired ? check.repaired : bytes);
+    Outcome outcome = try_engine_copy(source, password, check.info, &document);
     if (outcome == Outcome::Misread && !repaired) {
         // The tree looked sound, yet the engine misreads the file (a broken
         // cross-reference table, for one): QPDF's rewrite may still show.
@@ -140,7 +149,8 @@ CheckedOpen open_checked(const QByteArray& bytes, const QString& password,
         if (check.verdict != DocumentCheck::Verdict::Repaired)
             return engine_alone(bytes, password, fallback, check, std::move(result));
         repaired = true;
-        outcome = try_engine_copy(check.repaired, password, check.info, &document);
+        source = checked(check.repaired);
+        outcome = try_engine_copy(source, password, check.info, &document);
     }
     if (outcome == Outcome::Password) {
         result.needs_password = true;
@@ -152,7 +162,9 @@ CheckedOpen open_checked(const QByteArray& bytes, const QString& password,
         return result;
     }
     document.repaired = repaired;
-    document.bytes = repaired ? check.repaired : bytes;
+    document.bytes = std::move(source);
+    document.editable_marks = std::move(taken.records);
+    document.pages_with_fixed_marks = taken.pages_with_fixed_marks;
     result.document = std::move(document);
     return result;
 }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "markup/markup_record.h"
 #include "view/pdf_engine.h"
 
 namespace lumbrel {
@@ -37,6 +38,12 @@ struct CheckedDocument {
     // page order, as many as the engine counts.
     std::vector<QSizeF> sizes;
     bool has_form_fields = false;
+    // With MarkTaking::TakeBack: the marks this program burned into the
+    // document as it wrote it, taken out of `bytes` and back as records to
+    // edit (editable_marks.h), and the count of pages whose marks stay
+    // burned in because the page was changed since.
+    std::vector<MarkupRecord> editable_marks;
+    int pages_with_fixed_marks = 0;
 };
 
 struct CheckedOpen {
@@ -58,11 +65,17 @@ struct CheckedOpen {
 // may give it them. Within the window's own process, never.
 enum class EngineFallback { Refuse, Allow };
 
+// Whether the marks this program burned into a copy come back as records
+// (the window opening a file) or stay as they are (a printout, which shows
+// them burned in).
+enum class MarkTaking { Leave, TakeBack };
+
 // Opens `bytes` with `password` (empty for none). The engine never sees
 // bytes that QPDF has not checked, unless `fallback` allows it for what
 // QPDF refuses; and it is never asked a page's size unless it agrees with
 // QPDF on the page count.
 CheckedOpen open_checked(const QByteArray& bytes, const QString& password,
-                         EngineFallback fallback = EngineFallback::Refuse);
+                         EngineFallback fallback = EngineFallback::Refuse,
+                         MarkTaking marks = MarkTaking::Leave);
 
 }  // namespace lumbrel

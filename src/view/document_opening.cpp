@@ -66,7 +66,9 @@ std::shared_ptr<DocumentOpening> DocumentOpening::launch(
         if (read_first) job.read_error = read_into(job.path, &job.bytes);
         if (job.read_error.isEmpty()) {
             job.stamp = stamp_of(job.path, job.bytes);
-            job.opened = EngineDocument::open(std::move(engine), job.bytes, job.password);
+            // The marks this program burned into a copy come back to edit.
+            job.opened = EngineDocument::open(std::move(engine), job.bytes, job.password,
+                                              MarkTaking::TakeBack);
         } else {
             engine->close();
         }

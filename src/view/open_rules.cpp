@@ -52,4 +52,11 @@ QString password_prompt_text(const QString& path, bool after_refusal) {
         .arg(file_name_of(path), retry);
 }
 
+QString fixed_marks_notice(int pages) {
+    return QStringLiteral(
+               "Marks on %1 %2 were changed by another program and can no longer be edited here.")
+        .arg(pages)
+        .arg(pages == 1 ? QStringLiteral("page") : QStringLiteral("pages"));
+}
+
 }  // namespace lumbrel

@@ -64,6 +64,11 @@ QString open_failure_message(const QString& path, const QString& reason);
 // "{file name} is password protected.\n\nPassword:"; after a refused
 // password the retry line stands just above the field:
 // "{file name} is password protected.\n\nThat password is not right - try again.\nPassword:"
+// The status line after opening a copy this program wrote, when the marks
+// on `pages` of its pages stay burned in: another program changed those
+// pages since (or their record of the marks cannot be read).
+QString fixed_marks_notice(int pages);
+
 QString password_prompt_text(const QString& path, bool after_refusal = false);
 
 }  // namespace lumbrel

@@ -576,7 +576,9 @@ TEST(ComposerNotes, BreakWhereTheirOwnFaceRunsOut) {
         QStringList read;
         for (const auto& [top, row] : rows) {
             read.append(row.first.join(QLatin1Char(' ')));
-            if (row.first.size() > 1) EXPECT_LE(row.second, r.x + r.width + 0.01) << top;
+            if (row.first.size() > 1) {
+                EXPECT_LE(row.second, r.x + r.width + 0.01) << top;
+            }
         }
         EXPECT_EQ(read, lines);
     }

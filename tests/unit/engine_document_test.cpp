@@ -48,6 +48,7 @@ TEST(EngineProtocol, EveryRequestReadsBackAsWritten) {
     open.memory_name = QStringLiteral("/lumbrel-1-2");
     open.byte_count = 1234;
     open.password = QStringLiteral("pässword");
+    open.take_back_marks = true;
     Request render;
     render.op = Op::Render;
     render.page = 7;
@@ -76,6 +77,7 @@ TEST(EngineProtocol, EveryRequestReadsBackAsWritten) {
         EXPECT_EQ(back->memory_name, r.memory_name);
         EXPECT_EQ(back->byte_count, r.byte_count);
         EXPECT_EQ(back->password, r.password);
+        EXPECT_EQ(back->take_back_marks, r.take_back_marks);
         EXPECT_EQ(back->page, r.page);
         EXPECT_EQ(back->page_pixels, r.page_pixels);
         EXPECT_EQ(back->part, r.part);
@@ -93,14 +95,22 @@ TEST(EngineProtocol, AnswersReadBackAsWritten) {
     opened.ok = true;
     opened.open.outcome = OpenOutcome::Opened;
     opened.open.repaired = true;
-    opened.open.repaired_memory_name = QStringLiteral("/lumbrel-9-1");
-    opened.open.repaired_byte_count = 99;
+    opened.open.document_memory_name = QStringLiteral("/lumbrel-9-1");
+    opened.open.document_byte_count = 99;
     opened.open.sizes = {QSizeF(612, 792), QSizeF(595, 842)};
+    MarkupRecord taken;
+    taken.kind = MarkKind::Ink;
+    taken.page = 1;
+    taken.points = {QPointF(1, 2), QPointF(3, 4)};
+    opened.open.editable_marks = {taken};
+    opened.open.pages_with_fixed_marks = 2;
     const std::optional<Answer> open_back =
         read_answer(Op::Open, body_of(frame_answer(Op::Open, opened)));
     ASSERT_TRUE(open_back);
     EXPECT_EQ(open_back->open.sizes, opened.open.sizes);
-    EXPECT_EQ(open_back->open.repaired_memory_name, opened.open.repaired_memory_name);
+    EXPECT_EQ(open_back->open.editable_marks, opened.open.editable_marks);
+    EXPECT_EQ(open_back->open.pages_with_fixed_marks, 2);
+    EXPECT_EQ(open_back->open.document_memory_name, opened.open.document_memory_name);
     EXPECT_TRUE(open_back->open.repaired);
 
     Answer found;

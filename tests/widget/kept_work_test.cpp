@@ -173,6 +173,33 @@ class KeptWorkTest : public QObject {
         QVERIFY(!h.viewer->parts().recovery->restore_bar());
     }
 
+    // A copy saved here gives its marks back on opening; kept changes to
+    // them take their place on Restore, never doubling them.
+    void restored_marks_replace_those_a_copy_gave_back() {
+        ViewerHarness h;
+        const QString pdf = h.env.put_file(QStringLiteral("doc.pdf"), fixtures::make_pages(2));
+        const QString copy = QDir(h.env.home()).filePath(QStringLiteral("copy.pdf"));
+        h.start(pdf);
+        mark_twice(h);
+        h.env.dialogs.save_answers.push_back(copy);
+        QVERIFY(h.viewer->parts().output->save_as());
+        QVERIFY(open_and_wait(*h.viewer, copy));
+        MarkupModel& marks = h.viewer->session()->markups();
+        QCOMPARE(int(marks.size()), 2);
+        MarkupRecord moved = marks[1];
+        moved.y = 400;
+        marks.replace(1, moved, QStringLiteral("Move"));
+        h.env.timers.advance(JOURNAL_DELAY_MS);
+        const std::vector<MarkupRecord> kept = marks.records();
+        h.stop();
+        h.start(copy);
+        NoticeBar* bar = h.viewer->parts().recovery->restore_bar();
+        QVERIFY(bar);
+        button_on(bar, QStringLiteral("Restore"))->click();
+        QCOMPARE(h.viewer->session()->markups().records(), kept);
+        QVERIFY(h.viewer->session()->has_unsaved_marks());
+    }
+
     void discarding_the_offer_drops_the_journal() {
         ViewerHarness h;
         const QString pdf = h.env.put_file(QStringLiteral("doc.pdf"), fixtures::make_pages(2));
