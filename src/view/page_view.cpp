@@ -257,9 +257,38 @@ void PageView::relayout() {
     lay_out(true);
 }
 
+// The document point shown at `view_pos`: on the page there, or the nearest
+// page above or below it. None before the pages are laid out.
+std::optional<PageView::Place> PageView::place_at(QPointF view_pos) const {
+    if (layout_.empty()) return std::nullopt;
+    const QPointF scene_pos(canvas_->view_left() + view_pos.x(),
+                            canvas_->view_top() + view_pos.y());
+    const auto below = std::partition_point(
+        layout_.begin(), layout_.end(), [&](const PageRect& p) { return p.y <= scene_pos.y(); });
+    const int page = std::max(0, static_cast<int>(below - layout_.begin()) - 1);
+    const PageRect& r = layout_[page];
+    return Place{page, QPointF((scene_pos.x() - r.x) / scale_, (scene_pos.y() - r.y) / scale_)};
+}
+
+// Scrolls so that `place` stands at `view_pos` again, in the layout as it
+// is now.
+void PageView::show_place_at(const Place& place, QPointF view_pos) {
+    if (place.page >= static_cast<int>(layout_.size())) return;
+    const PageRect& r = layout_[place.page];
+    hbar()->setValue(static_cast<int>(std::lround(r.x + place.point.x() * scale_ - view_pos.x())));
+    vbar()->setValue(static_cast<int>(std::lround(r.y + place.point.y() * scale_ - view_pos.y())));
+}
+
+// Every new layout keeps the user's place: the page at the view's top edge
+// and the point of it there stay, whatever the width or the scale did.
 void PageView::lay_out(bool render_at_once) {
     if (!renderer_ || sizes_->empty()) return;
     emit about_to_relayout();
+    std::optional<Place> kept;
+    if (layout_.size() == sizes_->size()) kept = place_at(QPointF(0, 0));
+    // The margins are pixels: a view at the very top or left edge stays there.
+    const bool at_top = vbar()->value() == vbar()->minimum();
+    const bool at_left = hbar()->value() == hbar()->minimum();
     const double old_scale = scale_;
     last_width_ = canvas_->view_width();
     if (fit_width_) scale_ = fit_scale(last_width_, *sizes_);
@@ -286,6 +315,11 @@ void PageView::lay_out(bool render_at_once) {
     canvas_->setHorizontalScrollBarPolicy(laid.show_hbar ? Qt::ScrollBarAlwaysOn
                                                          : Qt::ScrollBarAlwaysOff);
     apply_scroll_steps();
+    if (kept) {
+        show_place_at(*kept, QPointF(0, 0));
+        if (at_top) vbar()->setValue(vbar()->minimum());
+        if (at_left) hbar()->setValue(hbar()->minimum());
+    }
     place_page_items();
     if (render_at_once)
         render_now();
@@ -303,21 +337,12 @@ void PageView::zoom(double factor) {
 void PageView::zoom_at(double factor, QPointF view_pos) {
     if (!has_pages()) return;
     const double new_scale = clamp_scale(scale_ * factor, *sizes_);
-    // The document point under the pointer: on the page there, or the
-    // nearest page above or below it.
-    const QPointF scene_pos(canvas_->view_left() + view_pos.x(),
-                            canvas_->view_top() + view_pos.y());
-    const auto below = std::partition_point(
-        layout_.begin(), layout_.end(), [&](const PageRect& p) { return p.y <= scene_pos.y(); });
-    const int anchor = std::max(0, static_cast<int>(below - layout_.begin()) - 1);
-    const PageRect& before = layout_[anchor];
-    const QPointF point((scene_pos.x() - before.x) / scale_, (scene_pos.y() - before.y) / scale_);
+    // The document point under the pointer stays under it.
+    const std::optional<Place> anchor = place_at(view_pos);
     fit_width_ = false;
     scale_ = new_scale;
     lay_out(false);
-    const PageRect& after = layout_[anchor];
-    hbar()->setValue(static_cast<int>(std::lround(after.x + point.x() * scale_ - view_pos.x())));
-    vbar()->setValue(static_cast<int>(std::lround(after.y + point.y() * scale_ - view_pos.y())));
+    if (anchor) show_place_at(*anchor, view_pos);
 }
 
 void PageView::reset_zoom() {

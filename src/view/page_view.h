@@ -88,6 +88,15 @@ class PageView : public QFrame {
     std::optional<PagePoint> page_at(QPointF canvas_pos) const;
     std::pair<int, int> visible_range() const;
     int current_page() const;  // 1-based; 0 without pages
+    // A point of the document: a page (counted from 0) and a point on it,
+    // in points from its top-left corner.
+    struct Place {
+        int page = 0;
+        QPointF point;
+    };
+    // The point of the document at the view's top-left corner, which every
+    // layout but a zoom keeps in place. None without pages.
+    std::optional<Place> top_place() const { return place_at(QPointF(0, 0)); }
 
     // --- its bitmaps ---
     // The whole-page bitmaps held, by page; some may be from an earlier
@@ -126,6 +135,8 @@ class PageView : public QFrame {
     void on_scrolled();
     void on_wheel(QPoint angle, QPoint pixels, Qt::KeyboardModifiers modifiers, QPointF view_pos);
     void lay_out(bool render_at_once);
+    std::optional<Place> place_at(QPointF view_pos) const;
+    void show_place_at(const Place& place, QPointF view_pos);
     void place_page_items();
     void drop_page_items();
     void clear_pages();

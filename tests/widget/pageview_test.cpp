@@ -2,11 +2,14 @@
 // page counter, driven through the real window.
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 #include <set>
 
+#include "notices/notice_bar.h"
+#include "notices/notice_bars.h"
 #include "pdf_fixtures.h"
 #include "view/tiles.h"
 #include "viewer_harness.h"
@@ -67,12 +70,81 @@ class PageViewTest : public QObject {
         QCOMPARE(v.parts().view->canvas()->sceneRect().width(), 1243.0);
         QCOMPARE(v.parts().view->canvas()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
-        // Ctrl+0 fits again without moving the view's pixel offset.
+        // Ctrl+0 fits again, keeping the place at the view's top.
         v.parts().view->vbar()->setValue(1500);
+        const std::optional<PageView::Place> place = v.parts().view->top_place();
         v.parts().view->reset_zoom();
         QVERIFY(v.parts().view->fit_width());
         QCOMPARE(v.parts().view->scale(), 972.0 / 612.0);
-        QCOMPARE(v.parts().view->vbar()->value(), 1500);
+        QCOMPARE(v.parts().view->top_place()->page, place->page);
+        QVERIFY(std::abs(v.parts().view->top_place()->point.y() - place->point.y()) * 972.0 / 612 <=
+                1);
+    }
+
+    // Every relayout keeps the page at the view's top and the point of it
+    // there, at fit width (where the scale follows the width) and zoomed.
+    void the_place_stays_through_every_relayout_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("fit");
+        for (const char* change : {"wider", "narrower", "maximise and restore",
+                                   "outline hidden and shown", "notice bar dismissed"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, fit width").arg(change)))
+                << QString::fromLatin1(change) << true;
+            QTest::newRow(qPrintable(QStringLiteral("%1, zoomed").arg(change)))
+                << QString::fromLatin1(change) << false;
+        }
+    }
+    void the_place_stays_through_every_relayout() {
+        QFETCH(QString, change);
+        QFETCH(bool, fit);
+        ViewerHarness h;
+        h.start(h.env.put_file(QStringLiteral("reader.pdf"), fixtures::reader_pdf()));
+        h.set_canvas_width(900, 700);
+        PageView& view = *h.viewer->parts().view;
+        if (!fit) view.zoom(1.25);
+        view.go_to_page(2, QPointF(40, 333.5));
+        QVERIFY(wait_for_renders(*h.viewer));
+        const PageView::Place before = *view.top_place();
+        QCOMPARE(before.page, 2);
+        auto settle = [&] {
+            QCoreApplication::processEvents();
+            QVERIFY(wait_for_renders(*h.viewer));
+        };
+        if (change == QLatin1String("wider")) {
+            h.set_canvas_width(1300, 700);
+        } else if (change == QLatin1String("narrower")) {
+            h.set_canvas_width(600, 700);
+        } else if (change == QLatin1String("maximise and restore")) {
+            h.window->showMaximized();
+            settle();
+            const PageView::Place maximised = *view.top_place();
+            QCOMPARE(maximised.page, before.page);
+            QVERIFY(std::abs(maximised.point.y() - before.point.y()) * view.scale() <= 1);
+            h.window->showNormal();
+        } else if (change == QLatin1String("outline hidden and shown")) {
+            QTest::keyClick(h.window.get(), Qt::Key_F4);
+            settle();
+            QCOMPARE(view.top_place()->page, before.page);
+            QTest::keyClick(h.window.get(), Qt::Key_F4);
+        } else {
+            h.viewer->parts().notices->offer_folders_hint();
+            settle();
+            NoticeBar* bar = h.viewer->parts().notices->folders_bar();
+            QVERIFY(bar);
+            for (QPushButton* b : bar->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("Got it")) b->click();
+            QVERIFY(!h.viewer->parts().notices->folders_bar());
+        }
+        settle();
+        const PageView::Place after = *view.top_place();
+        QCOMPARE(after.page, before.page);
+        QVERIFY2(
+            std::abs(after.point.y() - before.point.y()) * view.scale() <= 1,
+            qPrintable(
+                QStringLiteral("%1 pt, then %2 pt").arg(before.point.y()).arg(after.point.y())));
+        // Across the page too, where the page stays wider than the view.
+        if (!fit && change == QLatin1String("narrower"))
+            QVERIFY(std::abs(after.point.x() - before.point.x()) * view.scale() <= 1);
     }
 
     void relayout_follows_width_changes_of_more_than_two_pixels() {
