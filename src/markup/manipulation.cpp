@@ -199,13 +199,18 @@ void MarkupEditor::end_drag() {
         pulled_back = !back.isNull();
         shift_record(r, back);
     }
-    model_->finish_edit(QStringLiteral("Move"));
+    // A click or a double-click without a move changes nothing, and says
+    // nothing.
+    const MarkKind kind = r.kind;
+    const int page = r.page;
+    const bool moved = model_->finish_edit(QStringLiteral("Move"));
     redraw();
-    const QString what = kind_label(r.kind);
+    if (!moved) return;
+    const QString what = kind_label(kind);
     if (pulled_back)
         status(QStringLiteral("%1 moved off the page - dragged back").arg(what));
     else if (changed_page)
-        status(QStringLiteral("%1 moved to page %2").arg(what).arg(r.page + 1));
+        status(QStringLiteral("%1 moved to page %2").arg(what).arg(page + 1));
     else
         status(QStringLiteral("%1 moved").arg(what));
 }
@@ -262,6 +267,8 @@ void MarkupEditor::end_handle() {
         pulled_back = pulled_back || !back.isNull();
         shift_record(grown, back);
     }
+    // A click on a handle without a move makes no step; the size it reads
+    // out is no change.
     model_->finish_edit(QStringLiteral("Resize"));
     const MarkupRecord& r = (*model_)[index];
     if (pulled_back) redraw();

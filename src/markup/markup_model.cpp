@@ -122,10 +122,10 @@ std::optional<int> MarkupModel::end_edit(std::optional<MarkupRecord>* before) {
     return contains(index) ? std::optional<int>(index) : std::nullopt;
 }
 
-void MarkupModel::finish_edit(const QString& what) {
+bool MarkupModel::finish_edit(const QString& what) {
     std::optional<MarkupRecord> before;
     const std::optional<int> ended = end_edit(&before);
-    if (!ended) return;
+    if (!ended) return false;
     const int index = *ended;
     if (!before) {
         // A new record enters the history whole: take it out and let the
@@ -133,9 +133,11 @@ void MarkupModel::finish_edit(const QString& what) {
         MarkupRecord added = records_[index];
         records_.erase(records_.begin() + index);
         push(index, std::nullopt, std::move(added), what);
-    } else if (!(*before == records_[index])) {
-        push(index, std::move(before), records_[index], what);
+        return true;
     }
+    if (*before == records_[index]) return false;
+    push(index, std::move(before), records_[index], what);
+    return true;
 }
 
 void MarkupModel::cancel_edit() {

@@ -51,7 +51,8 @@ class MarkupModel : public QObject {
     void begin_edit(int index);
     std::optional<int> editing() const { return editing_; }
     MarkupRecord& edit(int index);  // the record under edit, or any record while none is
-    void finish_edit(const QString& what);
+    // True when the edit changed anything: a step was made.
+    bool finish_edit(const QString& what);
     void cancel_edit();
 
     // Replaces the whole list, as opening a document does: no history, and

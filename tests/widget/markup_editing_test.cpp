@@ -630,12 +630,20 @@ class MarkupEditingTest : public QObject {
         // The frame follows: the record is drawn where it now is.
         QCOMPARE(items_of(v, 0).front()->sceneBoundingRect().center(),
                  v.parts().editor->note_box(v.session()->markups()[0])->center());
-        // A press and release without motion is a move too.
+        // A press and release without motion selects, and changes nothing:
+        // no word of a move, no step to undo. Nor does a double-click.
         v.set_status(QString());
+        const QString last_step = v.session()->markups().undo_text();
         click(v, canvas_point(v, 0, 110, 305));
         QCOMPARE(v.session()->markups().selected(), std::optional<int>(1));
-        QCOMPARE(v.parts().status_strip->status()->text(), NOTE_MOVED);
+        QCOMPARE(v.parts().status_strip->status()->text(), QString());
         QCOMPARE(v.session()->markups()[1].x, 100.0);
+        v.parts().editor->escape();
+        canvas_double_click(v, canvas_point(v, 0, 110, 150));
+        QCOMPARE(v.parts().status_strip->status()->text(), QString());
+        QCOMPARE(v.session()->markups().undo_text(), last_step);
+        v.parts().editor->undo();
+        QCOMPARE(v.session()->markups()[0].x, 100.0);  // the drag above was the last step
     }
 
     // A mark belongs to the page its corner is dropped on, and a mark moved
