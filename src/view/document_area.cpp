@@ -31,8 +31,9 @@ namespace {
 
 constexpr int OUTLINE_WIDTH = 240;  // px, until the user drags it wider or narrower
 
-// Return takes the page typed into the page counter; Escape and leaving
-// the field put the counter back. Owned by the field.
+// Return takes the page typed into the page counter; an entry that names no
+// page stays, selected, for the user to type again. Escape and leaving the
+// field put the counter back. Owned by the field.
 class PageEntryKeys : public QObject {
   public:
     PageEntryKeys(QLineEdit* entry, DocumentArea* area) : QObject(entry), area_(area) {
@@ -53,9 +54,10 @@ class PageEntryKeys : public QObject {
             const int key = static_cast<QKeyEvent*>(event)->key();
             auto* entry = qobject_cast<QLineEdit*>(watched);
             if (entry && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-                const QString typed = entry->text();
-                entry->deleteLater();
-                if (area_) area_->go_to_page_text(typed);
+                if (!area_ || area_->go_to_page_text(entry->text()))
+                    entry->deleteLater();
+                else
+                    entry->selectAll();
                 return true;
             }
             if (key == Qt::Key_Escape) {
@@ -213,16 +215,17 @@ QLineEdit* DocumentArea::page_entry() const {
     return page_entry_;
 }
 
-void DocumentArea::go_to_page_text(const QString& typed) {
-    if (!session_ || typed.trimmed().isEmpty()) return;  // nothing typed: the counter just closes
+bool DocumentArea::go_to_page_text(const QString& typed) {
+    if (!session_ || typed.trimmed().isEmpty()) return true;  // nothing typed: the counter closes
     const DocumentLinks& links = session_->links();
     const std::optional<int> page =
         page_named(typed, session_->page_count(), [&links](int i) { return links.page_label(i); });
     if (!page) {
         emit status(QStringLiteral("No page %1 in this document").arg(typed.trimmed()));
-        return;
+        return false;
     }
     view_->go_to_page(*page);
+    return true;
 }
 
 void DocumentArea::go_to(const Destination& place) {

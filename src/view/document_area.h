@@ -53,7 +53,9 @@ class DocumentArea : public QWidget {
     // The page counter turns into a field for a page number or label.
     void prompt_go_to_page();
     QLineEdit* page_entry() const;
-    void go_to_page_text(const QString& typed);
+    // Goes to the page `typed` names. False, with a word why, when it names
+    // none.
+    bool go_to_page_text(const QString& typed);
     void go_to(const Destination& place);
     void toggle_outline();
     void copy_selection();

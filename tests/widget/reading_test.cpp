@@ -133,6 +133,16 @@ class ReadingTest : public QObject {
                  QString::number(v.parts().view->current_page()));
         v.parts().area->page_entry()->setText(typed);
         QTest::keyClick(v.parts().area->page_entry(), Qt::Key_Return);
+        if (page < 0 && !typed.isEmpty()) {
+            // The field stays with the entry selected, to type again; the
+            // keys still go to it. Escape closes it.
+            QCoreApplication::processEvents();
+            QLineEdit* entry = v.parts().area->page_entry();
+            QVERIFY(entry);
+            QVERIFY(entry->hasFocus());
+            QCOMPARE(entry->selectedText(), typed);
+            QTest::keyClick(entry, Qt::Key_Escape);
+        }
         QTRY_VERIFY(!v.parts().area->page_entry());
         if (page >= 0) {
             QCOMPARE(page_at_top(v), page);
