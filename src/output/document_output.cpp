@@ -44,6 +44,18 @@ bool same_folder(const QString& a, const QString& b) {
     return same_file(ca, cb);
 }
 
+// The name under which the file at `path` already stands in `folder` (a
+// hard link, or the folder reached by another path), if it does.
+std::optional<QString> same_file_in(const QString& folder, const QString& path) {
+    const QFileInfo file(path);
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo& entry : entries) {
+        if (entry.size() == file.size() && same_file(entry.absoluteFilePath(), path))
+            return entry.fileName();
+    }
+    return std::nullopt;
+}
+
 // Whether the document's old file is another file than the one just
 // written at `target`, so that removing it loses nothing. Where the system
 // cannot tell, the old file is another one as long as it does not hold what
@@ -219,8 +231,14 @@ bool DocumentOutput::file_into(const QString& dest_dir) {
     QString target = QDir(dest_dir).filePath(name);
     // The same folder, or the same file, reached by another path: moving
     // would copy the file onto itself and then remove it.
-    if (same_folder(dest_dir, session_->folder()) || same_file(target, path)) {
+    if (same_folder(dest_dir, session_->folder())) {
         emit status(QStringLiteral("Already in that folder"));
+        return false;
+    }
+    // The same file under another name (or this one) stands there already:
+    // say what the user will find in that folder.
+    if (const std::optional<QString> there = same_file_in(dest_dir, path)) {
+        emit status(QStringLiteral("That folder already holds this file, as %1").arg(*there));
         return false;
     }
     if (QFileInfo::exists(target)) {

@@ -301,14 +301,20 @@ class SavingTest : public QObject {
     void moving_onto_the_same_file_by_another_path_data() {
         QTest::addColumn<bool>("bind_mount");
         QTest::addColumn<bool>("marked");
-        QTest::newRow("hard link") << false << false;
-        QTest::newRow("hard link, with marks") << false << true;
-        QTest::newRow("bind mount") << true << false;
-        QTest::newRow("bind mount, with marks") << true << true;
+        QTest::addColumn<QString>("link_name");  // of a hard link in the folder
+        const QString same = QStringLiteral("report.pdf");
+        const QString other = QStringLiteral("signed copy.pdf");
+        QTest::newRow("hard link") << false << false << same;
+        QTest::newRow("hard link, with marks") << false << true << same;
+        QTest::newRow("hard link of another name") << false << false << other;
+        QTest::newRow("hard link of another name, with marks") << false << true << other;
+        QTest::newRow("bind mount") << true << false << QString();
+        QTest::newRow("bind mount, with marks") << true << true << QString();
     }
     void moving_onto_the_same_file_by_another_path() {
         QFETCH(bool, bind_mount);
         QFETCH(bool, marked);
+        QFETCH(QString, link_name);
         ViewerHarness h;
         const QByteArray original = fixtures::make_pages(2);
         const QString pdf = h.env.put_file(QStringLiteral("in/report.pdf"), original);
@@ -321,19 +327,24 @@ class SavingTest : public QObject {
             if (!mount) QSKIP(qPrintable(QStringLiteral("no bind mount here: ") + why));
         } else {
             QCOMPARE(::link(QFile::encodeName(pdf).constData(),
-                            QFile::encodeName(dest + QStringLiteral("/report.pdf")).constData()),
+                            QFile::encodeName(dest + QLatin1Char('/') + link_name).constData()),
                      0);
         }
         h.start(pdf);
         if (marked) h.viewer->session()->markups().reset({note(QStringLiteral("Paid")), box()});
         h.env.dialogs.folder_answers.push_back(dest);
         h.viewer->parts().output->file_it();
+        // Said as the user finds it: the same folder, or this file in it.
         QCOMPARE(h.viewer->parts().status_strip->status()->text(),
-                 QStringLiteral("Already in that folder"));
+                 bind_mount
+                     ? QStringLiteral("Already in that folder")
+                     : QStringLiteral("That folder already holds this file, as %1").arg(link_name));
         QVERIFY(h.env.dialogs.questions.empty());
         QVERIFY(h.env.dialogs.messages.empty());
         QCOMPARE(read_all(pdf), original);
-        QCOMPARE(read_all(QDir(dest).filePath(QStringLiteral("report.pdf"))), original);
+        QCOMPARE(
+            read_all(QDir(dest).filePath(bind_mount ? QStringLiteral("report.pdf") : link_name)),
+            original);
         QCOMPARE(h.viewer->session()->path(), QFileInfo(pdf).canonicalFilePath());
         QCOMPARE(entries(QFileInfo(pdf).absolutePath()), QStringList{QStringLiteral("report.pdf")});
         h.stop();
