@@ -179,7 +179,19 @@ void PdfViewer::build_parts() {
     folders_ = std::make_unique<FolderActions>(window_, services_, settings_, *output_);
     connect(folders_.get(), &FolderActions::status, this, &PdfViewer::set_status);
     connect(folders_.get(), &FolderActions::open_requested, this, &PdfViewer::open_file);
-    connect(folders_.get(), &FolderActions::lists_changed, this, [this] { build_toolbar(); });
+    // Every file and folder dialog offers the favourite folders.
+    auto offer_favourites = [this] {
+        QStringList folders;
+        for (const FolderList* list : {&folders_->destinations(), &folders_->sources()})
+            for (const FolderEntry& entry : *list)
+                if (!entry.path.isEmpty() && !folders.contains(entry.path)) folders << entry.path;
+        services_.dialogs->set_favourite_folders(folders);
+    };
+    offer_favourites();
+    connect(folders_.get(), &FolderActions::lists_changed, this, [this, offer_favourites] {
+        build_toolbar();
+        offer_favourites();
+    });
 
     build_toolbar();
     wire_canvas();

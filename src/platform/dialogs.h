@@ -37,6 +37,10 @@ class Dialogs {
                                              const QStringList& filters,
                                              const QString& own_file = QString()) = 0;
 
+    // The user's favourite folders, which every file and folder dialog
+    // offers beside its own places from now on.
+    virtual void set_favourite_folders(const QStringList& folders) { (void)folders; }
+
     // A modal chooser of existing folders. None when cancelled.
     virtual std::optional<QString> choose_folder(QWidget* parent, const QString& title,
                                                  const QString& start_dir) = 0;

@@ -10,16 +10,29 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace lumbrel {
 
+void QtDialogs::offer_favourites(QFileDialog& dialog) const {
+    QList<QUrl> places = dialog.sidebarUrls();
+    for (const QString& folder : favourites_) {
+        const QUrl url = QUrl::fromLocalFile(folder);
+        if (!folder.isEmpty() && QFileInfo(folder).isDir() && !places.contains(url))
+            places.append(url);
+    }
+    dialog.setSidebarUrls(places);
+}
+
 std::optional<QString> QtDialogs::open_file(QWidget* parent, const QString& title,
                                             const QString& start_dir, const QStringList& filters) {
-    const QString chosen =
-        QFileDialog::getOpenFileName(parent, title, start_dir, filters.join(QStringLiteral(";;")));
-    if (chosen.isEmpty()) return std::nullopt;
-    return chosen;
+    QFileDialog dialog(parent, title, start_dir, filters.join(QStringLiteral(";;")));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    offer_favourites(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first();
 }
 
 std::optional<QString> QtDialogs::ask_password(QWidget* parent, const QString& title,
@@ -52,6 +65,7 @@ std::optional<QString> QtDialogs::save_file(QWidget* parent, const QString& titl
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(default_suffix);
     dialog.selectFile(QDir(start_dir).filePath(initial_name));
+    offer_favourites(dialog);
     // The caller asks its own question before `own_file` is replaced; any
     // other file there is asked about here, as the dialog would.
     if (!own_file.isEmpty()) dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -72,9 +86,12 @@ std::optional<QString> QtDialogs::save_file(QWidget* parent, const QString& titl
 
 std::optional<QString> QtDialogs::choose_folder(QWidget* parent, const QString& title,
                                                 const QString& start_dir) {
-    const QString chosen = QFileDialog::getExistingDirectory(parent, title, start_dir);
-    if (chosen.isEmpty()) return std::nullopt;
-    return chosen;
+    QFileDialog dialog(parent, title, start_dir);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    offer_favourites(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first();
 }
 
 std::optional<QColor> QtDialogs::choose_colour(QWidget* parent, const QString& title,

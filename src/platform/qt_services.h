@@ -13,6 +13,8 @@
 
 class QTimer;
 
+class QFileDialog;
+
 namespace lumbrel {
 
 class QtDialogs : public Dialogs {
@@ -35,6 +37,13 @@ class QtDialogs : public Dialogs {
     bool ask_ok_cancel(QWidget* parent, const QString& title, const QString& text) override;
     void warning(QWidget* parent, const QString& title, const QString& text) override;
     void error(QWidget* parent, const QString& title, const QString& text) override;
+    void set_favourite_folders(const QStringList& folders) override { favourites_ = folders; }
+
+  private:
+    // Puts the favourite folders into `dialog`'s side bar, after its own.
+    void offer_favourites(QFileDialog& dialog) const;
+
+    QStringList favourites_;
 };
 
 class QtTimerQueue : public TimerQueue {

@@ -66,6 +66,7 @@ class ScriptedDialogs : public Dialogs {
     std::vector<QString> password_prompts;  // the prompt texts shown
     QString last_password_title;
     std::vector<Message> messages;
+    QStringList favourites;  // as the viewer last offered them
 
     std::optional<QString> open_file(QWidget*, const QString& title, const QString& start_dir,
                                      const QStringList& filters) override;
@@ -82,6 +83,7 @@ class ScriptedDialogs : public Dialogs {
     SaveChoice ask_save_changes(QWidget*, const QString& title, const QString& text) override;
     bool ask_ok_cancel(QWidget*, const QString& title, const QString& text) override;
     void warning(QWidget*, const QString& title, const QString& text) override;
+    void set_favourite_folders(const QStringList& folders) override { favourites = folders; }
     void error(QWidget*, const QString& title, const QString& text) override;
 
   private:

@@ -3,13 +3,16 @@
 // both lists; the chooser's titles and first folders, what a cancel keeps,
 // and the editor's rows, question, placement and ways out.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include "app/constants.h"
 #include "app/toolbar_parts.h"
@@ -17,6 +20,7 @@
 #include "folders/folder_editor.h"
 #include "folders/folder_rules.h"
 #include "pdf_fixtures.h"
+#include "platform/qt_services.h"
 #include "viewer_harness.h"
 
 using namespace lumbrel;
@@ -140,6 +144,46 @@ QStringList row_texts(const FolderSection& section) {
 class FoldersTest : public QObject {
     Q_OBJECT
   private slots:
+    // The favourite folders stand in the side bar of every file and folder
+    // dialog, from the start and whenever the lists change.
+    void every_dialog_offers_the_favourite_folders() {
+        ViewerHarness h;
+        const QString tax = QDir(h.env.home()).filePath(QStringLiteral("Tax"));
+        const QString inbox = QDir(h.env.home()).filePath(QStringLiteral("Inbox"));
+        QDir().mkpath(tax);
+        QDir().mkpath(inbox);
+        h.start();
+        QCOMPARE(h.env.dialogs.favourites, QStringList());
+        h.viewer->parts().folders->set_lists(
+            {{QStringLiteral("Tax Files"), tax}, {"Empty", ""}},
+            {{QStringLiteral("Inbox"), inbox}, {QStringLiteral("Tax again"), tax}});
+        QCOMPARE(h.env.dialogs.favourites, (QStringList{tax, inbox}));
+
+        // The system's dialogs show them after their own places.
+        QtDialogs dialogs;
+        dialogs.set_favourite_folders({tax, inbox, QStringLiteral("/no/such/folder")});
+        QList<QUrl> shown;
+        auto look_and_close = [&shown] {
+            QTimer::singleShot(0, [&shown] {
+                auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (!dialog) return;
+                shown = dialog->sidebarUrls();
+                dialog->reject();
+            });
+        };
+        look_and_close();
+        QVERIFY(!dialogs.choose_folder(h.window.get(), QStringLiteral("File this PDF into"),
+                                       h.env.home()));
+        QVERIFY(shown.contains(QUrl::fromLocalFile(tax)));
+        QVERIFY(shown.contains(QUrl::fromLocalFile(inbox)));
+        QVERIFY(!shown.contains(QUrl::fromLocalFile(QStringLiteral("/no/such/folder"))));
+        shown.clear();
+        look_and_close();
+        QVERIFY(!dialogs.open_file(h.window.get(), QStringLiteral("Open PDF"), h.env.home(),
+                                   {QStringLiteral("PDF files (*.pdf)")}));
+        QVERIFY(shown.contains(QUrl::fromLocalFile(inbox)));
+    }
+
     // --- the whole journey ---
 
     void from_a_first_start_to_edited_lists() {
