@@ -99,4 +99,15 @@ bool copy_file_whole(const std::filesystem::path& from, const std::filesystem::p
 // Removes the file at `path`.
 bool remove_file(const std::filesystem::path& path, std::string* error);
 
+// The new files of a replacement are named ".NAME.lumbrel-PID-XXXXXXXX.part",
+// PID being the writing process. The process that wrote the part file
+// called `file_name`; none for any other name.
+std::optional<std::uint64_t> part_file_owner(const std::string& file_name);
+// Whether the process `pid` is running (true where that cannot be told: a
+// file it may still write is left alone).
+bool process_is_running(std::uint64_t pid);
+// Removes the part files in `folder` that a process no longer running left
+// behind (a write cut off by a killed program). Nothing else is touched.
+void remove_abandoned_part_files(const std::filesystem::path& folder);
+
 }  // namespace lumbrel

@@ -4,6 +4,7 @@
 #include "platform/file_system.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -60,7 +63,8 @@ std::string temp_name_for(const std::filesystem::path& target) {
     std::string suffix;
     unsigned long long rest = mixed;
     for (int i = 0; i < 8; ++i, rest /= 36) suffix += digits[rest % 36];
-    return "." + target.filename().string() + "." + suffix + ".part";
+    return "." + target.filename().string() + ".lumbrel-" + std::to_string(::getpid()) + "-" +
+           suffix + ".part";
 }
 
 int open_folder_of(const std::filesystem::path& file) {
@@ -86,6 +90,12 @@ std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
                         static_cast<std::uint64_t>(info.st_ino)};
 }
 
+bool process_is_running(std::uint64_t pid) {
+    if (pid == 0 || pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max()))
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
 bool ReplacementFile::open(std::string* error) {
     discard();
     failed_ = false;
@@ -103,6 +113,7 @@ bool ReplacementFile::open(std::string* error) {
 
     const std::filesystem::path folder =
         target_.parent_path().empty() ? std::filesystem::path(".") : target_.parent_path();
+    remove_abandoned_part_files(folder);
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp_ = folder / temp_name_for(target_);

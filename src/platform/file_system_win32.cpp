@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -46,7 +47,8 @@ std::wstring temp_name_for(const std::filesystem::path& target) {
     std::wstring suffix;
     unsigned long long rest = mixed;
     for (int i = 0; i < 8; ++i, rest /= 36) suffix += digits[rest % 36];
-    return L"." + target.filename().wstring() + L"." + suffix + L".part";
+    return L"." + target.filename().wstring() + L".lumbrel-" +
+           std::to_wstring(GetCurrentProcessId()) + L"-" + suffix + L".part";
 }
 
 }  // namespace
@@ -65,6 +67,15 @@ std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
     return FileIdentity{info.dwVolumeSerialNumber, index};
 }
 
+bool process_is_running(std::uint64_t pid) {
+    if (pid == 0 || pid > 0xFFFFFFFFull) return false;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (!process) return GetLastError() == ERROR_ACCESS_DENIED;  // there, but not ours to open
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
 bool ReplacementFile::open(std::string* error) {
     discard();
     failed_ = false;
@@ -76,6 +87,7 @@ bool ReplacementFile::open(std::string* error) {
     }
     const std::filesystem::path folder =
         target_.parent_path().empty() ? std::filesystem::path(L".") : target_.parent_path();
+    remove_abandoned_part_files(folder);
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
         temp_ = folder / temp_name_for(target_);

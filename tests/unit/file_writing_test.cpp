@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "test_mounts.h"
@@ -272,6 +273,69 @@ TEST(FileMove, AFailureLeavesTheOldFile) {
     EXPECT_EQ(move_file(from, dir.filePath("gone/report.pdf"), &error), MoveResult::Failed);
     EXPECT_EQ(error, QStringLiteral("No such file or directory"));
     EXPECT_EQ(read_all(from), QByteArray("only copy"));
+}
+
+}  // namespace
+}  // namespace lumbrel
+
+namespace lumbrel {
+namespace {
+
+// The names of the program's part files, and only those, tell their writer.
+TEST(PartFiles, OnlyTheProgramsNamesTellTheirWriter) {
+    const struct {
+        const char* name;
+        std::optional<std::uint64_t> owner;
+    } cases[] = {
+        {".report.pdf.lumbrel-4242-abc12xyz.part", 4242},
+        {".a.b.lumbrel-x.pdf.lumbrel-7-00000000.part", 7},
+        {"report.pdf.lumbrel-4242-abc12xyz.part", std::nullopt},   // not hidden
+        {".report.pdf.lumbrel-4242-abc12xy.part", std::nullopt},   // short suffix
+        {".report.pdf.lumbrel--abc12xyz.part", std::nullopt},      // no process
+        {".report.pdf.lumbrel-42a-abc12xyz.part", std::nullopt},   // not a number
+        {".report.pdf.lumbrel-4242-ABC12XYZ.part", std::nullopt},  // not our letters
+        {".report.pdf.abc12xyz.part", std::nullopt},               // an older program's
+        {".report.pdf.lumbrel-4242-abc12xyz.partx", std::nullopt},
+        {".lumbrel-4242-abc12xyz.part", std::nullopt},  // no file named
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(part_file_owner(c.name), c.owner);
+    }
+}
+
+// A write into a folder clears the part files a killed writer left there;
+// a running writer's, and every other file, stay.
+TEST(PartFiles, AbandonedOnesGoBeforeTheNextWrite) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const pid_t dead = ::fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    auto put = [&dir](const QString& name) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        return dir.filePath(name);
+    };
+    const QString abandoned = put(QStringLiteral(".big.pdf.lumbrel-%1-aaaaaaaa.part").arg(dead));
+    const QString running =
+        put(QStringLiteral(".big.pdf.lumbrel-%1-bbbbbbbb.part").arg(::getppid()));
+    const QStringList others = {put(QStringLiteral(".big.pdf.cccccccc.part")),
+                                put(QStringLiteral("big.pdf")),
+                                put(QStringLiteral("notes.lumbrel-%1-dddddddd.part").arg(dead))};
+    ASSERT_TRUE(write_file_atomically(dir.filePath(QStringLiteral("new.pdf")), "new"));
+    EXPECT_FALSE(QFileInfo::exists(abandoned));
+    EXPECT_TRUE(QFileInfo::exists(running));
+    for (const QString& other : others)
+        EXPECT_TRUE(QFileInfo::exists(other)) << other.toStdString();
+    // A folder of that name is no file to remove.
+    ASSERT_TRUE(
+        QDir().mkpath(dir.filePath(QStringLiteral(".d.lumbrel-%1-eeeeeeee.part").arg(dead))));
+    remove_abandoned_part_files(to_fs_path(dir.path()));
+    EXPECT_TRUE(
+        QFileInfo(dir.filePath(QStringLiteral(".d.lumbrel-%1-eeeeeeee.part").arg(dead))).isDir());
 }
 
 }  // namespace
