@@ -249,10 +249,10 @@ void DocumentArea::copy_selection() {
 void DocumentArea::follow_link(const PageLink& link) {
     if (link.go_to) {
         go_to(*link.go_to);
-    } else if (is_followed_address(link.uri)) {
+    } else if (const std::optional<QString> address = followed_address(link.uri)) {
         QString reason;
-        if (!browser_->open_url(link.uri.trimmed(), &reason))
-            emit status(QStringLiteral("Could not open %1: %2").arg(link.uri.trimmed(), reason));
+        if (!browser_->open_url(*address, &reason))
+            emit status(QStringLiteral("Could not open %1: %2").arg(*address, reason));
     } else {
         emit status(QStringLiteral("This link is not followed: %1").arg(link.uri));
     }

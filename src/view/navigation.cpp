@@ -4,6 +4,7 @@
 #include "view/qpdf_pages.h"
 
 #include <QUrl>
+#include <QUrlQuery>
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -383,12 +384,27 @@ Navigation read_navigation(const QByteArray& data, const QString& password) {
     return navigation;
 }
 
-bool is_followed_address(const QString& uri) {
+std::optional<QString> followed_address(const QString& uri) {
     const QUrl url(uri.trimmed(), QUrl::StrictMode);
-    if (!url.isValid()) return false;
+    if (!url.isValid()) return std::nullopt;
     const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-           scheme == QLatin1String("mailto");
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        if (url.host().isEmpty()) return std::nullopt;
+        return url.toString(QUrl::FullyEncoded);
+    }
+    if (scheme != QLatin1String("mailto")) return std::nullopt;
+    QUrl mail;
+    mail.setScheme(QStringLiteral("mailto"));
+    mail.setPath(url.path(QUrl::FullyEncoded), QUrl::StrictMode);
+    QUrlQuery kept;
+    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyEncoded)) {
+        const QString name = key.toLower();
+        if (name == QLatin1String("subject") || name == QLatin1String("body"))
+            kept.addQueryItem(name, value);
+    }
+    if (!kept.isEmpty()) mail.setQuery(kept);
+    if (!mail.isValid()) return std::nullopt;
+    return mail.toString(QUrl::FullyEncoded);
 }
 
 }  // namespace lumbrel

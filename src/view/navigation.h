@@ -59,8 +59,10 @@ struct Navigation {
 // not followed.
 Navigation read_navigation(const QByteArray& data, const QString& password);
 
-// Whether the program opens this address in the browser: http, https and
-// mailto only.
-bool is_followed_address(const QString& uri);
+// The address the program opens for a link to `uri`, in the browser or the
+// mail program: http and https with a host, and mailto with its address,
+// subject and body only (an attachment, copies or anything else a link
+// could slip into a new mail are dropped). None for every other address.
+std::optional<QString> followed_address(const QString& uri);
 
 }  // namespace lumbrel

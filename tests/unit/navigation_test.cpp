@@ -54,21 +54,33 @@ TEST(Navigation, NothingFromBytesThatAreNoPdf) {
 TEST(Navigation, OnlyWebAndMailAddressesAreFollowed) {
     const struct {
         const char* uri;
-        bool followed;
+        const char* opened;  // null: not followed
     } cases[] = {
-        {"https://example.com/", true},
-        {"http://example.com/a?b=c", true},
-        {"mailto:a@example.com", true},
-        {"HTTPS://EXAMPLE.COM", true},
-        {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},
-        {"ftp://example.com/", false},
-        {"", false},
-        {"calc.exe", false},
-        {"smb://host/share", false},
+        {"https://example.com/", "https://example.com/"},
+        {"http://example.com/a?b=c", "http://example.com/a?b=c"},
+        {" HTTPS://EXAMPLE.COM", "https://example.com"},
+        {"http:/etc/passwd", nullptr},  // no host
+        {"http:///etc/passwd", nullptr},
+        {"https:example.com", nullptr},
+        {"mailto:a@example.com", "mailto:a@example.com"},
+        {"mailto:x@example.com?attach=/etc/passwd", "mailto:x@example.com"},
+        {"mailto:x@example.com?subject=Hi%20there&cc=y@example.com&body=See%20attached"
+         "&Attachment=C:%5Csecret.txt&bcc=z@example.com",
+         "mailto:x@example.com?subject=Hi%20there&body=See%20attached"},
+        {"MAILTO:x@example.com?SUBJECT=Tax", "mailto:x@example.com?subject=Tax"},
+        {"file:///etc/passwd", nullptr},
+        {"javascript:alert(1)", nullptr},
+        {"ftp://example.com/", nullptr},
+        {"", nullptr},
+        {"calc.exe", nullptr},
+        {"smb://host/share", nullptr},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(is_followed_address(QString::fromLatin1(c.uri)), c.followed) << c.uri;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        const std::optional<QString> opened = followed_address(QString::fromLatin1(c.uri));
+        EXPECT_EQ(opened.has_value(), c.opened != nullptr);
+        if (opened && c.opened) EXPECT_EQ(opened->toStdString(), c.opened);
+    }
 }
 
 TEST(GoToPage, WhatATypedTextNames) {
