@@ -251,28 +251,6 @@ PageInfo info_of(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages) {
     return info;
 }
 
-// A document whose attachments alone are encrypted (its streams and
-// strings use the identity filter) shows its pages without a password: the
-// engine opens it so. QPDF checks passwords all the same, so it reads the
-// document here without one, given a key that decrypts nothing of what the
-// check reads. True when `pdf` holds such a document.
-bool open_attachments_only_encrypted(QPDF& pdf, const QByteArray& data) {
-    try {
-        pdf.setSuppressWarnings(true);
-        pdf.setPasswordIsHexKey(true);
-        pdf.processMemoryFile("document", data.constData(), static_cast<size_t>(data.size()),
-                              "00000000000000000000000000000000");
-        QPDFObjectHandle encrypt = pdf.getTrailer().getKey("/Encrypt");
-        if (!encrypt.isDictionary()) return false;
-        QPDFObjectHandle version = encrypt.getKey("/V");
-        return version.isInteger() && version.getIntValue() >= 4 &&
-               encrypt.getKey("/StmF").isNameAndEquals("/Identity") &&
-               encrypt.getKey("/StrF").isNameAndEquals("/Identity");
-    } catch (...) {
-        return false;
-    }
-}
-
 enum class Mode { CheckFirst, AlwaysRebuild };
 
 DocumentCheck examine(const QByteArray& data, const QString& password, Mode mode) {
@@ -285,7 +263,7 @@ DocumentCheck examine(const QByteArray& data, const QString& password, Mode mode
         } catch (const QPDFExc& e) {
             if (e.getErrorCode() != qpdf_e_password) throw;
             opened = std::make_unique<QPDF>();
-            if (!open_attachments_only_encrypted(*opened, data)) throw;
+            if (!qpdf_pages::open_attachments_only_encrypted(*opened, data)) throw;
             keyless = true;
         }
         QPDF& pdf = *opened;
