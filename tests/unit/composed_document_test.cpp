@@ -346,7 +346,8 @@ INSTANTIATE_TEST_SUITE_P(
 // a password, and take the marks without it too, whatever password is
 // given: the copy is the file with the marks written after it, so the
 // attachment keeps its encrypted bytes, its object number and its
-// password, and the pages still need none.
+// password, and the pages still need none. Opened again, the copy gives
+// the marks back to edit, and keeps the attachment so too.
 TEST(ComposedDocument, AttachmentsOnlyEncryptionNeedsNoPassword) {
     const QByteArray source = fixtures::attachments_only_encrypted(QStringLiteral("files-pw"));
     const CheckedOpen opened = open_checked(source, QString());
@@ -384,10 +385,20 @@ TEST(ComposedDocument, AttachmentsOnlyEncryptionNeedsNoPassword) {
         const QImage page = render(result.bytes, 0, 72);
         EXPECT_TRUE(close_to(page.pixel(150, 120), BLUE));
         EXPECT_FALSE(close_to(page.pixel(50, 50), BLUE));
-        // The copy opens here again, without a password.
-        const CheckedOpen again = open_checked(result.bytes, QString());
+        // The copy opens here again, without a password, and gives its
+        // marks back to edit; what is left keeps the attachment.
+        const CheckedOpen again =
+            open_checked(result.bytes, QString(), EngineFallback::Refuse, MarkTaking::TakeBack);
         ASSERT_TRUE(again.document);
         EXPECT_EQ(again.document->sizes, opened.document->sizes);
+        ASSERT_EQ(again.document->editable_marks.size(), 1u);
+        EXPECT_EQ(again.document->editable_marks[0].x, marks[0].x);
+        EXPECT_EQ(again.document->pages_with_fixed_marks, 0);
+        const QByteArray& taken = again.document->bytes;
+        EXPECT_TRUE(taken.startsWith(result.bytes));
+        EXPECT_FALSE(close_to(render(taken, 0, 72).pixel(150, 120), BLUE));
+        EXPECT_EQ(fixtures::decrypted_attachment(taken, QStringLiteral("files-pw")),
+                  std::string(fixtures::SECRET_ATTACHMENT_TEXT));
     }
 }
 
