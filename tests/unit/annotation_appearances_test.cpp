@@ -213,6 +213,50 @@ TEST(AnnotationAppearances, PrintoutsShowThemSavedCopiesGainNone) {
     EXPECT_EQ(with_appearance(saved.bytes), 1);
 }
 
+// Each kind follows its annotation's colours, opacity and border.
+TEST(AnnotationAppearances, ColoursOpacityAndBordersFollowTheAnnotation) {
+    struct Case {
+        const char* name;
+        std::string annotation;
+        std::vector<Spot> spots;
+    };
+    const std::vector<Case> cases = {
+        {"half-opaque black square",
+         "<< /Subtype /Square /Rect [100 100 200 200] /C [] /IC [0 0 0] /CA 0.5 >>",
+         {{"inside", 150, 150, QColor(128, 128, 128)}}},
+        {"circle",
+         "<< /Subtype /Circle /Rect [100 100 200 200] /IC [0 0 1] /C [0 0 1] >>",
+         {{"centre", 150, 150, QColor(0, 0, 255)},
+          {"rectangle's corner", 104, 104, Qt::white},
+          {"beside", 90, 150, Qt::white}}},
+        {"polygon",
+         "<< /Subtype /Polygon /Rect [100 100 300 300] /Vertices [100 100 300 100 100 300] "
+         "/IC [1 0 0] /C [1 0 0] >>",
+         {{"inside", 150, 150, QColor(255, 0, 0)}, {"outside", 250, 250, Qt::white}}},
+        {"grey polyline",
+         "<< /Subtype /PolyLine /Rect [96 96 304 204] /Vertices [100 100 200 200 300 100] "
+         "/C [0.5] /BS << /W 4 >> >>",
+         {{"on it", 150, 150, QColor(128, 128, 128)}, {"under its top", 200, 150, Qt::white}}},
+        {"dashed line",
+         "<< /Subtype /Line /Rect [100 96 300 104] /L [100 100 300 100] /C [1 0 0] "
+         "/BS << /W 4 /S /D /D [10 10] >> >>",
+         {{"a dash", 105, 100, QColor(255, 0, 0)},
+          {"a gap", 115, 100, Qt::white},
+          {"the next dash", 125, 100, QColor(255, 0, 0)}}},
+        {"underline in CMYK black",
+         "<< /Subtype /Underline /Rect [100 100 300 128] "
+         "/QuadPoints [100 128 300 128 100 100 300 100] /C [0 0 0 1] >>",
+         {{"under the text", 200, 101.5, QColor(0, 0, 0)}, {"over the text", 200, 120, Qt::white}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QByteArray> copy =
+            engine_copy(fixtures::annotated_pdf({c.annotation}), QString(), false);
+        ASSERT_TRUE(copy.has_value());
+        expect_spots(pdftoppm_page(*copy), c.spots);
+    }
+}
+
 // Most documents hold no such annotation, and are given to the engine as
 // they are: no rewrite at opening.
 TEST(AnnotationAppearances, DocumentsWithoutThemAreNotRewritten) {
