@@ -483,7 +483,37 @@ bool holds_name(const QByteArray& data, const char* name) {
     return false;
 }
 
+// The kind of `annot` when it is one drawn here, not hidden, and without a
+// normal appearance.
+std::optional<Kind> bare_kind(QPDFObjectHandle annot) {
+    if (!annot.isDictionary()) return std::nullopt;
+    const std::optional<Kind> kind = kind_of(annot.getKey("/Subtype"));
+    if (!kind) return std::nullopt;
+    QPDFObjectHandle flags = annot.getKey("/F");
+    if (flags.isInteger() && (flags.getIntValue() & 2)) return std::nullopt;  // hidden
+    QPDFObjectHandle appearances = annot.getKey("/AP");
+    if (appearances.isDictionary() && !appearances.getKey("/N").isNull()) return std::nullopt;
+    return kind;
+}
+
 }  // namespace
+
+bool has_bare_annotations(const std::vector<QPDFObjectHandle>& pages) noexcept {
+    try {
+        int looked_at = 0;
+        for (QPDFObjectHandle page : pages) {
+            QPDFObjectHandle annots = page.getKey("/Annots");
+            if (!annots.isArray()) continue;
+            const int n = annots.getArrayNItems();
+            for (int i = 0; i < n; ++i) {
+                if (++looked_at > MAX_ANNOTATIONS_LOOKED_AT) return false;
+                if (bare_kind(annots.getArrayItem(i))) return true;
+            }
+        }
+    } catch (...) {
+    }
+    return false;
+}
 
 bool may_hold_bare_annotations(const QByteArray& data) {
     if (data.contains("/ObjStm")) return true;
@@ -505,13 +535,9 @@ int draw_bare_annotations(QPDF& pdf) {
             if (++looked_at > MAX_ANNOTATIONS_LOOKED_AT || drawn >= MAX_ANNOTATIONS_DRAWN)
                 return drawn;
             QPDFObjectHandle annot = annots.getArrayItem(i);
-            if (!annot.isDictionary()) continue;
-            const std::optional<Kind> kind = kind_of(annot.getKey("/Subtype"));
+            const std::optional<Kind> kind = bare_kind(annot);
             if (!kind) continue;
-            QPDFObjectHandle flags = annot.getKey("/F");
-            if (flags.isInteger() && (flags.getIntValue() & 2)) continue;  // hidden
             QPDFObjectHandle appearances = annot.getKey("/AP");
-            if (appearances.isDictionary() && !appearances.getKey("/N").isNull()) continue;
             QPDFObjectHandle form = appearance_of(pdf, *kind, annot);
             if (form.isNull()) continue;
             QPDFObjectHandle own = appearances.isDictionary() ? appearances.shallowCopy()

@@ -15,6 +15,7 @@
 #include "view/qpdf_pages.h"
 
 #include <QByteArray>
+#include <vector>
 
 namespace lumbrel {
 
@@ -29,6 +30,12 @@ inline constexpr int MAX_POINTS_PER_ANNOTATION = 10000;
 // in the file, or an object stream may hide it. False for most documents,
 // which are then not read again. Reads the bytes only.
 bool may_hold_bare_annotations(const QByteArray& data);
+
+// Whether a page of `pages` (page dictionaries) has such an annotation that
+// draw_bare_annotations would draw: not hidden, without a normal
+// appearance. Looks at no more than MAX_ANNOTATIONS_LOOKED_AT of them.
+// Never throws.
+bool has_bare_annotations(const std::vector<QPDFObjectHandle>& pages) noexcept;
 
 // Gives every such annotation of `pdf` that is not hidden (flag bit 2) and
 // has no normal appearance (/AP /N) one drawn from its geometry. The

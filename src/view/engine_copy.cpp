@@ -138,9 +138,9 @@ bool may_hold_profiles(const QByteArray& data) {
 }  // namespace
 
 std::optional<QByteArray> engine_copy(const QByteArray& data, const QString& password,
-                                      bool has_form_fields) {
+                                      bool has_form_fields, bool bare_annotations) {
     const bool profiles = may_hold_profiles(data);
-    const bool annotations = may_hold_bare_annotations(data);
+    const bool annotations = bare_annotations;
     if (!has_form_fields && !profiles && !annotations) return std::nullopt;
     try {
         QPDF pdf;

@@ -22,11 +22,12 @@ namespace lumbrel {
 // The engine's copy of `data` (opened with `password`, empty for none),
 // encrypted as `data` is. None when the engine can be given `data` as it
 // is (no form, no one-channel profile, no annotation to draw), or when the
-// copy cannot be made: then the engine shows `data`. `has_form_fields` is
-// what the document check found (PageInfo::has_form_fields). A document
+// copy cannot be made: then the engine shows `data`. `has_form_fields` and
+// `bare_annotations` are what the document check found
+// (PageInfo::has_form_fields, PageInfo::has_bare_annotations). A document
 // whose attachments alone are encrypted, read without its password, has
 // only its annotations drawn, in an update after its own bytes.
 std::optional<QByteArray> engine_copy(const QByteArray& data, const QString& password,
-                                      bool has_form_fields);
+                                      bool has_form_fields, bool bare_annotations);
 
 }  // namespace lumbrel

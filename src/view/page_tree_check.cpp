@@ -2,6 +2,8 @@
 
 #include "view/qpdf_pages.h"
 
+#include "view/annotation_appearances.h"
+
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjGen.hh>
 
@@ -239,7 +241,7 @@ std::vector<QPDFObjectHandle> rebuild_page_tree(QPDF& pdf, const std::vector<Lea
     return pages;
 }
 
-PageInfo info_of(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages) {
+PageInfo info_of(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages, const QByteArray& data) {
     PageInfo info;
     info.sizes.reserve(pages.size());
     info.user_units.reserve(pages.size());
@@ -248,6 +250,7 @@ PageInfo info_of(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages) {
         info.user_units.push_back(qpdf_pages::user_unit(page));
     }
     info.has_form_fields = qpdf_pages::has_form_fields(pdf);
+    info.has_bare_annotations = may_hold_bare_annotations(data) && has_bare_annotations(pages);
     return info;
 }
 
@@ -280,7 +283,7 @@ DocumentCheck examine(const QByteArray& data, const QString& password, Mode mode
             pages.reserve(walk.leaves.size());
             for (const Leaf& leaf : walk.leaves) pages.push_back(leaf.page);
             check.verdict = DocumentCheck::Verdict::Sound;
-            check.info = info_of(pdf, pages);
+            check.info = info_of(pdf, pages, data);
             return check;
         }
         if (walk.leaves.empty()) {
@@ -296,7 +299,7 @@ DocumentCheck examine(const QByteArray& data, const QString& password, Mode mode
             return check;
         }
         const std::vector<QPDFObjectHandle> pages = rebuild_page_tree(pdf, walk.leaves);
-        check.info = info_of(pdf, pages);
+        check.info = info_of(pdf, pages, data);
         check.repaired = qpdf_pages::written(pdf);
         check.verdict = DocumentCheck::Verdict::Repaired;
         check.problem =

@@ -27,6 +27,7 @@
 #include "output/composer.h"
 #include "pdf_fixtures.h"
 #include "view/engine_copy.h"
+#include "view/page_tree_check.h"
 
 namespace lumbrel {
 namespace {
@@ -98,6 +99,12 @@ void expect_spots(const QImage& page, const std::vector<Spot>& spots) {
             << spot.what << ": " << QColor(pixel).name().toStdString() << " where "
             << spot.colour.name().toStdString() << " belongs";
     }
+}
+
+// The engine's copy of `pdf`, as opening makes it after the document check.
+std::optional<QByteArray> engine_copy_of(const QByteArray& pdf) {
+    const DocumentCheck check = check_document(pdf, QString());
+    return engine_copy(pdf, QString(), check.info.has_form_fields, check.info.has_bare_annotations);
 }
 
 OpenedDocument open_in_engine(const QByteArray& pdf) {
@@ -251,7 +258,7 @@ TEST(AnnotationAppearances, ColoursOpacityAndBordersFollowTheAnnotation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::optional<QByteArray> copy =
-            engine_copy(fixtures::annotated_pdf({c.annotation}), QString(), false);
+            engine_copy_of(fixtures::annotated_pdf({c.annotation}));
         ASSERT_TRUE(copy.has_value());
         expect_spots(pdftoppm_page(*copy), c.spots);
     }
@@ -276,7 +283,8 @@ TEST(AnnotationAppearances, DocumentsWithoutThemAreNotRewritten) {
           Case{"a hidden ink stroke", fixtures::annotated_pdf({hidden}), true}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(may_hold_bare_annotations(c.pdf), c.looked_at);
-        EXPECT_FALSE(engine_copy(c.pdf, QString(), false).has_value());
+        EXPECT_FALSE(check_document(c.pdf, QString()).info.has_bare_annotations);
+        EXPECT_FALSE(engine_copy_of(c.pdf).has_value());
     }
     // Hidden in object streams, they are still found.
     const QByteArray compressed =
@@ -284,7 +292,8 @@ TEST(AnnotationAppearances, DocumentsWithoutThemAreNotRewritten) {
                                  "[1 0 0] /BS << /W 4 >> >>"},
                                 true);
     ASSERT_FALSE(compressed.contains("/Line"));
-    const std::optional<QByteArray> copy = engine_copy(compressed, QString(), false);
+    EXPECT_TRUE(check_document(compressed, QString()).info.has_bare_annotations);
+    const std::optional<QByteArray> copy = engine_copy_of(compressed);
     ASSERT_TRUE(copy.has_value());
     EXPECT_TRUE(close_to(pdftoppm_page(*copy).pixel(200, 92), QColor(255, 0, 0)));
 }
@@ -317,7 +326,7 @@ TEST(AnnotationAppearances, UnreadableOrOversizedGeometryStaysUndrawn) {
     doc.setSuppressWarnings(true);
     doc.processMemoryFile("doc", pdf.constData(), static_cast<size_t>(pdf.size()));
     EXPECT_EQ(draw_bare_annotations(doc), 0);
-    EXPECT_FALSE(engine_copy(pdf, QString(), false).has_value());
+    EXPECT_FALSE(engine_copy_of(pdf).has_value());
 }
 
 // However many there are, at most so many are drawn.
