@@ -321,6 +321,61 @@ std::optional<Drawing> filled_shape(Kind kind, QPDFObjectHandle annot, const Box
     return drawing;
 }
 
+// The ending named `name` of a line at `tip`, which the line reaches from
+// `from`, drawn with the line's width and colour, closed shapes filled
+// with `inside` when there is one. Empty for none, or a name not known.
+std::string line_ending(QPDFObjectHandle name, Point tip, Point from, double width,
+                        const std::optional<Colour>& inside, Box* covered) {
+    if (!name.isName()) return {};
+    const std::string style = name.getName();
+    const double dx = tip.x - from.x;
+    const double dy = tip.y - from.y;
+    const double length = std::hypot(dx, dy);
+    if (length <= 0) return {};
+    // d points out of the line at its end, n across it.
+    const Point d{dx / length, dy / length};
+    const Point n{-d.y, d.x};
+    const double size = 3 * width + 6;
+    auto at = [&](double along, double across) {
+        return Point{tip.x + d.x * along + n.x * across, tip.y + d.y * along + n.y * across};
+    };
+    // The arrow's sides stand 30 degrees off the line.
+    const double back = size * 0.866;
+    const double side = size * 0.5;
+    std::vector<Point> points;
+    bool closed = false;
+    std::string path;
+    if (style == "/OpenArrow" || style == "/ClosedArrow") {
+        points = {at(-back, side), tip, at(-back, -side)};
+        closed = style == "/ClosedArrow";
+    } else if (style == "/ROpenArrow" || style == "/RClosedArrow") {
+        points = {at(back, side), tip, at(back, -side)};
+        closed = style == "/RClosedArrow";
+    } else if (style == "/Square") {
+        points = {at(-side, -side), at(side, -side), at(side, side), at(-side, side)};
+        closed = true;
+    } else if (style == "/Diamond") {
+        points = {at(-side, 0), at(0, -side), at(side, 0), at(0, side)};
+        closed = true;
+    } else if (style == "/Butt") {
+        points = {at(0, -side), at(0, side)};
+    } else if (style == "/Slash") {
+        points = {at(-side * 0.5, -side * 0.866), at(side * 0.5, side * 0.866)};
+    } else if (style == "/Circle") {
+        Box round;
+        round.take(tip, side);
+        path = ellipse(round);
+        points = {at(-side, -side), at(side, side), at(side, -side), at(-side, side)};
+        closed = true;
+    } else {
+        return {};
+    }
+    if (path.empty()) path = polyline(points, closed);
+    for (const Point& p : points) covered->take(p, width * 5);
+    if (closed && inside) return inside->op(false) + "\n" + path + "B\n";
+    return path + "S\n";
+}
+
 // Line, polyline and ink: strokes alone.
 std::optional<Drawing> strokes(Kind kind, QPDFObjectHandle annot, int* budget) {
     const Border border = border_of(annot);
@@ -352,13 +407,27 @@ std::optional<Drawing> strokes(Kind kind, QPDFObjectHandle annot, int* budget) {
     Drawing drawing;
     drawing.content = stroke_setup(border, *colour);
     // Ink is drawn with a round pen; lines and polylines join round too,
-    // and end square with their points.
+    // and end flat at their points.
     drawing.content += kind == Kind::Ink ? "1 J 1 j\n" : "0 J 1 j\n";
     for (const std::vector<Point>& line : lines) {
         drawing.content += polyline(line, false);
         for (const Point& p : line) drawing.covered.take(p, border.width);
     }
     drawing.content += "S\n";
+    if (kind != Kind::Ink) {
+        const std::vector<Point>& line = lines.front();
+        const std::optional<Colour> inside = colour_of(annot.getKey("/IC"), std::nullopt);
+        QPDFObjectHandle endings = annot.getKey("/LE");
+        if (endings.isArray() && endings.getArrayNItems() == 2 && line.size() >= 2) {
+            std::string drawn;
+            drawn += line_ending(endings.getArrayItem(0), line[0], line[1], border.width, inside,
+                                 &drawing.covered);
+            drawn += line_ending(endings.getArrayItem(1), line[line.size() - 1],
+                                 line[line.size() - 2], border.width, inside, &drawing.covered);
+            // Endings are drawn solid, whatever the line's dashes.
+            if (!drawn.empty()) drawing.content += "[] 0 d\n" + drawn;
+        }
+    }
     return drawing;
 }
 

@@ -3,7 +3,8 @@
 // square, a circle, a polygon or polyline, a highlight, an underline or a
 // strike-out without an appearance stream. Other readers draw them from
 // their points, colour (/C, and /IC inside), border (/BS /W and dashes, or
-// /Border) and opacity (/CA); the rendering engine draws an annotation only
+// /Border), line endings (/LE) and opacity (/CA); the rendering engine
+// draws an annotation only
 // from its appearance stream, and would leave them out, on screen and on
 // paper. The engine's copy of the document (engine_copy.h) gets an
 // appearance stream for each, drawn from that geometry; the document's own

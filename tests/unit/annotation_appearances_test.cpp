@@ -220,7 +220,8 @@ TEST(AnnotationAppearances, PrintoutsShowThemSavedCopiesGainNone) {
     EXPECT_EQ(with_appearance(saved.bytes), 1);
 }
 
-// Each kind follows its annotation's colours, opacity and border.
+// Each kind follows its annotation's colours, opacity, border and line
+// endings.
 TEST(AnnotationAppearances, ColoursOpacityAndBordersFollowTheAnnotation) {
     struct Case {
         const char* name;
@@ -250,6 +251,13 @@ TEST(AnnotationAppearances, ColoursOpacityAndBordersFollowTheAnnotation) {
          {{"a dash", 105, 100, QColor(255, 0, 0)},
           {"a gap", 115, 100, Qt::white},
           {"the next dash", 125, 100, QColor(255, 0, 0)}}},
+        {"line with endings",
+         "<< /Subtype /Line /Rect [80 80 320 120] /L [100 100 300 100] /C [1 0 0] "
+         "/BS << /W 2 >> /LE [/Square /OpenArrow] /IC [0 0 1] >>",
+         {{"the open arrow's arm", 295, 103, QColor(255, 0, 0)},
+          {"beside the line", 250, 103, Qt::white},
+          {"inside the square ending", 97, 103, QColor(0, 0, 255)},
+          {"the square ending's border", 94, 100, QColor(255, 0, 0)}}},
         {"underline in CMYK black",
          "<< /Subtype /Underline /Rect [100 100 300 128] "
          "/QuadPoints [100 128 300 128 100 100 300 100] /C [0 0 0 1] >>",
