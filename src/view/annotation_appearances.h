@@ -4,11 +4,10 @@
 // strike-out without an appearance stream. Other readers draw them from
 // their points, colour (/C, and /IC inside), border (/BS /W and dashes, or
 // /Border), line endings (/LE) and opacity (/CA); the rendering engine
-// draws an annotation only
-// from its appearance stream, and would leave them out, on screen and on
-// paper. The engine's copy of the document (engine_copy.h) gets an
-// appearance stream for each, drawn from that geometry; the document's own
-// bytes never do.
+// leaves some of them out (lines, strike-outs), on screen and on paper,
+// and draws others its own way. The engine's copy of the document
+// (engine_copy.h) gets an appearance stream for each, drawn from that
+// geometry; the document's own bytes never do.
 //
 // Includes QPDF's headers: for sources that use QPDF themselves.
 
