@@ -476,30 +476,36 @@ std::optional<Drawing> text_markup(Kind kind, QPDFObjectHandle annot, int* budge
     return drawing;
 }
 
-std::optional<Drawing> drawing_of(Kind kind, QPDFObjectHandle annot, const Box& rect) {
-    int budget = MAX_POINTS_PER_ANNOTATION;
+// `budget` is the count of points the drawing may take; what it takes is
+// taken off.
+std::optional<Drawing> drawing_of(Kind kind, QPDFObjectHandle annot, const Box& rect, int* budget) {
     switch (kind) {
         case Kind::Square:
         case Kind::Circle:
         case Kind::Polygon:
-            return filled_shape(kind, annot, rect, &budget);
+            return filled_shape(kind, annot, rect, budget);
         case Kind::Line:
         case Kind::PolyLine:
         case Kind::Ink:
-            return strokes(kind, annot, &budget);
+            return strokes(kind, annot, budget);
         case Kind::Highlight:
         case Kind::Underline:
         case Kind::StrikeOut:
-            return text_markup(kind, annot, &budget);
+            return text_markup(kind, annot, budget);
     }
     return std::nullopt;
 }
 
 // The appearance stream of `annot`, or none when it has nothing to draw.
-QPDFObjectHandle appearance_of(QPDF& pdf, Kind kind, QPDFObjectHandle annot) {
+// `points_left` is the count of points the document's drawings may still
+// take; this one's are taken off.
+QPDFObjectHandle appearance_of(QPDF& pdf, Kind kind, QPDFObjectHandle annot, int* points_left) {
     const std::optional<Box> rect = rect_of(annot.getKey("/Rect"));
     if (!rect) return QPDFObjectHandle::newNull();
-    const std::optional<Drawing> drawing = drawing_of(kind, annot, *rect);
+    int budget = std::min(MAX_POINTS_PER_ANNOTATION, *points_left);
+    const int given = budget;
+    const std::optional<Drawing> drawing = drawing_of(kind, annot, *rect, &budget);
+    *points_left -= given - budget;
     if (!drawing || drawing->covered.empty()) return QPDFObjectHandle::newNull();
 
     std::optional<double> opacity = number(annot.getKey("/CA"));
@@ -596,6 +602,7 @@ bool may_hold_bare_annotations(const QByteArray& data) {
 int draw_bare_annotations(QPDF& pdf) {
     int looked_at = 0;
     int drawn = 0;
+    int points_left = MAX_POINTS_DRAWN;
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
         QPDFObjectHandle annots = page.getObjectHandle().getKey("/Annots");
         if (!annots.isArray()) continue;
@@ -607,7 +614,7 @@ int draw_bare_annotations(QPDF& pdf) {
             const std::optional<Kind> kind = bare_kind(annot);
             if (!kind) continue;
             QPDFObjectHandle appearances = annot.getKey("/AP");
-            QPDFObjectHandle form = appearance_of(pdf, *kind, annot);
+            QPDFObjectHandle form = appearance_of(pdf, *kind, annot, &points_left);
             if (form.isNull()) continue;
             QPDFObjectHandle own = appearances.isDictionary() ? appearances.shallowCopy()
                                                               : QPDFObjectHandle::newDictionary();

@@ -19,12 +19,14 @@
 
 namespace lumbrel {
 
-// At most this many annotations are looked at in one document, and at most
-// this many points make one drawing: a hostile file cannot make the
-// opening build without end. Past them, annotations stay undrawn.
+// At most this many annotations are looked at in one document, at most
+// this many points make one drawing, and at most this many are drawn in
+// all: a hostile file cannot make the opening build without end. Past
+// them, annotations stay undrawn.
 inline constexpr int MAX_ANNOTATIONS_LOOKED_AT = 20000;
 inline constexpr int MAX_ANNOTATIONS_DRAWN = 4000;
 inline constexpr int MAX_POINTS_PER_ANNOTATION = 10000;
+inline constexpr int MAX_POINTS_DRAWN = 200000;  // in all, in one document
 
 // Whether `data` may hold such an annotation: one of the kinds' names shows
 // in the file, or an object stream may hide it. False for most documents,

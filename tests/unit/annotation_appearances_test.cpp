@@ -337,16 +337,36 @@ TEST(AnnotationAppearances, UnreadableOrOversizedGeometryStaysUndrawn) {
     EXPECT_FALSE(engine_copy_of(pdf).has_value());
 }
 
-// However many there are, at most so many are drawn.
+// However many there are, and however many points they have, at most so
+// many are drawn.
 TEST(AnnotationAppearances, TheirNumberIsCapped) {
-    const std::vector<std::string> lines(
-        MAX_ANNOTATIONS_DRAWN + 10,
-        "<< /Subtype /Line /Rect [0 0 10 10] /L [0 0 10 10] /C [1 0 0] >>");
-    const QByteArray pdf = fixtures::annotated_pdf(lines);
-    QPDF doc;
-    doc.setSuppressWarnings(true);
-    doc.processMemoryFile("doc", pdf.constData(), static_cast<size_t>(pdf.size()));
-    EXPECT_EQ(draw_bare_annotations(doc), MAX_ANNOTATIONS_DRAWN);
+    constexpr int points = 9000;
+    std::string stroke = "[";
+    for (int i = 0; i < points; ++i) stroke += std::to_string(i % 600) + " 100 ";
+    stroke += "]";
+    struct Case {
+        const char* name;
+        std::vector<std::string> annotations;
+        int drawn;
+    };
+    for (const Case& c :
+         {Case{"many lines",
+               std::vector<std::string>(
+                   MAX_ANNOTATIONS_DRAWN + 10,
+                   "<< /Subtype /Line /Rect [0 0 10 10] /L [0 0 10 10] /C [1 0 0] >>"),
+               MAX_ANNOTATIONS_DRAWN},
+          Case{"many long ink strokes",
+               std::vector<std::string>(
+                   MAX_POINTS_DRAWN / points + 5,
+                   "<< /Subtype /Ink /Rect [0 0 612 200] /InkList [" + stroke + "] >>"),
+               MAX_POINTS_DRAWN / points}}) {
+        SCOPED_TRACE(c.name);
+        const QByteArray pdf = fixtures::annotated_pdf(c.annotations);
+        QPDF doc;
+        doc.setSuppressWarnings(true);
+        doc.processMemoryFile("doc", pdf.constData(), static_cast<size_t>(pdf.size()));
+        EXPECT_EQ(draw_bare_annotations(doc), c.drawn);
+    }
 }
 
 // A document whose attachments alone are encrypted shows its pages without
