@@ -17,11 +17,13 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "output/appended_update.h"
 #include "output/content_ending.h"
 #include "output/editable_marks.h"
 #include "output/overlay_canvas.h"
@@ -83,25 +85,63 @@ class PasswordNeeded : public ComposeError {
     using ComposeError::ComposeError;
 };
 
+// The document as read for composing.
+struct Opened {
+    std::unique_ptr<QPDF> pdf;
+    // A document whose attachments alone are encrypted, read as it stands:
+    // its copy is the file with the changes written after it
+    // (appended_update.h). A rewrite would need the key to keep the
+    // attachments, and without it cannot keep them at all; with it, the
+    // writer encrypts every stream and string, and the pages of the copy
+    // would need the password their file does not.
+    bool appended = false;
+    bool keyed = false;  // opened with the password
+    int highest = 0;
+    std::map<QPDFObjGen, std::string> before;
+};
+
+// Gets a document whose attachments alone are encrypted ready for an
+// update. False when QPDF found something to repair: an update goes after
+// the file's own bytes, which must then be read as they stand.
+bool prepare_update(Opened& opened) {
+    opened.highest = highest_object_number(*opened.pdf);
+    opened.before = object_snapshot(*opened.pdf);
+    if (opened.pdf->anyWarnings()) return false;
+    opened.appended = true;
+    return true;
+}
+
 // Opens the document, decrypting it with the password. The password is
 // tried as UTF-8 (what newer encryption expects) and, when that fails and it
-// differs, as Latin-1 (close to what older encryption expects).
-std::unique_ptr<QPDF> open_document(const QByteArray& data, const QString& password) {
+// differs, as Latin-1 (close to what older encryption expects). A document
+// whose attachments alone are encrypted needs none.
+Opened open_document(const QByteArray& data, const QString& password) {
     const QByteArray utf8 = password.toUtf8();
     const QByteArray latin1 = password.toLatin1();
     std::vector<QByteArray> attempts = {utf8};
     if (latin1 != utf8 && QString::fromLatin1(latin1) == password) attempts.push_back(latin1);
     for (size_t i = 0;; ++i) {
-        auto pdf = std::make_unique<QPDF>();
-        pdf->setSuppressWarnings(true);
+        Opened opened;
+        opened.pdf = std::make_unique<QPDF>();
+        opened.pdf->setSuppressWarnings(true);
         try {
-            pdf->processMemoryFile("document", data.constData(), static_cast<size_t>(data.size()),
-                                   attempts[i].constData());
-            return pdf;
+            opened.pdf->processMemoryFile("document", data.constData(),
+                                          static_cast<size_t>(data.size()),
+                                          attempts[i].constData());
+            opened.keyed = true;
+            // With the key, a file in need of repair is still written anew.
+            if (qpdf_pages::encrypts_attachments_only(*opened.pdf) && !prepare_update(opened))
+                opened.before.clear();
+            return opened;
         } catch (const QPDFExc& e) {
             if (e.getErrorCode() != qpdf_e_password) throw;
-            if (i + 1 == attempts.size()) throw PasswordNeeded(LOCKED_TEXT);
+            if (i + 1 < attempts.size()) continue;
         }
+        opened.pdf = std::make_unique<QPDF>();
+        if (!qpdf_pages::open_attachments_only_encrypted(*opened.pdf, data) ||
+            !prepare_update(opened))
+            throw PasswordNeeded(LOCKED_TEXT);
+        return opened;
     }
 }
 
@@ -211,10 +251,23 @@ QByteArray written(QPDF& doc) {
                       static_cast<qsizetype>(buffer->getSize()));
 }
 
+QByteArray written(Opened& opened, const QByteArray& data) {
+    if (!opened.appended) return written(*opened.pdf);
+    try {
+        return appended_update(data, *opened.pdf, changed_since(*opened.pdf, opened.before),
+                               opened.highest);
+    } catch (const std::runtime_error&) {
+        // Without the key nothing else keeps the attachments.
+        if (!opened.keyed) throw PasswordNeeded(LOCKED_TEXT);
+    }
+    return written(*opened.pdf);
+}
+
 QByteArray compose(const QByteArray& data, const QString& password,
                    const std::vector<const MarkupRecord*>& marks, const FontRegistry& fonts,
                    std::vector<int>* unmarked) {
-    std::unique_ptr<QPDF> doc = open_document(data, password);
+    Opened opened = open_document(data, password);
+    std::unique_ptr<QPDF>& doc = opened.pdf;
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*doc).getAllPages();
     // A page tree too damaged to follow: there is nowhere to put the marks,
     // and a rewrite would carry the damage on.
@@ -247,7 +300,8 @@ QByteArray compose(const QByteArray& data, const QString& password,
         for (const MarkupRecord* mark : marks_by_page[i]) draw_on_pdf(canvas, *mark, 0, height);
         overlaid.push_back(o);
     }
-    if (overlaid.empty()) return written(*doc);  // no page could take its marks
+    // No page could take its marks.
+    if (overlaid.empty()) return opened.appended ? data : written(*doc);
     const QByteArray overlay_bytes = canvas.finish();
 
     // Copies of streams are read from their source when the output is
@@ -266,7 +320,7 @@ QByteArray compose(const QByteArray& data, const QString& password,
         const std::string form = place_overlay(*doc, page, overlay_pages[k], overlaid[k]);
         record_page_marks(*doc, page, marks_by_page[overlaid[k].page], form);
     }
-    return written(*doc);
+    return written(opened, data);
 }
 
 }  // namespace

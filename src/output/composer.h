@@ -32,8 +32,10 @@ struct ComposedPdf {
     // `bytes` (compose_warning gives it for the other actions).
     QString error;
     QString warning;
-    // The failure was that the password given does not open the document:
-    // asking the user for it may still let the marks in.
+    // The failure was that the password given does not open the document
+    // (nor, for a document whose attachments alone are encrypted, could the
+    // marks be added without it): asking the user for it may still let the
+    // marks in.
     bool needs_password = false;
     // Pages (counted from 0) that carry marks the drawing library cannot
     // draw there (a page far too narrow for its height): they are left as
@@ -62,7 +64,9 @@ QString unmarked_pages_warning(OutputAction action, const std::vector<int>& page
 // destinations and links, page labels, the form with its fields and
 // values, attachments, metadata, the information record, the open action.
 // An encrypted document stays encrypted with the same passwords and
-// permissions.
+// permissions. A document whose attachments alone are encrypted takes the
+// marks with or without its password: its copy is the file itself with the
+// changes written after it, the attachments' encrypted bytes untouched.
 //
 // Marks are placed in points from the top-left corner of the page as the
 // viewer shows it (crop box within the media box, rotation applied, the

@@ -111,8 +111,9 @@ std::optional<QByteArray> DocumentOutput::composed_pdf(OutputAction action, QStr
     ComposedPdf composed = EngineDocument::compose(services_.engine, source, session_->password(),
                                                    session_->markups().records(), *services_.fonts);
     // The pages may open without the password while the whole document
-    // needs it (a file whose attachments alone are encrypted): ask for it
-    // as opening does, and remember it once it works.
+    // needs it: a file whose attachments alone are encrypted takes the
+    // marks without it, unless it needs repair. Then ask for it as opening
+    // does, and remember it once it works.
     const QString name = session_->file_name();
     for (int attempt = 0; composed.needs_password && attempt < PASSWORD_TRIES; ++attempt) {
         const std::optional<QString> password = services_.dialogs->ask_password(

@@ -5,6 +5,7 @@
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -13,9 +14,11 @@
 #include <QDateTime>
 
 #include <exception>
+#include <map>
 #include <utility>
 
 #include "markup/record_json.h"
+#include "output/appended_update.h"
 
 namespace lumbrel {
 
@@ -288,7 +291,22 @@ TakenMarks take_back_marks(const QByteArray& data, const QString& password) {
     int entries = 0;
     try {
         QPDF pdf;
-        qpdf_pages::open_document(pdf, data, password);
+        // A copy whose attachments alone are encrypted shows without its
+        // password, and is changed after its own bytes, with or without it:
+        // a rewrite could not keep the attachments (appended_update.h).
+        bool appended = false;
+        try {
+            qpdf_pages::open_document(pdf, data, password);
+            appended = qpdf_pages::encrypts_attachments_only(pdf);
+        } catch (const QPDFExc& e) {
+            if (e.getErrorCode() != qpdf_e_password) throw;
+            if (!qpdf_pages::open_attachments_only_encrypted(pdf, data)) throw;
+            appended = true;
+        }
+        const int highest = appended ? highest_object_number(pdf) : 0;
+        const std::map<QPDFObjGen, std::string> before =
+            appended ? object_snapshot(pdf) : std::map<QPDFObjGen, std::string>();
+        if (appended && pdf.anyWarnings()) return TakenMarks();
         std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
         TakenMarks result;
         Budget budget;
@@ -314,7 +332,8 @@ TakenMarks take_back_marks(const QByteArray& data, const QString& password) {
             }
         }
         if (entries == 0) return result;
-        result.bytes = qpdf_pages::written(pdf);
+        result.bytes = appended ? appended_update(data, pdf, changed_since(pdf, before), highest)
+                                : qpdf_pages::written(pdf);
         return result;
     } catch (...) {
         // The document cannot be read or written anew: it stays as it is,

@@ -6,6 +6,8 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include "view/qpdf_pages.h"
+
 #include <exception>
 #include <vector>
 
@@ -34,6 +36,14 @@ std::optional<std::size_t> pdf_page_count(const QByteArray& pdf, const QString& 
             return QPDFPageDocumentHelper(reader).getAllPages().size();
         } catch (const std::exception&) {
         }
+    }
+    // A copy whose attachments alone are encrypted shows its pages without
+    // the password, as its document did.
+    try {
+        QPDF reader;
+        if (qpdf_pages::open_attachments_only_encrypted(reader, pdf))
+            return QPDFPageDocumentHelper(reader).getAllPages().size();
+    } catch (const std::exception&) {
     }
     return std::nullopt;
 }

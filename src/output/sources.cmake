@@ -8,6 +8,8 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/output/editable_marks.h
   src/output/editable_marks.cpp
   src/output/content_ending.cpp
+  src/output/appended_update.h
+  src/output/appended_update.cpp
   src/output/unique_path.cpp
   src/output/page_count_check.cpp
 )

@@ -67,7 +67,7 @@ Outcome try_engine(const QByteArray& bytes, const QString& password, const PageI
 Outcome try_engine_copy(const QByteArray& checked, const QString& password, const PageInfo& info,
                         CheckedDocument* out) {
     if (const std::optional<QByteArray> copy =
-            engine_copy(checked, password, info.has_form_fields)) {
+            engine_copy(checked, password, info.has_form_fields, info.has_bare_annotations)) {
         const Outcome outcome = try_engine(*copy, password, info, out);
         if (outcome != Outcome::Misread) return outcome;
     }

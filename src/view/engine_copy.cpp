@@ -3,11 +3,15 @@
 // QPDF's headers must all see the same setting: the shared header first.
 #include "view/qpdf_pages.h"
 
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjGen.hh>
 
 #include <cctype>
 #include <cstring>
 #include <vector>
+
+#include "output/appended_update.h"
+#include "view/annotation_appearances.h"
 
 namespace lumbrel {
 
@@ -134,13 +138,29 @@ bool may_hold_profiles(const QByteArray& data) {
 }  // namespace
 
 std::optional<QByteArray> engine_copy(const QByteArray& data, const QString& password,
-                                      bool has_form_fields) {
-    if (!has_form_fields && !may_hold_profiles(data)) return std::nullopt;
+                                      bool has_form_fields, bool bare_annotations) {
+    const bool profiles = may_hold_profiles(data);
+    const bool annotations = bare_annotations;
+    if (!has_form_fields && !profiles && !annotations) return std::nullopt;
     try {
         QPDF pdf;
-        qpdf_pages::open_document(pdf, data, password);
+        try {
+            qpdf_pages::open_document(pdf, data, password);
+        } catch (const QPDFExc& e) {
+            if (e.getErrorCode() != qpdf_e_password) throw;
+            // Pages shown without the key: their annotations can be drawn,
+            // after the file's own bytes (appended_update.h).
+            if (!annotations) return std::nullopt;
+            QPDF keyless;
+            if (!qpdf_pages::open_attachments_only_encrypted(keyless, data)) return std::nullopt;
+            const int highest = highest_object_number(keyless);
+            const auto before = object_snapshot(keyless);
+            if (keyless.anyWarnings() || draw_bare_annotations(keyless) == 0) return std::nullopt;
+            return appended_update(data, keyless, changed_since(keyless, before), highest);
+        }
         bool changed = has_form_fields && qpdf_pages::draw_form_fields(pdf);
-        if (may_hold_profiles(data)) changed = replace_one_channel_profiles(pdf) || changed;
+        if (profiles) changed = replace_one_channel_profiles(pdf) || changed;
+        if (annotations) changed = draw_bare_annotations(pdf) > 0 || changed;
         if (!changed) return std::nullopt;
         return qpdf_pages::written(pdf);
     } catch (...) {

@@ -255,6 +255,34 @@ void open_document(QPDF& pdf, const QByteArray& data, const QString& password) {
                           pw.c_str());
 }
 
+bool encrypts_attachments_only(QPDF& pdf) noexcept {
+    try {
+        QPDFObjectHandle encrypt = pdf.getTrailer().getKey("/Encrypt");
+        if (!encrypt.isDictionary()) return false;
+        QPDFObjectHandle version = encrypt.getKey("/V");
+        return version.isInteger() && version.getIntValue() >= 4 &&
+               encrypt.getKey("/StmF").isNameAndEquals("/Identity") &&
+               encrypt.getKey("/StrF").isNameAndEquals("/Identity");
+    } catch (...) {
+        return false;
+    }
+}
+
+bool open_attachments_only_encrypted(QPDF& pdf, const QByteArray& data) {
+    // QPDF checks passwords all the same: it reads the document here
+    // without one, given a key that decrypts nothing of what the check
+    // reads.
+    try {
+        pdf.setSuppressWarnings(true);
+        pdf.setPasswordIsHexKey(true);
+        pdf.processMemoryFile("document", data.constData(), static_cast<size_t>(data.size()),
+                              "00000000000000000000000000000000");
+        return encrypts_attachments_only(pdf);
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace qpdf_pages
 
 namespace {

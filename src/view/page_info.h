@@ -23,6 +23,10 @@ struct PageInfo {
     std::vector<double> user_units;
     // The document has an interactive form with at least one field.
     bool has_form_fields = false;
+    // A page has an annotation that the engine would leave out for want of
+    // an appearance stream (annotation_appearances.h). Looked for only when
+    // the file's bytes show a sign of one.
+    bool has_bare_annotations = false;
 };
 
 // Reads the page sizes with QPDF. A damaged page tree gives the pages it

@@ -2,6 +2,8 @@
 
 #include "view/qpdf_pages.h"
 
+#include "view/annotation_appearances.h"
+
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjGen.hh>
 
@@ -239,7 +241,7 @@ std::vector<QPDFObjectHandle> rebuild_page_tree(QPDF& pdf, const std::vector<Lea
     return pages;
 }
 
-PageInfo info_of(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages) {
+PageInfo info_of(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages, const QByteArray& data) {
     PageInfo info;
     info.sizes.reserve(pages.size());
     info.user_units.reserve(pages.size());
@@ -248,29 +250,8 @@ PageInfo info_of(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages) {
         info.user_units.push_back(qpdf_pages::user_unit(page));
     }
     info.has_form_fields = qpdf_pages::has_form_fields(pdf);
+    info.has_bare_annotations = may_hold_bare_annotations(data) && has_bare_annotations(pages);
     return info;
-}
-
-// A document whose attachments alone are encrypted (its streams and
-// strings use the identity filter) shows its pages without a password: the
-// engine opens it so. QPDF checks passwords all the same, so it reads the
-// document here without one, given a key that decrypts nothing of what the
-// check reads. True when `pdf` holds such a document.
-bool open_attachments_only_encrypted(QPDF& pdf, const QByteArray& data) {
-    try {
-        pdf.setSuppressWarnings(true);
-        pdf.setPasswordIsHexKey(true);
-        pdf.processMemoryFile("document", data.constData(), static_cast<size_t>(data.size()),
-                              "00000000000000000000000000000000");
-        QPDFObjectHandle encrypt = pdf.getTrailer().getKey("/Encrypt");
-        if (!encrypt.isDictionary()) return false;
-        QPDFObjectHandle version = encrypt.getKey("/V");
-        return version.isInteger() && version.getIntValue() >= 4 &&
-               encrypt.getKey("/StmF").isNameAndEquals("/Identity") &&
-               encrypt.getKey("/StrF").isNameAndEquals("/Identity");
-    } catch (...) {
-        return false;
-    }
 }
 
 enum class Mode { CheckFirst, AlwaysRebuild };
@@ -285,7 +266,7 @@ DocumentCheck examine(const QByteArray& data, const QString& password, Mode mode
         } catch (const QPDFExc& e) {
             if (e.getErrorCode() != qpdf_e_password) throw;
             opened = std::make_unique<QPDF>();
-            if (!open_attachments_only_encrypted(*opened, data)) throw;
+            if (!qpdf_pages::open_attachments_only_encrypted(*opened, data)) throw;
             keyless = true;
         }
         QPDF& pdf = *opened;
@@ -302,7 +283,7 @@ DocumentCheck examine(const QByteArray& data, const QString& password, Mode mode
             pages.reserve(walk.leaves.size());
             for (const Leaf& leaf : walk.leaves) pages.push_back(leaf.page);
             check.verdict = DocumentCheck::Verdict::Sound;
-            check.info = info_of(pdf, pages);
+            check.info = info_of(pdf, pages, data);
             return check;
         }
         if (walk.leaves.empty()) {
@@ -318,7 +299,7 @@ DocumentCheck examine(const QByteArray& data, const QString& password, Mode mode
             return check;
         }
         const std::vector<QPDFObjectHandle> pages = rebuild_page_tree(pdf, walk.leaves);
-        check.info = info_of(pdf, pages);
+        check.info = info_of(pdf, pages, data);
         check.repaired = qpdf_pages::written(pdf);
         check.verdict = DocumentCheck::Verdict::Repaired;
         check.problem =

@@ -21,6 +21,17 @@ namespace lumbrel::qpdf_pages {
 // throws.
 void open_document(QPDF& pdf, const QByteArray& data, const QString& password);
 
+// A document whose attachments alone are encrypted (its streams and
+// strings use the identity filter, the attachments a filter of their own)
+// shows its pages without a password.
+// Reads `data` into a fresh `pdf` so, quietly, without the key: the
+// attachments' data cannot be read, everything else can. True when `data`
+// is such a document; false when it is not or cannot be read.
+bool open_attachments_only_encrypted(QPDF& pdf, const QByteArray& data);
+
+// The document `pdf` has read encrypts its attachments alone. Never throws.
+bool encrypts_attachments_only(QPDF& pdf) noexcept;
+
 // The size in points of a page dictionary as the rendering engine shows it:
 // crop box within the media box, rotation applied, attributes inherited
 // through /Parent.

@@ -7,6 +7,8 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/view/document_opening.h
   src/view/document_opening.cpp
   src/view/engine_copy.cpp
+  src/view/annotation_appearances.h
+  src/view/annotation_appearances.cpp
   src/view/pdf_engine.cpp
   src/view/page_renderer.h
   src/view/render_worker.h

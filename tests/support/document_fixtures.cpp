@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -323,6 +324,49 @@ QByteArray grey_icc_image(bool indirect_space) {
         "/Resources", Obj::newDictionary({{"/XObject", Obj::newDictionary({{"/Im0", image}})}}));
     page.addPageContents(pdf.newStream("q 200 0 0 200 100 100 cm /Im0 Do Q\n"), false);
     return written(pdf);
+}
+
+std::optional<std::string> decrypted_attachment(const QByteArray& pdf, const QString& password) {
+    QPDF doc;
+    doc.setSuppressWarnings(true);
+    // Opened with a key that reads what is not encrypted: the attachment's
+    // bytes are taken from the file itself.
+    doc.setPasswordIsHexKey(true);
+    doc.processMemoryFile("copy", pdf.constData(), static_cast<size_t>(pdf.size()),
+                          "00000000000000000000000000000000");
+    Obj names = doc.getRoot().getKey("/Names").getKey("/EmbeddedFiles").getKey("/Names");
+    if (!names.isArray()) return std::nullopt;
+    Obj file;
+    for (int i = 0; i + 1 < names.getArrayNItems(); i += 2) {
+        if (names.getArrayItem(i).getUTF8Value() == "secret.txt")
+            file = names.getArrayItem(i + 1).getKey("/EF").getKey("/F");
+    }
+    if (!file.isStream()) return std::nullopt;
+    const std::map<QPDFObjGen, QPDFXRefEntry> xref = doc.getXRefTable();
+    const auto entry = xref.find(file.getObjGen());
+    if (entry == xref.end() || entry->second.getType() != 1) return std::nullopt;
+    const qsizetype keyword = pdf.indexOf("stream", entry->second.getOffset());
+    if (keyword < 0) return std::nullopt;
+    qsizetype at = keyword + 6;
+    if (pdf.mid(at, 1) == "\r") ++at;
+    if (pdf.mid(at, 1) == "\n") ++at;
+    Obj length = file.getDict().getKey("/Length");
+    if (!length.isInteger()) return std::nullopt;
+    std::string text = pdf.mid(at, length.getIntValueAsInt()).toStdString();
+
+    Obj encrypt = doc.getTrailer().getKey("/Encrypt");
+    const int V = encrypt.getKey("/V").getIntValueAsInt();
+    const int R = encrypt.getKey("/R").getIntValueAsInt();
+    const int key_bytes = encrypt.getKey("/Length").getIntValueAsInt() / 8;
+    Obj metadata = encrypt.getKey("/EncryptMetadata");
+    const QPDF::EncryptionData data(
+        V, R, key_bytes, static_cast<int>(encrypt.getKey("/P").getIntValue()),
+        encrypt.getKey("/O").getStringValue(), encrypt.getKey("/U").getStringValue(), "", "", "",
+        doc.getTrailer().getKey("/ID").getArrayItem(0).getStringValue(),
+        !metadata.isBool() || metadata.getBoolValue());
+    const std::string key = QPDF::compute_encryption_key(password.toStdString(), data);
+    rc4(QPDF::compute_data_key(key, file.getObjectID(), file.getGeneration(), false, V, R), text);
+    return text;
 }
 
 }  // namespace lumbrel::fixtures

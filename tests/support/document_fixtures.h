@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
+#include <string>
 
 namespace lumbrel::fixtures {
 
@@ -36,6 +38,14 @@ QByteArray attachments_only_encrypted(const QString& password);
 // The text of the attachment in attachments_only_encrypted(), before
 // encryption.
 inline constexpr const char* SECRET_ATTACHMENT_TEXT = "the attachment's secret text";
+
+// The text of the attachment "secret.txt" of `pdf`, a document whose
+// attachments alone are encrypted with RC4, as a reader that applies the
+// embedded-file filter decrypts it with `password`: its bytes as they stand
+// in the file, under the key made from the password, the document's
+// encryption dictionary and identifier, and the stream's own object
+// number. None when the document has no such attachment.
+std::optional<std::string> decrypted_attachment(const QByteArray& pdf, const QString& password);
 
 // One letter page showing a dark grey image (grey level 64 of 255) over
 // the rectangle from (100, 100) to (300, 300) in points from the page's

@@ -95,6 +95,68 @@ QByteArray make_pdf(const std::vector<PageSpec>& pages) {
     return pdf_bytes(pdf);
 }
 
+QByteArray annotated_pdf(const std::vector<std::string>& annotations, bool object_streams) {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.emptyPDF();
+    QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+    page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    page.replaceKey("/MediaBox", box(0, 0, 612, 792));
+    page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+    page.replaceKey("/Contents", pdf.newStream("1 1 1 rg 0 0 612 792 re f\n"));
+    page = pdf.makeIndirectObject(page);
+    QPDFObjectHandle annots = QPDFObjectHandle::newArray();
+    for (const std::string& text : annotations) {
+        QPDFObjectHandle annot = QPDFObjectHandle::parse(text);
+        annot.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
+        annot.replaceKey("/P", page);
+        annots.appendItem(pdf.makeIndirectObject(annot));
+    }
+    page.replaceKey("/Annots", annots);
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setStaticID(true);
+    writer.setObjectStreamMode(object_streams ? qpdf_o_generate : qpdf_o_disable);
+    writer.write();
+    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
+                      static_cast<qsizetype>(buffer->getSize()));
+}
+
+QByteArray bare_annotations_pdf() {
+    const QByteArray bare = annotated_pdf({
+        "<< /Subtype /Line /Rect [96 696 304 704] /L [100 700 300 700] /C [1 0 0] "
+        "/BS << /W 4 >> /F 4 >>",
+        "<< /Subtype /Ink /Rect [96 596 304 644] /InkList [[100 600 200 640 300 600]] "
+        "/C [0 0 1] /Border [0 0 4] /F 4 >>",
+        "<< /Subtype /Square /Rect [100 400 200 500] /C [1 0 1] /IC [0 1 0] /BS << /W 6 >> "
+        "/F 4 >>",
+        "<< /Subtype /Highlight /Rect [100 300 300 320] "
+        "/QuadPoints [100 320 300 320 100 300 300 300] /C [1 1 0] /F 4 >>",
+        "<< /Subtype /StrikeOut /Rect [400 700 550 730] "
+        "/QuadPoints [400 730 550 730 400 700 550 700] /C [0 0.5 0] /F 4 >>",
+        "<< /Subtype /Circle /Rect [400 400 500 500] /C [0 1 1] /IC [0 1 1] /F 2 >>",
+        "<< /Subtype /Square /Rect [400 100 500 200] /C [1 0 0] /IC [1 0 0] /F 4 >>",
+    });
+    // The last one gets its own appearance.
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processMemoryFile("bare", bare.constData(), static_cast<size_t>(bare.size()));
+    QPDFObjectHandle own = QPDFPageDocumentHelper(pdf)
+                               .getAllPages()
+                               .front()
+                               .getObjectHandle()
+                               .getKey("/Annots")
+                               .getArrayItem(6);
+    QPDFObjectHandle form = pdf.newStream("0.5 g 400 100 100 100 re f\n");
+    form.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    form.getDict().replaceKey("/BBox", box(400, 100, 500, 200));
+    own.replaceKey("/AP", QPDFObjectHandle::newDictionary({{"/N", form}}));
+    return pdf_bytes(pdf);
+}
+
 QByteArray make_pages(int count) {
     return make_pdf(std::vector<PageSpec>(static_cast<size_t>(std::max(count, 0))));
 }

@@ -45,6 +45,27 @@ QByteArray encrypt(const QByteArray& pdf, const QString& user_password,
 // with `need_appearances` the form sets /NeedAppearances true.
 QByteArray make_form_pdf(bool with_appearance, bool need_appearances);
 
+// One white letter page whose /Annots lists each annotation dictionary of
+// `annotations`, written in PDF syntax (without /Type, /P), as an object
+// of its own. With `object_streams` they are written in compressed object
+// streams, where no scan of the file's bytes sees them.
+QByteArray annotated_pdf(const std::vector<std::string>& annotations, bool object_streams = false);
+
+// One white letter page with annotations that carry their geometry only,
+// no appearance stream, each in a colour of its own (points in PDF space):
+//   - a Line from (100, 700) to (300, 700), red, 4 wide (/BS /W);
+//   - an Ink stroke (100, 600), (200, 640), (300, 600), blue, 4 wide
+//     (/Border);
+//   - a Square over (100, 400)-(200, 500), green inside (/IC), its border
+//     magenta and 6 wide;
+//   - a Highlight over (100, 300)-(300, 320), yellow;
+//   - a StrikeOut over (400, 700)-(550, 730), dark green (0 0.5 0);
+//   - a hidden (/F 2) Circle over (400, 400)-(500, 500), cyan inside and
+//     out;
+// and a Square over (400, 100)-(500, 200), red (/C and /IC), whose own
+// appearance stream fills it mid grey (0.5).
+QByteArray bare_annotations_pdf();
+
 // Five letter pages, each with a stripe of its own colour across its top
 // (red, green, blue, orange, purple: 0.8 0.1 0.1, 0.1 0.6 0.1, 0.1 0.1 0.8,
 // 0.8 0.6 0, 0.6 0 0.6), and text to find ("zebracorn" once on page 2, twice

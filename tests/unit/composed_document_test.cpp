@@ -343,34 +343,63 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The pages of a file whose attachments alone are encrypted show without
-// a password; composing needs it, and says so, and the copy keeps the
-// attachment readable with it.
-TEST(ComposedDocument, AttachmentsOnlyEncryptionAsksForThePassword) {
+// a password, and take the marks without it too, whatever password is
+// given: the copy is the file with the marks written after it, so the
+// attachment keeps its encrypted bytes, its object number and its
+// password, and the pages still need none. Opened again, the copy gives
+// the marks back to edit, and keeps the attachment so too.
+TEST(ComposedDocument, AttachmentsOnlyEncryptionNeedsNoPassword) {
     const QByteArray source = fixtures::attachments_only_encrypted(QStringLiteral("files-pw"));
     const CheckedOpen opened = open_checked(source, QString());
     ASSERT_TRUE(opened.document) << "the pages open without a password";
     EXPECT_EQ(opened.document->sizes.size(), 1u);
 
-    const std::vector<MarkupRecord> marks = {filled_box(0, QRectF(100, 100, 100, 40))};
-    const ComposedPdf locked = compose(source, marks);
-    EXPECT_TRUE(locked.needs_password);
-    EXPECT_EQ(locked.bytes, source);
-
-    const ComposedPdf result = compose(source, marks, QStringLiteral("files-pw"));
-    ASSERT_FALSE(result.failed()) << result.error.toStdString();
-    EXPECT_FALSE(result.needs_password);
-    // The attachment comes out of the copy as it comes out of the file.
-    auto attachment_of = [](const QByteArray& pdf) {
+    auto attachment_of = [](const QByteArray& pdf, const QString& password) {
         PdfFile file(pdf);
-        return run(QStringLiteral("qpdf"),
-                   {QStringLiteral("--password=files-pw"),
-                    QStringLiteral("--show-attachment=secret.txt"), file.path()})
-            .out;
+        QStringList args = {QStringLiteral("--show-attachment=secret.txt"), file.path()};
+        if (!password.isEmpty()) args.prepend(QStringLiteral("--password=") + password);
+        return run(QStringLiteral("qpdf"), args);
     };
-    EXPECT_FALSE(attachment_of(source).isEmpty());
-    EXPECT_EQ(attachment_of(result.bytes), attachment_of(source));
-    const QImage page = render(result.bytes, 0, 72, QStringLiteral("files-pw"));
-    EXPECT_TRUE(close_to(page.pixel(150, 120), BLUE));
+    const ToolRun original = attachment_of(source, QStringLiteral("files-pw"));
+    ASSERT_EQ(original.exit_code, 0);
+    ASSERT_EQ(fixtures::decrypted_attachment(source, QStringLiteral("files-pw")),
+              std::string(fixtures::SECRET_ATTACHMENT_TEXT));
+
+    const std::vector<MarkupRecord> marks = {filled_box(0, QRectF(100, 100, 100, 40))};
+    for (const QString& password :
+         {QString(), QStringLiteral("nope"), QStringLiteral("files-pw")}) {
+        SCOPED_TRACE(password.toStdString());
+        const ComposedPdf result = compose(source, marks, password);
+        ASSERT_FALSE(result.failed()) << result.error.toStdString();
+        EXPECT_FALSE(result.needs_password);
+        EXPECT_TRUE(result.bytes.startsWith(source));
+        EXPECT_GT(result.bytes.size(), source.size());
+        EXPECT_EQ(qpdf_check(result.bytes, QStringLiteral("files-pw")), 0);
+        // The attachment is still there, still encrypted with its password.
+        EXPECT_EQ(attachment_of(result.bytes, QStringLiteral("files-pw")).out, original.out);
+        EXPECT_EQ(fixtures::decrypted_attachment(result.bytes, QStringLiteral("files-pw")),
+                  std::string(fixtures::SECRET_ATTACHMENT_TEXT));
+        EXPECT_NE(fixtures::decrypted_attachment(result.bytes, QStringLiteral("nope")),
+                  std::string(fixtures::SECRET_ATTACHMENT_TEXT));
+        // The marks show without the password.
+        const QImage page = render(result.bytes, 0, 72);
+        EXPECT_TRUE(close_to(page.pixel(150, 120), BLUE));
+        EXPECT_FALSE(close_to(page.pixel(50, 50), BLUE));
+        // The copy opens here again, without a password, and gives its
+        // marks back to edit; what is left keeps the attachment.
+        const CheckedOpen again =
+            open_checked(result.bytes, QString(), EngineFallback::Refuse, MarkTaking::TakeBack);
+        ASSERT_TRUE(again.document);
+        EXPECT_EQ(again.document->sizes, opened.document->sizes);
+        ASSERT_EQ(again.document->editable_marks.size(), 1u);
+        EXPECT_EQ(again.document->editable_marks[0].x, marks[0].x);
+        EXPECT_EQ(again.document->pages_with_fixed_marks, 0);
+        const QByteArray& taken = again.document->bytes;
+        EXPECT_TRUE(taken.startsWith(result.bytes));
+        EXPECT_FALSE(close_to(render(taken, 0, 72).pixel(150, 120), BLUE));
+        EXPECT_EQ(fixtures::decrypted_attachment(taken, QStringLiteral("files-pw")),
+                  std::string(fixtures::SECRET_ATTACHMENT_TEXT));
+    }
 }
 
 // ---- Marks that show, at their size ------------------------------------------

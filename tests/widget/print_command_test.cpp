@@ -38,6 +38,21 @@ bool job_finished(ViewerHarness& h) {
     return !h.viewer->printing();
 }
 
+// The bounding box of the pixels close to `colour`; empty when none is.
+QRect colour_box(const QImage& image, const QColor& colour) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 40 &&
+                std::abs(c.green() - colour.green()) < 40 &&
+                std::abs(c.blue() - colour.blue()) < 40)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
 }  // namespace
 
 class PrintCommandTest : public QObject {
@@ -267,6 +282,30 @@ class PrintCommandTest : public QObject {
         h.start();
         QTest::keyClick(h.window.get(), Qt::Key_P, Qt::ControlModifier);
         QVERIFY(h.env.print_dialog->offered.empty());
+    }
+
+    // Annotations that carry only their geometry print as the page view
+    // shows them, each in its place and colour; a hidden one does not.
+    void annotations_without_appearances_print() {
+        ViewerHarness h;
+        h.start(h.env.put_file(QStringLiteral("annotated.pdf"), fixtures::bare_annotations_pdf()));
+        const QString out = QDir(h.env.home()).filePath(QStringLiteral("printed.pdf"));
+        h.env.print_dialog->answers.push_back(print_to_file(out, 1, 1));
+        h.viewer->parts().output->print_it();
+        QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
+        const QImage printed = render_with_pdftoppm(out, 1, 72);
+        QVERIFY(!printed.isNull());
+        // The page is fitted to the paper: sizes are compared loosely.
+        const QRect line = colour_box(printed, QColor(255, 0, 0));
+        QVERIFY2(line.width() > 150 && line.width() < 230 && line.height() < 12,
+                 qPrintable(QStringLiteral("%1x%2").arg(line.width()).arg(line.height())));
+        const QRect ink = colour_box(printed, QColor(0, 0, 255));
+        QVERIFY2(ink.width() > 150 && ink.height() > 30 && ink.height() < 60,
+                 qPrintable(QStringLiteral("%1x%2").arg(ink.width()).arg(ink.height())));
+        QVERIFY(ink.top() > line.bottom());
+        const QRect square = colour_box(printed, QColor(0, 255, 0));
+        QVERIFY(square.width() > 70 && square.width() < 100);
+        QVERIFY(colour_box(printed, QColor(0, 255, 255)).isEmpty());  // the hidden circle
     }
 };
 

@@ -514,51 +514,39 @@ class SavingTest : public QObject {
     }
 
     // The pages of a file whose attachments alone are encrypted open
-    // without a password; adding the marks needs it, so it is asked for
-    // then, as opening asks, and remembered once it works.
-    void composing_asks_for_the_password_opening_did_not_need() {
+    // without a password, and take the marks without it too: no question
+    // is asked, the copy has the marks, and its attachment is still there,
+    // still encrypted with its own password.
+    void composing_needs_no_password_opening_did_not_need() {
         ViewerHarness h;
-        const QString pdf =
-            h.env.put_file(QStringLiteral("files.pdf"),
-                           fixtures::attachments_only_encrypted(QStringLiteral("files-pw")));
+        const QByteArray source = fixtures::attachments_only_encrypted(QStringLiteral("files-pw"));
+        const QString pdf = h.env.put_file(QStringLiteral("files.pdf"), source);
         h.start(pdf);
         QVERIFY(h.viewer->session());
-        QVERIFY(h.env.dialogs.password_prompts.empty());
-        h.viewer->session()->markups().reset({box()});
-        h.env.dialogs.password_answers = {QStringLiteral("wrong"), QStringLiteral("files-pw")};
+        h.viewer->session()->markups().reset({note(QStringLiteral("Paid in full"))});
         const QString out = QDir(h.env.home()).filePath(QStringLiteral("marked.pdf"));
         h.env.dialogs.save_answers.push_back(out);
         QVERIFY(h.viewer->parts().output->save_as());
-        const QString prompt =
-            QStringLiteral("Adding your mark-ups to files.pdf needs its password.\n\nPassword:");
-        QCOMPARE(h.env.dialogs.password_prompts, (std::vector<QString>{prompt, prompt}));
+        QVERIFY(h.env.dialogs.password_prompts.empty());
         QVERIFY2(h.env.dialogs.messages.empty(),
                  qPrintable(h.env.dialogs.messages.empty() ? QString()
                                                            : h.env.dialogs.messages[0].text));
-        QVERIFY(read_all(out) != read_all(pdf));
+        const QByteArray copy = read_all(out);
+        QVERIFY(copy.startsWith(source));
+        QVERIFY(copy.size() > source.size());
+        QVERIFY(run(QStringLiteral("pdftotext"), {out, QStringLiteral("-")})
+                    .contains(QStringLiteral("Paid in full")));
         QVERIFY(run(QStringLiteral("qpdf"),
                     {QStringLiteral("--password=files-pw"), QStringLiteral("--check"), out})
                     .contains(QStringLiteral("No syntax or stream encoding errors")));
-        // The next copy needs no question.
-        h.env.dialogs.save_answers.push_back(
-            QDir(h.env.home()).filePath(QStringLiteral("again.pdf")));
-        QVERIFY(h.viewer->parts().output->save_as());
-        QCOMPARE(h.env.dialogs.password_prompts.size(), size_t(2));
-
-        // Cancelled: the copy goes out without the marks, and says why.
-        ViewerHarness cancelled;
-        cancelled.start(cancelled.env.put_file(QStringLiteral("files.pdf"), read_all(pdf)));
-        cancelled.viewer->session()->markups().reset({box()});
-        const QString plain = QDir(cancelled.env.home()).filePath(QStringLiteral("plain.pdf"));
-        cancelled.env.dialogs.save_answers.push_back(plain);
-        QVERIFY(cancelled.viewer->parts().output->save_as());
-        QCOMPARE(cancelled.env.dialogs.password_prompts.size(), size_t(1));
-        QCOMPARE(cancelled.env.dialogs.messages.size(), size_t(1));
-        QCOMPARE(cancelled.env.dialogs.messages[0].text,
-                 QStringLiteral(
-                     "Could not add your mark-ups to the PDF, so it was saved without them.\n\n"
-                     "This PDF is locked, so nothing can be added to it."));
-        QCOMPARE(read_all(plain), read_all(pdf));
+        QVERIFY(run(QStringLiteral("qpdf"), {QStringLiteral("--password=files-pw"),
+                                             QStringLiteral("--list-attachments"), out})
+                    .contains(QStringLiteral("secret.txt")));
+        QCOMPARE(fixtures::decrypted_attachment(copy, QStringLiteral("files-pw")),
+                 std::optional<std::string>(fixtures::SECRET_ATTACHMENT_TEXT));
+        QVERIFY(fixtures::decrypted_attachment(copy, QStringLiteral("wrong")) !=
+                std::optional<std::string>(fixtures::SECRET_ATTACHMENT_TEXT));
+        QCOMPARE(read_all(pdf), source);
     }
 
     // A page the drawing library cannot draw on goes without its marks;
