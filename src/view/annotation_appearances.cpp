@@ -346,26 +346,28 @@ std::string line_ending(QPDFObjectHandle name, Point tip, Point from, double wid
     bool closed = false;
     std::string path;
     if (style == "/OpenArrow" || style == "/ClosedArrow") {
-        points = {at(-back, side), tip, at(-back, -side)};
+        points = std::vector<Point>{at(-back, side), tip, at(-back, -side)};
         closed = style == "/ClosedArrow";
     } else if (style == "/ROpenArrow" || style == "/RClosedArrow") {
-        points = {at(back, side), tip, at(back, -side)};
+        points = std::vector<Point>{at(back, side), tip, at(back, -side)};
         closed = style == "/RClosedArrow";
     } else if (style == "/Square") {
-        points = {at(-side, -side), at(side, -side), at(side, side), at(-side, side)};
+        points =
+            std::vector<Point>{at(-side, -side), at(side, -side), at(side, side), at(-side, side)};
         closed = true;
     } else if (style == "/Diamond") {
-        points = {at(-side, 0), at(0, -side), at(side, 0), at(0, side)};
+        points = std::vector<Point>{at(-side, 0), at(0, -side), at(side, 0), at(0, side)};
         closed = true;
     } else if (style == "/Butt") {
-        points = {at(0, -side), at(0, side)};
+        points = std::vector<Point>{at(0, -side), at(0, side)};
     } else if (style == "/Slash") {
-        points = {at(-side * 0.5, -side * 0.866), at(side * 0.5, side * 0.866)};
+        points = std::vector<Point>{at(-side * 0.5, -side * 0.866), at(side * 0.5, side * 0.866)};
     } else if (style == "/Circle") {
         Box round;
         round.take(tip, side);
         path = ellipse(round);
-        points = {at(-side, -side), at(side, side), at(side, -side), at(-side, side)};
+        points =
+            std::vector<Point>{at(-side, -side), at(side, side), at(side, -side), at(-side, side)};
         closed = true;
     } else {
         return {};

@@ -286,6 +286,12 @@ void PageView::lay_out(bool render_at_once) {
     emit about_to_relayout();
     std::optional<Place> kept;
     if (layout_.size() == sizes_->size()) kept = place_at(QPointF(0, 0));
+    // The view has not moved since the last layout put it at its place: that
+    // place, not the whole pixel it was rounded to, is kept again, so that
+    // layouts in a row never drift.
+    if (kept && laid_place_ && laid_place_->vbar == vbar()->value() &&
+        laid_place_->hbar == hbar()->value())
+        kept = laid_place_->place;
     // The margins are pixels: a view at the very top or left edge stays there.
     const bool at_top = vbar()->value() == vbar()->minimum();
     const bool at_left = hbar()->value() == hbar()->minimum();
@@ -315,10 +321,12 @@ void PageView::lay_out(bool render_at_once) {
     canvas_->setHorizontalScrollBarPolicy(laid.show_hbar ? Qt::ScrollBarAlwaysOn
                                                          : Qt::ScrollBarAlwaysOff);
     apply_scroll_steps();
+    laid_place_.reset();
     if (kept) {
         show_place_at(*kept, QPointF(0, 0));
         if (at_top) vbar()->setValue(vbar()->minimum());
         if (at_left) hbar()->setValue(hbar()->minimum());
+        laid_place_ = LaidPlace{*kept, vbar()->value(), hbar()->value()};
     }
     place_page_items();
     if (render_at_once)

@@ -135,6 +135,13 @@ class PageView : public QFrame {
     void on_scrolled();
     void on_wheel(QPoint angle, QPoint pixels, Qt::KeyboardModifiers modifiers, QPointF view_pos);
     void lay_out(bool render_at_once);
+    // The place the last layout kept, and the scroll values it gave.
+    struct LaidPlace {
+        Place place;
+        int vbar = 0;
+        int hbar = 0;
+    };
+    std::optional<LaidPlace> laid_place_;
     std::optional<Place> place_at(QPointF view_pos) const;
     void show_place_at(const Place& place, QPointF view_pos);
     void place_page_items();

@@ -1167,7 +1167,7 @@ class MarkupToolsTest : public QObject {
         canvas_double_click(v, canvas_point(v, 0, 350, 100));
         QVERIFY(!v.parts().editor->note_editor());
         QCOMPARE(v.session()->markups().selected(), std::optional<int>(0));
-        QCOMPARE(v.parts().status_strip->status()->text(), QStringLiteral("Signature moved"));
+        QCOMPARE(v.parts().status_strip->status()->text(), QString());  // nothing moved
         QCOMPARE(v.session()->markups()[0].points, (std::vector<QPointF>{{300, 100}, {400, 100}}));
     }
 };
