@@ -25,15 +25,19 @@ QString bar_button_style(const QString& background, const QString& text,
         .arg(background, text, QString::fromLatin1(CREAM_EDGE), pressed_background, pressed_text);
 }
 
-// A bar's text never asks for more width than it gets: in a narrow window it
-// is cut off at the right instead of pushing the window wider.
-QLabel* bar_label(QWidget* host, const QString& text, const QString& style, int left, int right) {
+// A bar's label. Its text never asks for more width than it gets: in a
+// narrow window it is cut off at the right instead of pushing the window
+// wider. The detail text gives way first: it has only the room the headline
+// and the buttons leave, so that the headline is whole wherever it fits.
+QLabel* bar_label(QWidget* host, const QString& text, const QString& style, int left, int right,
+                  bool gives_way) {
     auto* label = new QLabel(host);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setStyleSheet(style);
     label->setContentsMargins(left, BAR_TEXT_VERTICAL, right, BAR_TEXT_VERTICAL);
     label->setMinimumWidth(1);
+    if (gives_way) label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
 
@@ -66,11 +70,11 @@ NoticeBar::NoticeBar(QWidget* parent, const NoticeBarLook& look, const QString& 
                           QStringLiteral("color: %1; font-family: 'Segoe UI Semibold';"
                                          " font-weight: 600; font-size: 10pt;")
                               .arg(QString::fromLatin1(NAVY)),
-                          sign.isNull() ? BAR_HEADLINE_LEFT : BAR_SIGN_GAP, headline_right);
+                          sign.isNull() ? BAR_HEADLINE_LEFT : BAR_SIGN_GAP, headline_right, false);
     detail_ = bar_label(row_host, detail,
                         QStringLiteral("color: %1; font-family: 'Segoe UI'; font-size: 9pt;")
                             .arg(QString::fromLatin1(STATUS_FG)),
-                        0, 0);
+                        0, 0, true);
     if (!sign.isNull()) {
         sign_ = new IconView(sign, QSize(BAR_SIGN_SIDE, BAR_SIGN_SIDE), row_host);
         sign_->setContentsMargins(BAR_HEADLINE_LEFT, 0, 0, 0);

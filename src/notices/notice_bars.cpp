@@ -206,10 +206,9 @@ void NoticeBars::dismiss_folders_bar() {
 
 void NoticeBars::offer_tip_hint() {
     if (settings_->is_set(NoticeFlag::TipHintDone) || tip_bar_) return;
-    auto* tip = new NoticeBar(place_.window, TIP_BAR_LOOK, QStringLiteral("Tip:"),
-                              QStringLiteral("Drag the Desktop icon onto your taskbar for quick, "
-                                             "one-click access."),
-                              TIP_HEADLINE_RIGHT, symbol_icon(Symbol::Tip));
+    auto* tip =
+        new NoticeBar(place_.window, TIP_BAR_LOOK, QStringLiteral("Tip:"),
+                      QString::fromLatin1(TIP_TEXT), TIP_HEADLINE_RIGHT, symbol_icon(Symbol::Tip));
     add_action(tip, QStringLiteral("Got it"), &NoticeBars::dismiss_tip_bar);
     tip_bar_ = tip;
     insert(tip);

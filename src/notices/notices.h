@@ -21,5 +21,13 @@ inline constexpr int SET_DEFAULT_STATUS_MS = 15000;
 
 // The tip's headline keeps a little less space before its detail text.
 inline constexpr int TIP_HEADLINE_RIGHT = 6;
+// The first-run tip: where the program sits for a click on each system.
+#ifdef _WIN32
+inline constexpr const char* TIP_TEXT =
+    "Drag the Desktop icon onto your taskbar for quick, one-click access.";
+#else
+inline constexpr const char* TIP_TEXT =
+    "Add Corvantle Lumbrel to your dock or favourites for quick access.";
+#endif
 
 }  // namespace lumbrel

@@ -282,7 +282,11 @@ class NoticesTest : public QObject {
             << "tip"
             << "#FFF9E6"
             << "#F4EBCF" << TIP_HEADLINE
+#ifdef _WIN32
             << "Drag the Desktop icon onto your taskbar for quick, one-click access." << 6
+#else
+            << "Add Corvantle Lumbrel to your dock or favourites for quick access." << 6
+#endif
             << QStringList{"Got it"} << false << true;
         QTest::newRow("update banner")
             << "update"
@@ -326,6 +330,15 @@ class NoticesTest : public QObject {
         // Headline and detail: the texts, their fonts and their clear space.
         QCOMPARE(bar->headline()->text(), headline);
         QCOMPARE(bar->detail()->text(), detail);
+        // In a window of the usual size the headline has all the room its
+        // text needs, at any scale of the screen (the suite runs again at
+        // 125, 150 and 200 %); the detail gives way.
+        h.window->resize(1100, 850);
+        settle(h);
+        QVERIFY2(bar->headline()->width() >= bar->headline()->sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 px of %2")
+                                .arg(bar->headline()->width())
+                                .arg(bar->headline()->sizeHint().width())));
         QCOMPARE(bar->headline()->textFormat(), Qt::PlainText);
         QCOMPARE(bar->detail()->textFormat(), Qt::PlainText);
         if (sign) {
