@@ -53,3 +53,19 @@ start_and_find_window() {
   fi
   echo "window $win: $(xdotool getwindowname "$win")"
 }
+
+# A desktop of its own: HOME and the XDG folders under WORK, the system's
+# data folders left out but for the file types, so that whatever is
+# installed on this machine (the program's own package, another PDF reader)
+# has no say in which program opens PDF files.
+private_desktop() {
+  local work="$1"
+  export HOME="$work/home"
+  mkdir -p "$HOME" "$work/system-share" "$work/runtime"
+  ln -sfn /usr/share/mime "$work/system-share/mime"
+  export XDG_DATA_DIRS="$work/system-share" XDG_CONFIG_DIRS="$work/system-config"
+  export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config"
+  export XDG_CACHE_HOME="$HOME/.cache" XDG_RUNTIME_DIR="$work/runtime"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
+}

@@ -18,13 +18,10 @@ done
 
 # A home of its own, with no desktop environment to ask: xdg-utils and GIO
 # read the desktop entries and mimeapps.list of these folders.
-export HOME="$work/home"
-export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config"
-export XDG_CACHE_HOME="$HOME/.cache" XDG_RUNTIME_DIR="$work/runtime"
+source "$(dirname "$0")/common.sh"
+private_desktop "$work"
 export APPDATA="$work/appdata"
-unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION GNOME_DESKTOP_SESSION_ID
-mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$work/bin"
-chmod 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME" "$work/bin"
 
 # The entry runs `lumbrel` from the search path, as an installed one would.
 ln -s "$lumbrel" "$work/bin/lumbrel"

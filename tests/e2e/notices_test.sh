@@ -17,6 +17,7 @@ mkdir -p "$work/appdata"
 export APPDATA="$work/appdata"   # an empty settings folder: a first start
 
 source "$(dirname "$0")/common.sh"
+private_desktop "$work"   # no PDF handler installed here decides the offer
 
 on_screen "$lumbrel" "$work" <<'INNER'
 start_and_find_window "$lumbrel" "$work/report.pdf" "report.pdf — Corvantle Lumbrel"

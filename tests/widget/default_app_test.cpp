@@ -86,11 +86,9 @@ class DefaultAppTest : public QObject {
     Q_OBJECT
   private slots:
     void the_desktop_entry_is_the_one_xdg_mime_names() {
-        // assets/ beside tests/, found from this source file's own path.
-        const QDir source_root =
-            QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../.."));
-        QFile entry(
-            source_root.filePath(QStringLiteral("assets/") + QString::fromLatin1(DESKTOP_ENTRY)));
+        // The source tree's assets/, wherever the test runs from.
+        QFile entry(QDir(QStringLiteral(LUMBREL_ASSET_SOURCE))
+                        .filePath(QString::fromLatin1(DESKTOP_ENTRY)));
         QVERIFY2(entry.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(entry.fileName()));
         const QList<QByteArray> lines = entry.readAll().split('\n');
         QCOMPARE(lines.first(), QByteArray("[Desktop Entry]"));
