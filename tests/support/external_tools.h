@@ -46,4 +46,18 @@ class PdfFile {
     bool written_ = false;
 };
 
+// qpdf's arguments, opening with `password` when there is one.
+inline QStringList with_password(QStringList args, const QString& password) {
+    if (!password.isEmpty()) args.prepend(QStringLiteral("--password=") + password);
+    return args;
+}
+
+// The exit code of qpdf --check: 0 clean, 3 warnings only, 2 errors.
+inline int qpdf_check(const QByteArray& pdf, const QString& password = {}) {
+    PdfFile file(pdf);
+    return run(QStringLiteral("qpdf"),
+               with_password({QStringLiteral("--check"), file.path()}, password))
+        .exit_code;
+}
+
 }  // namespace lumbrel::tools

@@ -41,21 +41,10 @@ namespace {
 
 using fixtures::PageSpec;
 using tools::PdfFile;
+using tools::qpdf_check;
 using tools::run;
 using tools::ToolRun;
-
-QStringList with_password(QStringList args, const QString& password) {
-    if (!password.isEmpty()) args.prepend(QStringLiteral("--password=") + password);
-    return args;
-}
-
-// qpdf --check: exit code 0 (clean) or 3 (warnings only), never errors.
-int qpdf_check(const QByteArray& pdf, const QString& password = {}) {
-    PdfFile file(pdf);
-    return run(QStringLiteral("qpdf"),
-               with_password({QStringLiteral("--check"), file.path()}, password))
-        .exit_code;
-}
+using tools::with_password;
 
 QJsonObject qpdf_json(const QByteArray& pdf, const QString& password = {}) {
     PdfFile file(pdf);

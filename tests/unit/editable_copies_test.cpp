@@ -40,20 +40,9 @@ namespace {
 
 using fixtures::PageSpec;
 using tools::PdfFile;
+using tools::qpdf_check;
 using tools::run;
-
-QStringList with_password(QStringList args, const QString& password) {
-    if (!password.isEmpty()) args.prepend(QStringLiteral("--password=") + password);
-    return args;
-}
-
-// qpdf --check: 0 clean, 3 warnings only, 2 errors.
-int qpdf_check(const QByteArray& pdf, const QString& password = {}) {
-    PdfFile file(pdf);
-    return run(QStringLiteral("qpdf"),
-               with_password({QStringLiteral("--check"), file.path()}, password))
-        .exit_code;
-}
+using tools::with_password;
 
 // Page `page` (from 0) by pdftoppm at 72 dpi, the page as shown.
 QImage render(const QByteArray& pdf, int page, const QString& password = {}) {
