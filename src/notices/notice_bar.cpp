@@ -81,8 +81,8 @@ NoticeBar::NoticeBar(QWidget* parent, const NoticeBarLook& look, const QString& 
         row_->addWidget(sign_);
     }
     row_->addWidget(headline_);
-    row_->addWidget(detail_);
-    row_->addStretch(1);
+    // The detail takes the room left, up to the buttons.
+    row_->addWidget(detail_, 1);
     buttons_from_ = row_->count();
 }
 

@@ -330,15 +330,17 @@ class NoticesTest : public QObject {
         // Headline and detail: the texts, their fonts and their clear space.
         QCOMPARE(bar->headline()->text(), headline);
         QCOMPARE(bar->detail()->text(), detail);
-        // In a window of the usual size the headline has all the room its
-        // text needs, at any scale of the screen (the suite runs again at
-        // 125, 150 and 200 %); the detail gives way.
+        // In a window of the usual size both texts have all the room they
+        // need, at any scale of the screen (the suite runs again at 125, 150
+        // and 200 %).
         h.window->resize(1100, 850);
         settle(h);
-        QVERIFY2(bar->headline()->width() >= bar->headline()->sizeHint().width(),
-                 qPrintable(QStringLiteral("%1 px of %2")
-                                .arg(bar->headline()->width())
-                                .arg(bar->headline()->sizeHint().width())));
+        for (QLabel* text : {bar->headline(), bar->detail()})
+            QVERIFY2(text->width() >= text->sizeHint().width(),
+                     qPrintable(QStringLiteral("%1: %2 px of %3")
+                                    .arg(text->text())
+                                    .arg(text->width())
+                                    .arg(text->sizeHint().width())));
         QCOMPARE(bar->headline()->textFormat(), Qt::PlainText);
         QCOMPARE(bar->detail()->textFormat(), Qt::PlainText);
         if (sign) {
