@@ -1,11 +1,19 @@
 #include "markup/note_editor_widget.h"
 
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <cmath>
 
 namespace lumbrel {
+
+namespace {
+
+constexpr int TEXT_MARGIN = 2;  // px between the frame and the text
+
+}  // namespace
 
 NoteEditor::NoteEditor(const QString& text, int width) {
     setAcceptRichText(false);
@@ -13,7 +21,7 @@ NoteEditor::NoteEditor(const QString& text, int width) {
     setLineWrapMode(QTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    document()->setDocumentMargin(2);
+    document()->setDocumentMargin(TEXT_MARGIN);
     setFixedWidth(width);
     setPlainText(text);
     connect(document(), &QTextDocument::contentsChanged, this, [this] { fit_height(); });
@@ -22,6 +30,7 @@ NoteEditor::NoteEditor(const QString& text, int width) {
 
 void NoteEditor::setText(const QString& text) {
     setPlainText(text);
+    apply_line_height();
     move_to_end();
 }
 
@@ -35,9 +44,58 @@ void NoteEditor::new_line() {
     textCursor().insertText(QStringLiteral("\n"));
 }
 
+int NoteEditor::inset() const {
+    return frameWidth() + TEXT_MARGIN;
+}
+
+void NoteEditor::set_look(const QFont& font, double line_px, const QColor& text,
+                          const std::optional<QColor>& background, const QColor& frame) {
+    const QString fill =
+        background ? background->name(QColor::HexArgb) : QStringLiteral("transparent");
+    setStyleSheet(QStringLiteral("QTextEdit { color: %1; background: %2; border: 1px solid %3; }")
+                      .arg(text.name(QColor::HexArgb), fill, frame.name()));
+    // Without a background the page shows through, in the page canvas too.
+    viewport()->setAutoFillBackground(background.has_value());
+    setFont(font);
+    document()->setDefaultFont(font);
+    line_px_ = line_px;
+    apply_line_height();
+    fit_height();
+}
+
+// Every line of the field is as far from the next as the page view sets
+// them. A line started with Return takes its paragraph's setting along; a
+// paragraph that comes without it (an undone change of size) gets it here.
+void NoteEditor::apply_line_height() {
+    if (line_px_ <= 0 || applying_) return;
+    bool all_set = true;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        if (format.lineHeightType() != QTextBlockFormat::FixedHeight ||
+            format.lineHeight() != line_px_) {
+            all_set = false;
+            break;
+        }
+    }
+    if (all_set) return;
+    applying_ = true;
+    QTextBlockFormat spacing;
+    spacing.setLineHeight(line_px_, QTextBlockFormat::FixedHeight);
+    // A look, not an edit: with nothing typed yet there is nothing to undo.
+    const bool nothing_to_undo = document()->availableUndoSteps() == 0;
+    const bool was_modified = document()->isModified();
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(spacing);
+    if (nothing_to_undo) document()->clearUndoRedoStacks(QTextDocument::UndoStack);
+    document()->setModified(was_modified);
+    applying_ = false;
+}
+
 // The field grows and shrinks with its text, a line at a time; the first
 // line never scrolls out of sight.
 void NoteEditor::fit_height() {
+    apply_line_height();
     document()->setTextWidth(viewport()->width());
     const int frame = 2 * frameWidth();
     const int text = static_cast<int>(std::ceil(document()->size().height()));
