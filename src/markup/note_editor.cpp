@@ -114,6 +114,8 @@ void MarkupEditor::edit_mark(int index) {
     model_->begin_edit(*still);
     redraw();
 
+    // The text stands where the page view draws it, and wraps at the note's
+    // width; the frame lies around it where a selected note's frame does.
     auto* entry = new NoteEditor(
         r.text, std::max(NARROWEST_EDITOR, static_cast<int>(r.width * view_->scale())));
     editor_ = entry;
@@ -124,7 +126,7 @@ void MarkupEditor::edit_mark(int index) {
     };
     editor_keys_ = keys;
     editor_window_ = view_->canvas()->scene()->addWidget(entry);
-    editor_window_->setPos(*corner);
+    editor_window_->setPos(*corner - QPointF(entry->inset(), entry->inset()));
     editor_window_->setZValue(1);
     view_->canvas()->setFocus();
     view_->canvas()->scene()->setFocusItem(editor_window_);

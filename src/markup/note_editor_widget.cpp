@@ -15,14 +15,14 @@ constexpr int TEXT_MARGIN = 2;  // px between the frame and the text
 
 }  // namespace
 
-NoteEditor::NoteEditor(const QString& text, int width) {
+NoteEditor::NoteEditor(const QString& text, int text_width) : text_width_(text_width) {
     setAcceptRichText(false);
     setTabChangesFocus(true);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     document()->setDocumentMargin(TEXT_MARGIN);
-    setFixedWidth(width);
+    setFixedWidth(text_width_ + 2 * inset());
     setPlainText(text);
     connect(document(), &QTextDocument::contentsChanged, this, [this] { fit_height(); });
     fit_height();
@@ -56,6 +56,7 @@ void NoteEditor::set_look(const QFont& font, double line_px, const QColor& text,
                       .arg(text.name(QColor::HexArgb), fill, frame.name()));
     // Without a background the page shows through, in the page canvas too.
     viewport()->setAutoFillBackground(background.has_value());
+    setFixedWidth(text_width_ + 2 * inset());  // the frame may have changed
     setFont(font);
     document()->setDefaultFont(font);
     line_px_ = line_px;

@@ -12,8 +12,9 @@ namespace lumbrel {
 class NoteEditor : public QTextEdit {
     Q_OBJECT
   public:
-    // `width` in pixels stays fixed; the height follows the text.
-    NoteEditor(const QString& text, int width);
+    // The text is set `text_width` pixels wide, inside the frame and the
+    // margin (inset()); the height follows the text.
+    NoteEditor(const QString& text, int text_width);
 
     QString text() const { return toPlainText(); }
     void setText(const QString& text);
@@ -37,6 +38,7 @@ class NoteEditor : public QTextEdit {
     void apply_line_height();
     void fit_height();
 
+    int text_width_;
     double line_px_ = 0;  // 0: the font's own
     bool applying_ = false;
 };

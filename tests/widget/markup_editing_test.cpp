@@ -926,8 +926,12 @@ class MarkupEditingTest : public QObject {
         click(v, canvas_point(v, 0, 60, 80));
         QVERIFY(v.parts().editor->note_editor());
         NoteEditor* editor = v.parts().editor->note_editor();
-        QCOMPARE(v.parts().editor->note_window()->scenePos(), canvas_point(v, 0, 60, 80));
-        QCOMPARE(editor->width(), 312);
+        // Its text stands where the note's is drawn, 312 px wide; its frame
+        // where a selected note's frame is, 3 px out.
+        QCOMPARE(editor->inset(), 3);
+        QCOMPARE(v.parts().editor->note_window()->scenePos(),
+                 canvas_point(v, 0, 60, 80) - QPointF(3, 3));
+        QCOMPARE(editor->width(), 312 + 2 * 3);
         QCOMPARE(editor->font().pixelSize(), 10);
         QCOMPARE(editor->palette().color(QPalette::Text), QColor(QStringLiteral("#C00000")));
         // A note without background shows the page through its editor.
@@ -948,7 +952,7 @@ class MarkupEditingTest : public QObject {
         set_scale(v, 0.5);
         v.session()->markups().edit(0).width = 100;
         v.parts().editor->edit_mark(0);
-        QCOMPARE(v.parts().editor->note_editor()->width(), 120);
+        QCOMPARE(v.parts().editor->note_editor()->width(), 120 + 2 * 3);
         QCOMPARE(v.parts().editor->note_editor()->font().pixelSize(), 6);
         QCOMPARE(v.parts().editor->note_editor()->text(), QStringLiteral("Typed"));
         QCOMPARE(v.parts().editor->note_editor()->cursorPosition(), 5);
@@ -956,7 +960,7 @@ class MarkupEditingTest : public QObject {
         QVERIFY(!v.parts().editor->note_editor());
         v.session()->markups().edit(0).width = 101;
         v.parts().editor->edit_mark(0);
-        QCOMPARE(v.parts().editor->note_editor()->width(), 131);
+        QCOMPARE(v.parts().editor->note_editor()->width(), 131 + 2 * 3);
     }
 
     // Shift+Return starts a new line and the editor grows with its text;
@@ -1063,7 +1067,20 @@ class MarkupEditingTest : public QObject {
         QVERIFY(lines_fit(editor));
         const int typed_height = editor->height();
         const int inset = editor->inset();
+        const QRectF field = v.parts().editor->note_window()->sceneBoundingRect();
         key(Qt::Key_Return);
+        // The stored note's frame is where the editor's was.
+        bool framed = false;
+        for (QGraphicsItem* item : items_of(v, 0))
+            if (auto* frame = dynamic_cast<QGraphicsRectItem*>(item)) {
+                const QRectF drawn = frame->rect();
+                framed = std::abs(drawn.left() - field.left()) <= 1 &&
+                         std::abs(drawn.top() - field.top()) <= 1 &&
+                         std::abs(drawn.right() - field.right()) <= 1 &&
+                         std::abs(drawn.bottom() - field.bottom()) <= 1;
+                if (framed) break;
+            }
+        QVERIFY(framed);
         const MarkupRecord& stored = v.session()->markups()[0];
         QCOMPARE(stored.text, QStringLiteral("Hg\nJy\nQp"));
         QVERIFY(std::abs(typed_height - 2 * inset - v.parts().editor->note_box(stored)->height()) <=
