@@ -1152,6 +1152,12 @@ class MarkupEditingTest : public QObject {
             for (int x = field.left() + 3; x < field.left() + 60 && !inked; ++x)
                 inked = shot.pixelColor(x, y) == QColor(colour);
         QVERIFY(inked);
+        // A background chosen while typing shows at once; so does none.
+        const QString other = fill.isEmpty() ? QStringLiteral("#BBD5F0") : QString();
+        v.parts().editor->choose_fill(other);
+        QCOMPARE(v.session()->markups()[0].fill, other);
+        QCOMPARE(canvas_pixel(v, blank),
+                 other.isEmpty() ? page.pixelColor(view_point(v, blank)) : QColor(other));
     }
 
     // Opening a stored 16 pt note of two lines shows both, whole.
