@@ -30,7 +30,7 @@ NoteEditor::NoteEditor(const QString& text, int text_width) : text_width_(text_w
 
 void NoteEditor::setText(const QString& text) {
     setPlainText(text);
-    apply_line_height();
+    apply_line_height(true);
     move_to_end();
 }
 
@@ -60,14 +60,17 @@ void NoteEditor::set_look(const QFont& font, double line_px, const QColor& text,
     setFont(font);
     document()->setDefaultFont(font);
     line_px_ = line_px;
-    apply_line_height();
+    apply_line_height(true);
     fit_height();
 }
 
 // Every line of the field is as far from the next as the page view sets
-// them. A line started with Return takes its paragraph's setting along; a
-// paragraph that comes without it (an undone change of size) gets it here.
-void NoteEditor::apply_line_height() {
+// them. A line started with Return takes its paragraph's setting along;
+// pasted lines get it here, within the paste's own undo step, so that
+// undoing the paste takes both back. A new leading (the field opening, the
+// note's size or the zoom changing) starts the field's undo afresh: it is no
+// edit to take back, and undoing it would only see it set again.
+void NoteEditor::apply_line_height(bool new_leading) {
     if (line_px_ <= 0 || applying_) return;
     bool all_set = true;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
@@ -82,13 +85,15 @@ void NoteEditor::apply_line_height() {
     applying_ = true;
     QTextBlockFormat spacing;
     spacing.setLineHeight(line_px_, QTextBlockFormat::FixedHeight);
-    // A look, not an edit: with nothing typed yet there is nothing to undo.
-    const bool nothing_to_undo = document()->availableUndoSteps() == 0;
     const bool was_modified = document()->isModified();
+    // Text set anew (opening the field) has no step to join.
+    const bool fresh = new_leading || document()->availableUndoSteps() == 0;
     QTextCursor all(document());
+    if (!fresh) all.joinPreviousEditBlock();
     all.select(QTextCursor::Document);
     all.mergeBlockFormat(spacing);
-    if (nothing_to_undo) document()->clearUndoRedoStacks(QTextDocument::UndoStack);
+    if (!fresh) all.endEditBlock();
+    if (fresh) document()->clearUndoRedoStacks();
     document()->setModified(was_modified);
     applying_ = false;
 }
@@ -96,7 +101,7 @@ void NoteEditor::apply_line_height() {
 // The field grows and shrinks with its text, a line at a time; the first
 // line never scrolls out of sight.
 void NoteEditor::fit_height() {
-    apply_line_height();
+    apply_line_height(false);
     document()->setTextWidth(viewport()->width());
     const int frame = 2 * frameWidth();
     const int text = static_cast<int>(std::ceil(document()->size().height()));

@@ -35,7 +35,7 @@ class NoteEditor : public QTextEdit {
     int inset() const;
 
   private:
-    void apply_line_height();
+    void apply_line_height(bool new_leading);
     void fit_height();
 
     int text_width_;

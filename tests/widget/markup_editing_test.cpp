@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QFocusEvent>
@@ -1111,6 +1112,58 @@ class MarkupEditingTest : public QObject {
         QVERIFY(lines_fit(editor));
     }
 
+    // Pasted lines, a size chosen while typing and the editor's own undo
+    // keep every line at the note's leading; undo goes back step by step.
+    void the_leading_holds_through_paste_size_and_undo() {
+        ViewerHarness h;
+        start_doc(h, 1, 1.5);
+        PdfViewer& v = *h.viewer;
+        restyle(v, [](MarkupStyle& s) { s.text_size = 16; });
+        v.parts().editor->choose_tool(Tool::Text);
+        click(v, canvas_point(v, 0, 30, 40));
+        NoteEditor* editor = v.parts().editor->note_editor();
+        QVERIFY(editor);
+        auto fits = [&](int lines, double size) {
+            const double leading = 1.2 * size * 1.5;
+            return editor->document()->blockCount() == lines &&
+                   std::abs(editor->height() - 2 * editor->inset() - lines * leading) <= 1 &&
+                   lines_fit(editor);
+        };
+        type(QStringLiteral("Dear"));
+        QApplication::clipboard()->setText(QStringLiteral("pasted\nthree\nlines"));
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor->text(), QStringLiteral("Dearpasted\nthree\nlines"));
+        QVERIFY(fits(3, 16));
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor->text(), QStringLiteral("Dear"));
+        QVERIFY(fits(1, 16));
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+        type(QStringLiteral("Sir"));
+        QVERIFY(fits(2, 16));
+        v.parts().editor->enter_text_size(QStringLiteral("24"), false);
+        QCOMPARE(v.parts().editor->note_editor(), editor);
+        QVERIFY(fits(2, 24));
+        // Back in the note, as after a click into it. The new size is no
+        // step to undo; what is typed after it is.
+        v.parts().view->canvas()->setFocus();
+        v.parts().view->canvas()->scene()->setFocusItem(v.parts().editor->note_window());
+        editor->setFocus();
+        QVERIFY(editor->hasFocus());
+        QVERIFY(!editor->document()->isUndoAvailable());
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+        type(QStringLiteral("Yours"));
+        QVERIFY(fits(3, 24));
+        QString before = editor->text();
+        for (int i = 0; i < 10 && editor->document()->isUndoAvailable(); ++i) {
+            QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY(editor->text().size() < before.size());
+            before = editor->text();
+            QVERIFY(fits(editor->document()->blockCount(), 24));
+        }
+        QCOMPARE(editor->text(), QStringLiteral("Dear\nSir"));
+        QVERIFY(!editor->document()->isUndoAvailable());
+    }
+
     // The editor has the note's text colour on the note's background, or
     // shows the page under a note without one, in a frame of its own.
     void the_editor_has_the_note_colours_data() {
@@ -1174,6 +1227,8 @@ class MarkupEditingTest : public QObject {
         NoteEditor* editor = v.parts().editor->note_editor();
         QVERIFY(editor);
         QCOMPARE(editor->text(), QStringLiteral("Approved\nSigned off"));
+        // Its look is no step of the editor's undo.
+        QVERIFY(!editor->document()->isUndoAvailable());
         const double box = v.parts().editor->note_box(v.session()->markups()[0])->height();
         QCOMPARE(box, 2 * 1.2 * 16 * 1.5);
         QVERIFY(std::abs(editor->height() - 2 * editor->inset() - box) <= 1);
