@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <functional>
 
+#include "app/constants.h"
 #include "markup/markup_editor.h"
 #include "markup/note_editor_widget.h"
 #include "markup/style_display.h"
@@ -20,8 +21,8 @@ namespace lumbrel {
 
 namespace {
 
-constexpr int NARROWEST_EDITOR = 120;  // px
-constexpr const char* EDITOR_BACKGROUND = "#FFFFF0";
+constexpr int NARROWEST_EDITOR = 120;    // px
+constexpr int SMALLEST_EDITOR_TYPE = 6;  // px
 
 // Keys the editor keeps for itself while the window binds them too: Escape,
 // Delete and its own undo and redo.
@@ -113,6 +114,8 @@ void MarkupEditor::edit_mark(int index) {
     model_->begin_edit(*still);
     redraw();
 
+    // The text stands where the page view draws it, and wraps at the note's
+    // width; the frame lies around it where a selected note's frame does.
     auto* entry = new NoteEditor(
         r.text, std::max(NARROWEST_EDITOR, static_cast<int>(r.width * view_->scale())));
     editor_ = entry;
@@ -123,7 +126,7 @@ void MarkupEditor::edit_mark(int index) {
     };
     editor_keys_ = keys;
     editor_window_ = view_->canvas()->scene()->addWidget(entry);
-    editor_window_->setPos(*corner);
+    editor_window_->setPos(*corner - QPointF(entry->inset(), entry->inset()));
     editor_window_->setZValue(1);
     view_->canvas()->setFocus();
     view_->canvas()->scene()->setFocusItem(editor_window_);
@@ -152,15 +155,21 @@ void MarkupEditor::refocus_note() {
     editor_->setFocus(Qt::OtherFocusReason);
 }
 
-// The editor in the edited note's colour and screen font (at least 6 px).
+// The editor shows the note as the page will: its screen font (at least
+// 6 px, to stay readable while typing), its leading, its text colour and its
+// background, or the page itself for a note without one. Only the frame says
+// that it is being typed.
 void MarkupEditor::style_note_editor() {
     if (!model_ || !editor_ || !editor_index_ || !model_->contains(*editor_index_)) return;
     const MarkupRecord& r = (*model_)[*editor_index_];
-    editor_->setFont(font_of(r, 6));
-    editor_->setStyleSheet(
-        QStringLiteral("QTextEdit { color: %1; background: %2; border: 1px solid black; }")
-            .arg(parse_colour_text(r.colour).value_or(Qt::black).name(),
-                 QString::fromLatin1(EDITOR_BACKGROUND)));
+    const QFont font = font_of(r, SMALLEST_EDITOR_TYPE);
+    // As the page view sets the lines: 1.2 times the size, in pixels. Type
+    // raised to the smallest is given the room its own lines need.
+    const double shown_px = r.size * view_->scale();
+    const double size_px = shown_px < SMALLEST_EDITOR_TYPE - 0.5 ? SMALLEST_EDITOR_TYPE : shown_px;
+    editor_->set_look(font, 1.2 * std::max(1.0, size_px),
+                      parse_colour_text(r.colour).value_or(Qt::black), parse_colour_text(r.fill),
+                      QColor(QString::fromLatin1(TAN)));
 }
 
 void MarkupEditor::close_note(bool cancel) {

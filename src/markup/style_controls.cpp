@@ -328,6 +328,7 @@ void MarkupEditor::apply_fill(const QString& colour) {
     style_.fill_colour = colour;
     emit colour_kept(QStringLiteral("fill_colour"), colour);
     restyle_marked([&colour](MarkupRecord& r) { r.fill = colour; }, QStringLiteral("Background"));
+    style_note_editor();
     emit style_changed(style_);
     redraw();
     refocus_note();

@@ -3,7 +3,9 @@
 // note editor and deleting; then the style and colour controls of the
 // toolbar with the background pop-up.
 #include <QAbstractItemView>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QFocusEvent>
@@ -17,6 +19,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <cmath>
 
@@ -80,6 +84,33 @@ void choose_in(QComboBox* box, const QString& entry) {
     QTest::keyClick(list, Qt::Key_Return);
     QVERIFY(!box->view()->isVisible());
     QCOMPARE(box->currentText(), entry);
+}
+
+// What the page canvas shows, as pixels of its viewport.
+QImage canvas_shot(const PdfViewer& v) {
+    return v.parts().view->canvas()->viewport()->grab().toImage();
+}
+
+// The colour the page canvas shows at a canvas point.
+QColor canvas_pixel(const PdfViewer& v, QPointF at) {
+    return canvas_shot(v).pixelColor(view_point(v, at));
+}
+
+// Whether every line of the editor's text lies inside its field, the
+// letters' full height included.
+bool lines_fit(NoteEditor* editor) {
+    const QFontMetricsF face(editor->font());
+    const double bottom = editor->viewport()->height();
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        const QRectF box = editor->document()->documentLayout()->blockBoundingRect(block);
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const double baseline = box.top() + line.y() + line.ascent();
+            if (baseline - face.ascent() < 0 || baseline + face.descent() > bottom) return false;
+        }
+    }
+    return true;
 }
 
 QLabel* label_with_text(QWidget* root, const QString& text) {
@@ -892,15 +923,22 @@ class MarkupEditingTest : public QObject {
         restyle(v, [](MarkupStyle& s) { s.text_colour = QStringLiteral("#C00000"); });
         restyle(v, [](MarkupStyle& s) { s.text_size = 8; });
         v.parts().editor->choose_tool(Tool::Text);
+        const QImage page = canvas_shot(v);
         click(v, canvas_point(v, 0, 60, 80));
         QVERIFY(v.parts().editor->note_editor());
         NoteEditor* editor = v.parts().editor->note_editor();
-        QCOMPARE(v.parts().editor->note_window()->scenePos(), canvas_point(v, 0, 60, 80));
-        QCOMPARE(editor->width(), 312);
+        // Its text stands where the note's is drawn, 312 px wide; its frame
+        // where a selected note's frame is, 3 px out.
+        QCOMPARE(editor->inset(), 3);
+        QCOMPARE(v.parts().editor->note_window()->scenePos(),
+                 canvas_point(v, 0, 60, 80) - QPointF(3, 3));
+        QCOMPARE(editor->width(), 312 + 2 * 3);
         QCOMPARE(editor->font().pixelSize(), 10);
         QCOMPARE(editor->palette().color(QPalette::Text), QColor(QStringLiteral("#C00000")));
-        QCOMPARE(editor->grab().toImage().pixelColor(editor->width() - 6, editor->height() / 2),
-                 QColor(QStringLiteral("#FFFFF0")));
+        // A note without background shows the page through its editor.
+        const QPointF blank = v.parts().editor->note_window()->scenePos() +
+                              QPointF(editor->width() - 6, editor->height() / 2.0);
+        QCOMPARE(canvas_pixel(v, blank), page.pixelColor(view_point(v, blank)));
         type(QStringLiteral("Typed"));
         QCOMPARE(editor->text(), QStringLiteral("Typed"));
         QCOMPARE(editor->cursorPosition(), 5);
@@ -915,7 +953,7 @@ class MarkupEditingTest : public QObject {
         set_scale(v, 0.5);
         v.session()->markups().edit(0).width = 100;
         v.parts().editor->edit_mark(0);
-        QCOMPARE(v.parts().editor->note_editor()->width(), 120);
+        QCOMPARE(v.parts().editor->note_editor()->width(), 120 + 2 * 3);
         QCOMPARE(v.parts().editor->note_editor()->font().pixelSize(), 6);
         QCOMPARE(v.parts().editor->note_editor()->text(), QStringLiteral("Typed"));
         QCOMPARE(v.parts().editor->note_editor()->cursorPosition(), 5);
@@ -923,7 +961,7 @@ class MarkupEditingTest : public QObject {
         QVERIFY(!v.parts().editor->note_editor());
         v.session()->markups().edit(0).width = 101;
         v.parts().editor->edit_mark(0);
-        QCOMPARE(v.parts().editor->note_editor()->width(), 131);
+        QCOMPARE(v.parts().editor->note_editor()->width(), 131 + 2 * 3);
     }
 
     // Shift+Return starts a new line and the editor grows with its text;
@@ -978,6 +1016,223 @@ class MarkupEditingTest : public QObject {
             if (!line.trimmed().isEmpty()) lines << line.trimmed();
         QCOMPARE(lines, (QStringList{QStringLiteral("Pay by Friday"), QStringLiteral("Ref 4471"),
                                      QStringLiteral("Thanks")}));
+    }
+
+    // The editor is as tall as the note's lines on the page, each 1.2 times
+    // the size apart, at any size and zoom, bold and italic too, and grows
+    // with each line; the stored note fills the same height, and opened
+    // again the editor has it all.
+    void the_editor_is_as_tall_as_the_note_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("bold_italic");
+        for (const int size : {8, 16, 36, 72})
+            for (const double scale : {1.0, 1.75}) {
+                const bool styled = size == 16 || size == 72;
+                QTest::addRow("%d pt at %g%s", size, scale, styled ? " bold italic" : "")
+                    << size << scale << styled;
+            }
+    }
+    void the_editor_is_as_tall_as_the_note() {
+        QFETCH(int, size);
+        QFETCH(double, scale);
+        QFETCH(bool, bold_italic);
+        ViewerHarness h;
+        start_doc(h, 1, scale);
+        PdfViewer& v = *h.viewer;
+        restyle(v, [&](MarkupStyle& s) {
+            s.text_size = size;
+            s.bold = s.italic = bold_italic;
+        });
+        v.parts().editor->choose_tool(Tool::Text);
+        click(v, canvas_point(v, 0, 30, 40));
+        NoteEditor* editor = v.parts().editor->note_editor();
+        QVERIFY(editor);
+        QCOMPARE(editor->font().bold(), bold_italic);
+        QCOMPARE(editor->font().italic(), bold_italic);
+        const double leading = 1.2 * size * scale;
+        QCOMPARE(editor->line_height(), leading);
+        auto text_height = [&] { return editor->height() - 2 * editor->inset(); };
+        // Room for the letters of the face: the leading holds them.
+        QVERIFY(leading >=
+                QFontMetricsF(editor->font()).ascent() + QFontMetricsF(editor->font()).descent());
+        QVERIFY(std::abs(text_height() - leading) <= 1);
+        type(QStringLiteral("Hg"));
+        QVERIFY(std::abs(text_height() - leading) <= 1);
+        QVERIFY(lines_fit(editor));
+        for (const QString& more : {QStringLiteral("Jy"), QStringLiteral("Qp")}) {
+            QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+            type(more);
+        }
+        QVERIFY(std::abs(text_height() - 3 * leading) <= 1);
+        QVERIFY(lines_fit(editor));
+        const int typed_height = editor->height();
+        const int inset = editor->inset();
+        const QRectF field = v.parts().editor->note_window()->sceneBoundingRect();
+        key(Qt::Key_Return);
+        // The stored note's frame is where the editor's was.
+        bool framed = false;
+        for (QGraphicsItem* item : items_of(v, 0))
+            if (auto* frame = dynamic_cast<QGraphicsRectItem*>(item)) {
+                const QRectF drawn = frame->rect();
+                framed = std::abs(drawn.left() - field.left()) <= 1 &&
+                         std::abs(drawn.top() - field.top()) <= 1 &&
+                         std::abs(drawn.right() - field.right()) <= 1 &&
+                         std::abs(drawn.bottom() - field.bottom()) <= 1;
+                if (framed) break;
+            }
+        QVERIFY(framed);
+        const MarkupRecord& stored = v.session()->markups()[0];
+        QCOMPARE(stored.text, QStringLiteral("Hg\nJy\nQp"));
+        QVERIFY(std::abs(typed_height - 2 * inset - v.parts().editor->note_box(stored)->height()) <=
+                1);
+        v.parts().editor->edit_mark(0);
+        QVERIFY(v.parts().editor->note_editor());
+        QCOMPARE(v.parts().editor->note_editor()->height(), typed_height);
+        QVERIFY(lines_fit(v.parts().editor->note_editor()));
+        key(Qt::Key_Escape);
+    }
+
+    // A line that runs past the note's width wraps, and the editor grows by
+    // one leading for it.
+    void a_wrapped_line_grows_the_editor() {
+        ViewerHarness h;
+        start_doc(h, 1, 1.3);
+        PdfViewer& v = *h.viewer;
+        restyle(v, [](MarkupStyle& s) { s.text_size = 16; });
+        v.parts().editor->choose_tool(Tool::Text);
+        click(v, canvas_point(v, 0, 30, 40));
+        NoteEditor* editor = v.parts().editor->note_editor();
+        QVERIFY(editor);
+        const int one_line = editor->height();
+        type(QStringLiteral("Pay"));
+        while (editor->height() == one_line && editor->text().size() < 400)
+            type(QStringLiteral(" by Friday"));
+        QVERIFY(std::abs(editor->height() - one_line - 1.2 * 16 * 1.3) <= 1);
+        QVERIFY(lines_fit(editor));
+    }
+
+    // Pasted lines, a size chosen while typing and the editor's own undo
+    // keep every line at the note's leading; undo goes back step by step.
+    void the_leading_holds_through_paste_size_and_undo() {
+        ViewerHarness h;
+        start_doc(h, 1, 1.5);
+        PdfViewer& v = *h.viewer;
+        restyle(v, [](MarkupStyle& s) { s.text_size = 16; });
+        v.parts().editor->choose_tool(Tool::Text);
+        click(v, canvas_point(v, 0, 30, 40));
+        NoteEditor* editor = v.parts().editor->note_editor();
+        QVERIFY(editor);
+        auto fits = [&](int lines, double size) {
+            const double leading = 1.2 * size * 1.5;
+            return editor->document()->blockCount() == lines &&
+                   std::abs(editor->height() - 2 * editor->inset() - lines * leading) <= 1 &&
+                   lines_fit(editor);
+        };
+        type(QStringLiteral("Dear"));
+        QApplication::clipboard()->setText(QStringLiteral("pasted\nthree\nlines"));
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor->text(), QStringLiteral("Dearpasted\nthree\nlines"));
+        QVERIFY(fits(3, 16));
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor->text(), QStringLiteral("Dear"));
+        QVERIFY(fits(1, 16));
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+        type(QStringLiteral("Sir"));
+        QVERIFY(fits(2, 16));
+        v.parts().editor->enter_text_size(QStringLiteral("24"), false);
+        QCOMPARE(v.parts().editor->note_editor(), editor);
+        QVERIFY(fits(2, 24));
+        // Back in the note, as after a click into it. The new size is no
+        // step to undo; what is typed after it is.
+        v.parts().view->canvas()->setFocus();
+        v.parts().view->canvas()->scene()->setFocusItem(v.parts().editor->note_window());
+        editor->setFocus();
+        QVERIFY(editor->hasFocus());
+        QVERIFY(!editor->document()->isUndoAvailable());
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+        type(QStringLiteral("Yours"));
+        QVERIFY(fits(3, 24));
+        QString before = editor->text();
+        for (int i = 0; i < 10 && editor->document()->isUndoAvailable(); ++i) {
+            QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+            QVERIFY(editor->text().size() < before.size());
+            before = editor->text();
+            QVERIFY(fits(editor->document()->blockCount(), 24));
+        }
+        QCOMPARE(editor->text(), QStringLiteral("Dear\nSir"));
+        QVERIFY(!editor->document()->isUndoAvailable());
+    }
+
+    // The editor has the note's text colour on the note's background, or
+    // shows the page under a note without one, in a frame of its own.
+    void the_editor_has_the_note_colours_data() {
+        QTest::addColumn<QString>("colour");
+        QTest::addColumn<QString>("fill");
+        QTest::addRow("on a background") << QStringLiteral("#1F4E79") << QStringLiteral("#FFE08A");
+        QTest::addRow("without background") << QStringLiteral("#C00000") << QString();
+    }
+    void the_editor_has_the_note_colours() {
+        QFETCH(QString, colour);
+        QFETCH(QString, fill);
+        ViewerHarness h;
+        start_doc(h, 1, 1);
+        PdfViewer& v = *h.viewer;
+        restyle(v, [&](MarkupStyle& s) {
+            s.text_size = 16;
+            s.text_colour = colour;
+            s.fill_colour = fill;
+        });
+        v.parts().editor->choose_tool(Tool::Text);
+        const QImage page = canvas_shot(v);
+        click(v, canvas_point(v, 0, 60, 80));
+        NoteEditor* editor = v.parts().editor->note_editor();
+        QVERIFY(editor);
+        type(QStringLiteral("Ink"));
+        QCOMPARE(editor->palette().color(QPalette::Text), QColor(colour));
+        const QPointF corner = v.parts().editor->note_window()->scenePos();
+        const QPointF blank = corner + QPointF(editor->width() - 8, editor->height() / 2.0);
+        const QColor wanted = fill.isEmpty() ? page.pixelColor(view_point(v, blank)) : QColor(fill);
+        QCOMPARE(canvas_pixel(v, blank), wanted);
+        // The frame tells the note is being typed: its top edge, all along.
+        const QImage shot = canvas_shot(v);
+        const QRect field(view_point(v, corner), editor->size());
+        for (int x = field.left() + 2; x < field.right() - 2; x += 7)
+            QCOMPARE(shot.pixelColor(x, field.top()), QColor(QString::fromLatin1(TAN)));
+        // The letters are drawn in the note's colour.
+        bool inked = false;
+        for (int y = field.top() + 3; y < field.bottom() - 3 && !inked; ++y)
+            for (int x = field.left() + 3; x < field.left() + 60 && !inked; ++x)
+                inked = shot.pixelColor(x, y) == QColor(colour);
+        QVERIFY(inked);
+        // A background chosen while typing shows at once; so does none.
+        const QString other = fill.isEmpty() ? QStringLiteral("#BBD5F0") : QString();
+        v.parts().editor->choose_fill(other);
+        QCOMPARE(v.session()->markups()[0].fill, other);
+        QCOMPARE(canvas_pixel(v, blank),
+                 other.isEmpty() ? page.pixelColor(view_point(v, blank)) : QColor(other));
+    }
+
+    // Opening a stored 16 pt note of two lines shows both, whole.
+    void editing_an_existing_note_in_large_type() {
+        ViewerHarness h;
+        start_doc(h, 1, 1.5);
+        PdfViewer& v = *h.viewer;
+        MarkupRecord note = note_record(0, 40, 40, QStringLiteral("Approved\nSigned off"));
+        note.size = 16;
+        note.fill = QStringLiteral("#BBD5F0");
+        v.session()->markups().reset({note});
+        v.parts().editor->redraw();
+        canvas_double_click(v, canvas_point(v, 0, 45, 46));
+        NoteEditor* editor = v.parts().editor->note_editor();
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("Approved\nSigned off"));
+        // Its look is no step of the editor's undo.
+        QVERIFY(!editor->document()->isUndoAvailable());
+        const double box = v.parts().editor->note_box(v.session()->markups()[0])->height();
+        QCOMPARE(box, 2 * 1.2 * 16 * 1.5);
+        QVERIFY(std::abs(editor->height() - 2 * editor->inset() - box) <= 1);
+        QVERIFY(lines_fit(editor));
     }
 
     void return_stores_the_trimmed_text_and_selects_the_note() {
