@@ -147,7 +147,6 @@ void PdfViewer::show_document(const QString& p, OpenedDocument document, const Q
         session_->journal()->discard();
     else
         carried.reset();
-    watch_.reset();
     editor_->attach(&shown->markups());
     output_->set_session(shown);
     area_->set_session(nullptr);
@@ -183,8 +182,8 @@ void PdfViewer::show_document(const QString& p, OpenedDocument document, const Q
     }
     shown->keep_journal(recovery_, *services_.timers, *services_.clock);
     recovery_bars_->close_reload_offer();
-    watch_ = std::make_unique<DocumentWatch>(*shown, *services_.timers);
-    connect(watch_.get(), &DocumentWatch::changed_on_disk, this, &PdfViewer::offer_reload);
+    shown->watch_file(*services_.timers);
+    connect(shown->watch(), &DocumentWatch::changed_on_disk, this, &PdfViewer::offer_reload);
     offer_kept_marks();
 }
 

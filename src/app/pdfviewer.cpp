@@ -67,7 +67,7 @@ PdfViewer::PdfViewer(MainWindow* window, const ViewerServices& given,
     // Back at the window, the user sees whether its file was changed
     // meanwhile, wherever the system did not tell.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-        if (s == Qt::ApplicationActive && watch_) watch_->check();
+        if (s == Qt::ApplicationActive && session_ && session_->watch()) session_->watch()->check();
     });
 
     if (path_to_open && !path_to_open->isEmpty()) {
@@ -110,7 +110,6 @@ PdfViewer::~PdfViewer() {
     for (const QPointer<QObject>& part : built) delete part.data();
     folders_.reset();
     output_.reset();
-    watch_.reset();
     session_.reset();
 }
 

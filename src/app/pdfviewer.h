@@ -31,7 +31,6 @@ class FolderActions;
 class MainWindow;
 class MarkupEditor;
 class NoticeBars;
-class DocumentWatch;
 class PageView;
 class RecoveryBars;
 class StatusStrip;
@@ -140,7 +139,6 @@ class PdfViewer : public QObject {
 
     // The document on show, and the file being opened to replace it.
     std::unique_ptr<DocumentSession> session_;
-    std::unique_ptr<DocumentWatch> watch_;  // of the session's file
     std::shared_ptr<DocumentOpening> opening_;
     // Marks to carry onto the document being reloaded from `reloading_`.
     std::optional<std::vector<MarkupRecord>> carried_marks_;

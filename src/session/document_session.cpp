@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/engine_document.h"
+#include "session/document_watch.h"
 #include "session/journal_keeper.h"
 #include "view/document_links.h"
 #include "view/open_rules.h"
@@ -42,6 +43,7 @@ DocumentSession::DocumentSession(const QString& path, OpenedDocument document,
 // a search still holds the document for a moment.
 DocumentSession::~DocumentSession() {
     journal_.reset();
+    watch_.reset();
     if (engine_) engine_->close();
 }
 
@@ -56,6 +58,10 @@ QString DocumentSession::folder() const {
 void DocumentSession::moved_to(const QString& path) {
     path_ = resolved(path);
     emit file_moved();
+}
+
+void DocumentSession::watch_file(TimerQueue& timers) {
+    watch_ = std::make_unique<DocumentWatch>(*this, timers);
 }
 
 void DocumentSession::keep_journal(const RecoveryStore& store, TimerQueue& timers,

@@ -24,6 +24,7 @@ namespace lumbrel {
 
 class Clock;
 class DocumentLinks;
+class DocumentWatch;
 class JournalKeeper;
 class PageView;
 class RecoveryStore;
@@ -99,6 +100,10 @@ class DocumentSession : public QObject {
     void keep_journal(const RecoveryStore& store, TimerQueue& timers, const Clock& clock);
     // None until keep_journal.
     JournalKeeper* journal() const { return journal_.get(); }
+    // Watches the file for other programs writing over it from now on.
+    void watch_file(TimerQueue& timers);
+    // None until watch_file.
+    DocumentWatch* watch() const { return watch_.get(); }
 
     // What the find bar found in this document.
     FindResults& find_results() { return find_; }
@@ -128,6 +133,7 @@ class DocumentSession : public QObject {
     FindResults find_;
     Destination place_;
     FileStamp stamp_;
+    std::unique_ptr<DocumentWatch> watch_;
     // Last, so that it goes first: it may write the marks as it goes.
     std::unique_ptr<JournalKeeper> journal_;
 };
