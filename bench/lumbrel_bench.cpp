@@ -63,6 +63,7 @@
 #include "app/pdfviewer.h"
 #include "engine/engine_document.h"
 #include "engine/engine_launcher.h"
+#include "engine/engine_server.h"
 #include "engine/spare_engine.h"
 #include "find/text_search.h"
 #include "output/composer.h"
@@ -213,8 +214,11 @@ int bench_find(const QString& file, const QString& word) {
     bool done = false;
     TextSearch search(
         &receiver,
-        [&](int, const std::vector<SearchHit>& found, bool) {
-            if (!found.empty() && first_hit < 0) first_hit = clock.elapsed();
+        // Nothing asks for pages to be placed: each page arrives once,
+        // the first with hits placed, as the find bar shows it.
+        [&](int, const std::vector<SearchHit>& found, PageRead read) {
+            if (read == PageRead::Placed && !found.empty() && first_hit < 0)
+                first_hit = clock.elapsed();
             hits += static_cast<int>(found.size());
         },
         [&] { done = true; });
@@ -239,6 +243,7 @@ int bench_render(const QString& file, bool through_process) {
         renderer = opened.document->engine;
         sizes = opened.document->sizes;
     } else {
+        engine::keep_page_buffers_for_reuse();  // as the engine process does
         auto opened = PdfEngineDocument::open(bytes, QString());
         if (!opened.document) return 1;
         for (int i = 0; i < opened.document->page_count(); ++i)

@@ -119,6 +119,10 @@ bool EngineDocument::ensure_running() const {
     if (!has_document_) return true;
     // A new process for a document that was open: it opens the document
     // again before anything else.
+    return open_again();
+}
+
+bool EngineDocument::open_again() const {
     Request reopen;
     reopen.op = Op::Open;
     reopen.password = password_;
@@ -432,6 +436,32 @@ std::optional<std::vector<std::vector<QRectF>>> EngineDocument::find_on_page(
     const std::optional<Answer> answer = call(request, Turn::Wait);
     if (!answer || !answer->ok) return std::nullopt;
     return answer->hits;
+}
+
+std::optional<int> EngineDocument::count_on_page(int page, const QString& needle) const {
+    Request request;
+    request.op = Op::CountOnPage;
+    request.page = page;
+    request.needle = needle;
+    const std::optional<Answer> answer = call(request, Turn::Wait);
+    if (!answer || !answer->ok) return std::nullopt;
+    return answer->hit_count;
+}
+
+// A twin opens the same bytes in a process of its own, with the same
+// settings; it lives as long as its holder keeps it.
+std::shared_ptr<const PageText> EngineDocument::another_reader() const {
+    auto twin = std::make_shared<EngineDocument>(launcher_);
+    {
+        std::lock_guard<std::timed_mutex> turn(turn_);
+        if (!has_document_) return nullptr;
+        twin->bytes_ = bytes_;
+        twin->password_ = password_;
+    }
+    std::lock_guard<std::timed_mutex> turn(twin->turn_);
+    twin->has_document_ = true;
+    if (!twin->process_ || !twin->open_again()) return nullptr;
+    return twin;
 }
 
 std::optional<Navigation> EngineDocument::navigation() const {

@@ -116,6 +116,8 @@ class EngineDocument final : public PageRenderer, public PageText {
     std::optional<TextSpan> selection(int page, QPointF from, QPointF to) const override;
     std::optional<std::vector<std::vector<QRectF>>> find_on_page(
         int page, const QString& needle) const override;
+    std::optional<int> count_on_page(int page, const QString& needle) const override;
+    std::shared_ptr<const PageText> another_reader() const override;
     // The links, outline and labels; none when the engine failed reading them.
     std::optional<Navigation> navigation() const;
 
@@ -141,6 +143,8 @@ class EngineDocument final : public PageRenderer, public PageText {
     std::optional<engine::Answer> call(engine::Request request, Turn turn) const;
     // With the turn held: a running process that has the document open.
     bool ensure_running() const;
+    // With the turn held: opens the document in the running process.
+    bool open_again() const;
     std::optional<engine::Answer> exchange(const engine::Request& request, int limit_ms) const;
     void end_process() const;
 

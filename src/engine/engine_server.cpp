@@ -3,6 +3,9 @@
 #ifndef _WIN32
 #include <sys/resource.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <QCoreApplication>
 #include <QImage>
@@ -190,9 +193,7 @@ Answer EngineServer::render(const Request& request) {
     handed_out_ = SharedMemory::create(shared_memory_name(current_process_id(), ++serial_),
                                        static_cast<std::size_t>(bytes_per_line) * drawn.height());
     if (!handed_out_) return answer;
-    QImage page(reinterpret_cast<uchar*>(handed_out_->data()), drawn.width(), drawn.height(),
-                bytes_per_line, QImage::Format_RGB32);
-    paint_on_white(drawn, &page);
+    put_on_white(drawn, reinterpret_cast<uchar*>(handed_out_->data()), bytes_per_line);
     answer.ok = true;
     answer.memory_name = QString::fromStdString(handed_out_->name());
     answer.image_size = drawn.size();
@@ -236,12 +237,18 @@ QByteArray EngineServer::answer(const Request& request) {
             break;
         case Op::FindOnPage: {
             if (!page_ok) break;
-            const QString text = engine->page_text(request.page);
-            for (int at : occurrences(text, request.needle))
-                answer.hits.push_back(engine->text_boxes(request.page, at, request.needle.size()));
-            answer.ok = true;
+            if (auto hits = engine->find_on_page(request.page, request.needle)) {
+                answer.hits = std::move(*hits);
+                answer.ok = true;
+            }
             break;
         }
+        case Op::CountOnPage:
+            if (!page_ok) break;
+            answer.hit_count = static_cast<qint32>(
+                occurrences(engine->page_text(request.page), request.needle).size());
+            answer.ok = true;
+            break;
         case Op::Compose:
             answer = compose(request);
             break;
@@ -274,7 +281,19 @@ void watch_parent() {
 
 }  // namespace
 
+void keep_page_buffers_for_reuse() {
+#ifdef __GLIBC__
+    // The engine allocates a page-sized buffer for every drawing. Left to
+    // itself, the C library maps each one fresh and unmaps it after, so that
+    // every page starts by faulting in new memory; kept in the heap, the
+    // next page of the same size reuses it.
+    mallopt(M_MMAP_THRESHOLD, PAGE_BUFFER_REUSE_BYTES);
+    mallopt(M_TRIM_THRESHOLD, PAGE_BUFFER_REUSE_BYTES);
+#endif
+}
+
 int run_engine(int argc, char** argv, ParentPipe& pipe) {
+    keep_page_buffers_for_reuse();
     QCoreApplication app(argc, argv);
     Fault fault;
     const QStringList arguments = QCoreApplication::arguments();
@@ -295,9 +314,11 @@ int run_engine(int argc, char** argv, ParentPipe& pipe) {
         if (!pipe.read_exactly(body.data(), *length)) break;
         const std::optional<Request> request = read_request(body);
         if (!request) break;
-        act_out(fault, request->op);
+        // A search's fault strikes its counting as well as its placing.
+        const Op fault_point = request->op == Op::CountOnPage ? Op::FindOnPage : request->op;
+        act_out(fault, fault_point);
         const QByteArray answer = server.answer(*request);
-        if (fault.kind == FaultKind::DieMidAnswer && fault.at == request->op) {
+        if (fault.kind == FaultKind::DieMidAnswer && fault.at == fault_point) {
             pipe.write_all(answer.constData(), static_cast<std::size_t>(answer.size() / 2));
             std::_Exit(3);
         }

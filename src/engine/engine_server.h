@@ -66,6 +66,14 @@ class EngineServer {
 // or takes memory without end. Returns only when it is not.
 void act_out(const Fault& fault, Op op);
 
+// Freed blocks up to this size stay with the process for the next drawing
+// (a page at 300 dpi on A3 is about 70 MB).
+inline constexpr int PAGE_BUFFER_REUSE_BYTES = 128 * 1024 * 1024;
+
+// Has the C library keep page-sized blocks for reuse rather than give them
+// back at once: for the engine process, and whatever draws as it does.
+void keep_page_buffers_for_reuse();
+
 // The engine process's life: answers requests on `pipe` until the window
 // closes it, and ends itself if the window's process goes first. Whatever
 // a document does to it, a crash, a hang, memory without end, ends this

@@ -207,6 +207,7 @@ QByteArray frame_request(const Request& r) {
             out << r.page << r.from << r.to;
             break;
         case Op::FindOnPage:
+        case Op::CountOnPage:
             out << r.page << r.needle;
             break;
         case Op::Compose:
@@ -226,7 +227,7 @@ std::optional<Request> read_request(const QByteArray& body) {
     Request r;
     quint8 op = 0;
     in >> op >> r.id;
-    if (op < static_cast<quint8>(Op::Open) || op > static_cast<quint8>(Op::Compose))
+    if (op < static_cast<quint8>(Op::Open) || op > static_cast<quint8>(Op::CountOnPage))
         return std::nullopt;
     r.op = static_cast<Op>(op);
     switch (r.op) {
@@ -247,6 +248,7 @@ std::optional<Request> read_request(const QByteArray& body) {
             in >> r.page >> r.from >> r.to;
             break;
         case Op::FindOnPage:
+        case Op::CountOnPage:
             in >> r.page >> r.needle;
             break;
         case Op::Compose: {
@@ -294,6 +296,9 @@ QByteArray frame_answer(const Op op, const Answer& a) {
         case Op::FindOnPage:
             out << static_cast<quint32>(a.hits.size());
             for (const std::vector<QRectF>& hit : a.hits) write_list(out, hit);
+            break;
+        case Op::CountOnPage:
+            out << a.hit_count;
             break;
         case Op::Navigation:
             write_navigation(out, a.navigation);
@@ -347,6 +352,9 @@ std::optional<Answer> read_answer(Op op, const QByteArray& body) {
                 if (!(read = read_list(in, &hit))) break;
             break;
         }
+        case Op::CountOnPage:
+            in >> a.hit_count;
+            break;
         case Op::Navigation:
             read = read_navigation(in, &a.navigation);
             break;

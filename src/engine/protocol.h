@@ -32,14 +32,15 @@ inline constexpr quint32 MAX_FRAME_BYTES = 512u * 1024 * 1024;
 inline constexpr int FRAME_HEADER_BYTES = 4;
 
 enum class Op : quint8 {
-    Open = 1,    // the document's bytes, in shared memory, and its password
-    Render,      // a page, or a part of one, at a size
-    PageText,    // a page's text
-    TextBoxes,   // where characters of a page's text stand
-    Selection,   // the text between two points of a page
-    FindOnPage,  // every occurrence of a word on a page, with its boxes
-    Navigation,  // links, outline and page labels
-    Compose,     // marks burned into a document's bytes, in shared memory
+    Open = 1,     // the document's bytes, in shared memory, and its password
+    Render,       // a page, or a part of one, at a size
+    PageText,     // a page's text
+    TextBoxes,    // where characters of a page's text stand
+    Selection,    // the text between two points of a page
+    FindOnPage,   // every occurrence of a word on a page, with its boxes
+    Navigation,   // links, outline and page labels
+    Compose,      // marks burned into a document's bytes, in shared memory
+    CountOnPage,  // how often a word occurs on a page, without where
 };
 
 struct Request {
@@ -62,7 +63,7 @@ struct Request {
     // Selection
     QPointF from;
     QPointF to;
-    // FindOnPage
+    // FindOnPage, CountOnPage
     QString needle;
     // Compose: the document (memory_name, byte_count, password), the marks
     // and the fonts they may be set in.
@@ -117,6 +118,8 @@ struct Answer {
     std::vector<QRectF> boxes;
     // FindOnPage: each occurrence's boxes
     std::vector<std::vector<QRectF>> hits;
+    // CountOnPage
+    qint32 hit_count = 0;
     Navigation navigation;
     // Compose: the result (in shared memory under memory_name) and what the
     // composer said.

@@ -62,9 +62,9 @@ FindBar::FindBar(PageView* view, QWidget* parent)
       view_(view),
       search_(
           this,
-          [this](int page, const std::vector<SearchHit>& hits, bool read) {
-              if (!read) ++unread_pages_;
-              take_page(page, hits);
+          [this](int page, const std::vector<SearchHit>& hits, PageRead read) {
+              if (read == PageRead::Unread) ++unread_pages_;
+              take_page(page, hits, read != PageRead::Counted);
           },
           [this] {
               searching_ = false;
@@ -133,6 +133,7 @@ void FindBar::close_bar() {
 // Typing again starts a new search from the page in view.
 void FindBar::restart() {
     search_.stop();
+    awaiting_place_of_.reset();
     results_->clear();
     clear_marks();
     unread_pages_ = 0;
@@ -142,11 +143,16 @@ void FindBar::restart() {
     update_count();
 }
 
-void FindBar::take_page(int page, const std::vector<SearchHit>& hits) {
-    if (hits.empty()) return;
+void FindBar::take_page(int page, const std::vector<SearchHit>& hits, bool placed) {
     // The first hit found (at or after the page in view) is brought into
-    // view.
-    if (results_->take_page(page, hits)) show_current();
+    // view; so is the current hit once its page is placed, if the view
+    // went to its page for it.
+    if (results_->take_page(page, hits, placed)) {
+        show_current();
+    } else if (placed && awaiting_place_of_ == page) {
+        awaiting_place_of_.reset();
+        show_current();
+    }
     update_count();
     draw_marks();
 }
@@ -168,7 +174,16 @@ void FindBar::step(int by) {
 
 void FindBar::show_current() {
     const std::optional<SearchHit> hit = results_->current_hit();
-    if (!hit || hit->boxes.empty()) return;
+    if (!hit) return;
+    // A hit counted but not placed yet: its page now, the hit itself once
+    // its page is placed.
+    if (!results_->placed(hit->page)) {
+        awaiting_place_of_ = hit->page;
+        view_->go_to_page(hit->page);
+        return;
+    }
+    awaiting_place_of_.reset();
+    if (hit->boxes.empty()) return;
     QRectF area = hit->boxes.front();
     for (const QRectF& box : hit->boxes) area |= box;
     view_->centre_on(hit->page, area);
@@ -194,7 +209,10 @@ void FindBar::update_count() {
     else if (total == 0)
         text = searching_ ? QStringLiteral("Searching\u2026") : QStringLiteral("No matches");
     else
-        text = QStringLiteral("%1 of %2").arg(results_->current().value_or(0) + 1).arg(total);
+        text = QStringLiteral("%1 of %2%3")
+                   .arg(results_->current().value_or(0) + 1)
+                   .arg(total)
+                   .arg(searching_ ? QStringLiteral("\u2026") : QString());
     // A page the engine could not read (it crashed or ran out of time on
     // it) is said, so that "No matches" is not taken for certain.
     if (!field_->text().isEmpty() && unread_pages_ > 0)
@@ -217,11 +235,17 @@ void FindBar::draw_marks() {
         wanted_range(view_->visible_range(), static_cast<int>(view_->layout().size()));
     int n = 0;
     const std::optional<int> current = results_->current();
+    // Pages near the view whose hits are only counted are placed next.
+    std::vector<int> to_place;
+    if (const std::optional<SearchHit> hit = results_->current_hit();
+        hit && !results_->placed(hit->page))
+        to_place.push_back(hit->page);
     for (const auto& [page, list] : results_->by_page()) {
         if (page < first || page > last || page >= static_cast<int>(view_->layout().size())) {
             n += static_cast<int>(list.size());
             continue;
         }
+        if (!results_->placed(page)) to_place.push_back(page);
         const PageRect& r = view_->layout()[page];
         for (const SearchHit& hit : list) {
             const bool is_current = current && n == *current;
@@ -235,6 +259,7 @@ void FindBar::draw_marks() {
             ++n;
         }
     }
+    if (!to_place.empty()) search_.place(std::move(to_place));
 }
 
 }  // namespace lumbrel

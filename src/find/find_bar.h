@@ -48,7 +48,7 @@ class FindBar : public QFrame {
 
   private:
     void restart();
-    void take_page(int page, const std::vector<SearchHit>& hits);
+    void take_page(int page, const std::vector<SearchHit>& hits, bool placed);
     void step(int by);
     void show_current();
     void draw_marks();
@@ -65,6 +65,9 @@ class FindBar : public QFrame {
     FindResults* results_ = &own_results_;
     bool searching_ = false;
     int unread_pages_ = 0;  // of the search under way
+    // The page of the current hit, shown before its hits were placed: the
+    // hit is brought into view once they are.
+    std::optional<int> awaiting_place_of_;
     SceneMarks marks_;
 };
 

@@ -1,29 +1,62 @@
 #include "find/find_results.h"
 
+#include <algorithm>
+
 namespace lumbrel {
 
 void FindResults::clear() {
     by_page_.clear();
+    unplaced_.clear();
+    total_ = 0;
     current_.reset();
 }
 
-bool FindResults::take_page(int page, const std::vector<SearchHit>& hits) {
-    if (hits.empty()) return false;
-    // Hits on an earlier page (found after the search wrapped round) come
-    // before the current one: it stays the same hit.
-    if (current_) {
-        const std::optional<SearchHit> shown = at(*current_);
-        if (shown && shown->page > page) *current_ += static_cast<int>(hits.size());
-    }
-    by_page_[page] = hits;
-    if (current_) return false;
+int FindResults::first_index_of(int page) const {
     int index = 0;
-    for (const auto& [p, list] : by_page_) {
-        if (p == page) break;
-        index += static_cast<int>(list.size());
+    for (auto it = by_page_.begin(); it != by_page_.end() && it->first < page; ++it)
+        index += static_cast<int>(it->second.size());
+    return index;
+}
+
+bool FindResults::take_page(int page, const std::vector<SearchHit>& hits, bool placed) {
+    if (placed)
+        unplaced_.erase(page);
+    else
+        unplaced_.insert(page);
+    const auto old = by_page_.find(page);
+    const int before = old == by_page_.end() ? 0 : static_cast<int>(old->second.size());
+    const int after = static_cast<int>(hits.size());
+    if (before == 0 && after == 0) return false;
+    // The current hit stays the same hit: hits gained or lost on an
+    // earlier page (found after the search wrapped round, or placed)
+    // move its index; on its own page it keeps its place among them.
+    if (current_) {
+        const int first = first_index_of(page);
+        if (*current_ >= first + before)
+            *current_ += after - before;
+        else if (*current_ >= first)
+            *current_ = first + std::min(*current_ - first, std::max(after - 1, 0));
     }
-    current_ = index;
+    if (after == 0)
+        by_page_.erase(page);
+    else
+        by_page_[page] = hits;
+    total_ += after - before;
+    if (total_ == 0) {
+        current_.reset();
+        return false;
+    }
+    if (current_) {
+        current_ = std::min(*current_, total_ - 1);
+        return false;
+    }
+    if (after == 0) return false;
+    current_ = first_index_of(page);
     return true;
+}
+
+bool FindResults::placed(int page) const {
+    return unplaced_.count(page) == 0;
 }
 
 bool FindResults::step(int by) {
@@ -31,12 +64,6 @@ bool FindResults::step(int by) {
     if (total == 0) return false;
     current_ = ((current_.value_or(by > 0 ? -1 : 0) + by) % total + total) % total;
     return true;
-}
-
-int FindResults::count() const {
-    int total = 0;
-    for (const auto& [page, list] : by_page_) total += static_cast<int>(list.size());
-    return total;
 }
 
 std::optional<SearchHit> FindResults::at(int n) const {

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "find/text_search.h"
@@ -16,15 +17,18 @@ class FindResults {
     // Forgets every hit.
     void clear();
     // The hits of `page`, which may arrive in any page order (a search
-    // starts at the page in view and wraps round). The current hit stays
-    // the same hit; the first hits to arrive become current. True when
-    // this made a hit current.
-    bool take_page(int page, const std::vector<SearchHit>& hits);
+    // starts at the page in view and wraps round), and again once placed:
+    // they replace the page's hits before. The current hit stays the same
+    // hit; the first hits to arrive become current. True when this made a
+    // hit current.
+    bool take_page(int page, const std::vector<SearchHit>& hits, bool placed = true);
+    // Whether the hits of `page` came with their boxes.
+    bool placed(int page) const;
     // Moves the current hit by `by` (wrapping round); from none, +1 goes to
     // the first hit and -1 to the last. False when there is no hit.
     bool step(int by);
 
-    int count() const;
+    int count() const { return total_; }
     bool empty() const { return by_page_.empty(); }
     std::optional<int> current() const { return current_; }  // index in document order
     std::optional<SearchHit> current_hit() const;
@@ -33,7 +37,12 @@ class FindResults {
     const std::map<int, std::vector<SearchHit>>& by_page() const { return by_page_; }
 
   private:
+    // The index of the first hit of `page` (or of the page after it).
+    int first_index_of(int page) const;
+
     std::map<int, std::vector<SearchHit>> by_page_;
+    std::set<int> unplaced_;  // pages whose hits are counted, not yet placed
+    int total_ = 0;
     std::optional<int> current_;
 };
 

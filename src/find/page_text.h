@@ -5,6 +5,7 @@
 #include <QPolygonF>
 #include <QRectF>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,14 @@ class PageText {
     // default from page_text and text_boxes (text_search.cpp).
     virtual std::optional<std::vector<std::vector<QRectF>>> find_on_page(
         int page, const QString& needle) const;
+    // How often `needle` occurs on the page, letter case ignored, without
+    // where; none when the page could not be read. By default from
+    // page_text.
+    virtual std::optional<int> count_on_page(int page, const QString& needle) const;
+    // A second reader of the same document that works alongside this one,
+    // for a long search to share out its pages; none when there is none.
+    // It may take a while to open: call it off the window's thread.
+    virtual std::shared_ptr<const PageText> another_reader() const { return nullptr; }
 };
 
 }  // namespace lumbrel

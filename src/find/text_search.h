@@ -5,6 +5,12 @@
 // each page's hits go back to the receiver's thread as soon as the page is
 // read. Starting another search forgets the one before: its pages no longer
 // arrive.
+//
+// Placing a hit (finding the boxes where it stands) costs far more than
+// counting it, so the pass counts: only the first page with hits, and the
+// pages the receiver asks for (those in view), come with their boxes. Any
+// other page's hits arrive unplaced, and are placed once asked for, during
+// the pass or after it, until the search is stopped.
 
 #include <QObject>
 #include <QRectF>
@@ -19,15 +25,23 @@ namespace lumbrel {
 
 struct SearchHit {
     int page = 0;
-    std::vector<QRectF> boxes;  // points, from the page's top-left corner
+    std::vector<QRectF> boxes;  // points, from the page's top-left corner; none until placed
+};
+
+// How a page's hits arrive.
+enum class PageRead {
+    Placed,   // the hits, each with its boxes
+    Counted,  // as many hits as there are, without boxes yet
+    Unread,   // the engine could not read the page: no hits
 };
 
 class TextSearch {
   public:
-    // A page's hits (none for a page without any; `read` false for a page
-    // the engine could not read); `finished` once every page has been
-    // tried. Both run on the receiver's thread.
-    using PageDone = std::function<void(int page, const std::vector<SearchHit>& hits, bool read)>;
+    // A page's hits (none for a page without any), as `read` says; asked
+    // to place them, the same page comes again, placed. `finished` once
+    // every page has been counted. Both run on the receiver's thread.
+    using PageDone =
+        std::function<void(int page, const std::vector<SearchHit>& hits, PageRead read)>;
     using Finished = std::function<void()>;
     TextSearch(QObject* receiver, PageDone page_done, Finished finished);
     ~TextSearch();
@@ -37,6 +51,9 @@ class TextSearch {
     // Searches `pages` pages of `text` for `needle`, letter case ignored.
     void start(std::shared_ptr<const PageText> text, int pages, const QString& needle,
                int first_page);
+    // Places the hits of `pages` next, ahead of the pass: replaces what
+    // was asked before. Pages placed already, or without hits, are skipped.
+    void place(std::vector<int> pages);
     void stop();
 
   private:

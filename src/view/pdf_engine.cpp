@@ -1,8 +1,8 @@
 #include "view/pdf_engine.h"
 
-#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
+#include <QPdfSearchModel>
 #include <QPdfSelection>
 #include <algorithm>
 #include <chrono>
@@ -18,6 +18,7 @@ PdfEngineDocument::PdfEngineDocument() : doc_(std::make_unique<QPdfDocument>()) 
 
 PdfEngineDocument::~PdfEngineDocument() {
     std::lock_guard<EngineLock> guard(engine_lock());
+    search_.reset();
     doc_.reset();
 }
 
@@ -72,19 +73,67 @@ QImage PdfEngineDocument::render(int page, QSize pixels) const {
     return render_part(page, pixels, QRect());
 }
 
-void paint_on_white(const QImage& drawn, QImage* target) {
-    target->fill(Qt::white);
-    QPainter painter(target);
-    painter.drawImage(0, 0, drawn);
+namespace {
+
+// One pixel of the engine's drawing, straight (not premultiplied) alpha, on
+// white: each channel moves from white towards its colour by its cover.
+inline quint32 straight_on_white(quint32 pixel) {
+    const quint32 alpha = pixel >> 24;
+    if (alpha == 255) return pixel;
+    if (alpha == 0) return 0xffffffffu;
+    auto channel = [alpha](quint32 value) { return 255u - ((255u - value) * alpha + 127u) / 255u; };
+    return 0xff000000u | channel((pixel >> 16) & 0xff) << 16 | channel((pixel >> 8) & 0xff) << 8 |
+           channel(pixel & 0xff);
 }
 
+// The same for premultiplied alpha: white shows through by what is left.
+inline quint32 premultiplied_on_white(quint32 pixel) {
+    const quint32 rest = 255u - (pixel >> 24);
+    auto channel = [rest](quint32 value) { return std::min(255u, value + rest); };
+    return 0xff000000u | channel((pixel >> 16) & 0xff) << 16 | channel((pixel >> 8) & 0xff) << 8 |
+           channel(pixel & 0xff);
+}
+
+template <quint32 (*On_white)(quint32)>
+void rows_on_white(const QImage& drawn, uchar* target, qsizetype target_bytes_per_line) {
+    const int width = drawn.width();
+    for (int y = 0; y < drawn.height(); ++y) {
+        const auto* from = reinterpret_cast<const quint32*>(drawn.constScanLine(y));
+        auto* to = reinterpret_cast<quint32*>(target + y * target_bytes_per_line);
+        for (int x = 0; x < width; ++x) to[x] = On_white(from[x]);
+    }
+}
+
+}  // namespace
+
+void put_on_white(const QImage& drawn, uchar* target, qsizetype target_bytes_per_line) {
+    switch (drawn.format()) {
+        case QImage::Format_ARGB32:
+            rows_on_white<straight_on_white>(drawn, target, target_bytes_per_line);
+            return;
+        case QImage::Format_ARGB32_Premultiplied:
+            rows_on_white<premultiplied_on_white>(drawn, target, target_bytes_per_line);
+            return;
+        default: {
+            const QImage converted = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            rows_on_white<premultiplied_on_white>(converted, target, target_bytes_per_line);
+            return;
+        }
+    }
+}
+
+// The engine's own buffer becomes the page: each pixel is put on white where
+// it stands, and the image is read as opaque from then on.
 QImage PdfEngineDocument::render_part(int page, QSize page_pixels, QRect part) const {
-    const QImage drawn = render_transparent(page, page_pixels, part);
+    QImage drawn = render_transparent(page, page_pixels, part);
     if (drawn.isNull()) return {};
-    QImage page_image(drawn.size(), QImage::Format_RGB32);
-    if (page_image.isNull()) return {};
-    paint_on_white(drawn, &page_image);
-    return page_image;
+    if (drawn.format() != QImage::Format_ARGB32 &&
+        drawn.format() != QImage::Format_ARGB32_Premultiplied)
+        drawn = drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (drawn.isNull()) return {};
+    put_on_white(drawn, drawn.bits(), drawn.bytesPerLine());
+    drawn.reinterpretAsFormat(QImage::Format_RGB32);
+    return drawn;
 }
 
 QImage PdfEngineDocument::render_transparent(int page, QSize page_pixels, QRect part) const {
@@ -126,6 +175,26 @@ std::vector<QRectF> PdfEngineDocument::text_boxes(int page, int start, int lengt
         return doc_->getSelectionAtIndex(page, start, length);
     }();
     return boxes_of(found);
+}
+
+std::optional<std::vector<std::vector<QRectF>>> PdfEngineDocument::find_on_page(
+    int page, const QString& needle) const {
+    std::lock_guard<EngineLock> guard(engine_lock());
+    if (page < 0 || page >= doc_->pageCount()) return std::nullopt;
+    std::vector<std::vector<QRectF>> hits;
+    if (needle.isEmpty()) return hits;
+    if (!search_) {
+        search_ = std::make_unique<QPdfSearchModel>();
+        search_->setDocument(doc_.get());
+    }
+    // A new needle forgets the pages searched for the last one; the same
+    // needle reads each page once.
+    if (search_->searchString() != needle) search_->setSearchString(needle);
+    for (const QPdfLink& found : search_->resultsOnPage(page)) {
+        const QList<QRectF> boxes = found.rectangles();
+        hits.emplace_back(boxes.begin(), boxes.end());
+    }
+    return hits;
 }
 
 // The engine selects only between two points that lie on characters: a

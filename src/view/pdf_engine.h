@@ -19,6 +19,7 @@
 #include "view/page_renderer.h"
 
 class QPdfDocument;
+class QPdfSearchModel;
 
 namespace lumbrel {
 
@@ -28,9 +29,10 @@ namespace lumbrel {
 using EngineLock = std::timed_mutex;
 EngineLock& engine_lock();
 
-// Puts the engine's transparent drawing `drawn` on paper white in `target`
-// (RGB32, of the drawing's size): one pass, no copy in between.
-void paint_on_white(const QImage& drawn, QImage* target);
+// Puts the engine's transparent drawing `drawn` on paper white, writing
+// opaque RGB32 rows of `target_bytes_per_line` bytes into `target`: one pass,
+// no copy in between. `target` may be the drawing's own pixels.
+void put_on_white(const QImage& drawn, uchar* target, qsizetype target_bytes_per_line);
 
 class PdfEngineDocument : public PageRenderer, public PageText {
   public:
@@ -72,12 +74,18 @@ class PdfEngineDocument : public PageRenderer, public PageText {
     QString page_text(int page) const override;
     std::vector<QRectF> text_boxes(int page, int start, int length) const override;
     std::optional<TextSpan> selection(int page, QPointF from, QPointF to) const override;
+    // Reads the page's text once and finds every occurrence in it, wherever
+    // the engine's own search puts them: a phrase may run over a line's end.
+    std::optional<std::vector<std::vector<QRectF>>> find_on_page(
+        int page, const QString& needle) const override;
 
   private:
     PdfEngineDocument();
     QByteArray bytes_;
     QBuffer buffer_;  // must outlive the engine's document
     std::unique_ptr<QPdfDocument> doc_;
+    // The engine's search, for the needle last asked for (under the lock).
+    mutable std::unique_ptr<QPdfSearchModel> search_;
 };
 
 }  // namespace lumbrel

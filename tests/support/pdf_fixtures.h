@@ -77,6 +77,11 @@ QByteArray bare_annotations_pdf();
 // B" (page 4 at y 400). Page labels i, ii, 1, 2, 3.
 QByteArray reader_pdf();
 
+// `pages` pages of common words, 400 to a page, many of them "the" in
+// every letter case and inside longer words: for counting what a search
+// finds against a text extractor.
+QByteArray wordy_pdf(int pages, unsigned seed = 7);
+
 // --- damaged files, each as a reader meets it in the wild ---
 
 // A file written byte by byte from numbered object bodies ("<< ... >>",

@@ -71,4 +71,40 @@ QByteArray reader_pdf() {
     return raw_pdf(objects);
 }
 
+// Objects: 1 catalog, 2 page tree, 3 the font, then each page and its
+// text. Each page holds 40 lines of 10 words drawn from a few common ones,
+// in an order fixed by `seed`.
+QByteArray wordy_pdf(int pages, unsigned seed) {
+    static const char* const words[] = {"the",   "quick", "brown", "fox", "jumps",
+                                        "over",  "lazy",  "dog",   "The", "theme",
+                                        "other", "tax",   "form",  "THE", "amount"};
+    constexpr int word_count = sizeof words / sizeof words[0];
+    unsigned state = seed;
+    auto next_word = [&state] {
+        state = state * 1103515245u + 12345u;
+        return words[(state >> 16) % word_count];
+    };
+    QByteArray kids;
+    for (int page = 0; page < pages; ++page) kids += QByteArray::number(4 + 2 * page) + " 0 R ";
+    std::vector<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Count " + QByteArray::number(pages) + " /Kids [" + kids + "] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    for (int page = 0; page < pages; ++page) {
+        objects.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]"
+            " /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+            QByteArray::number(5 + 2 * page) + " 0 R >>");
+        QByteArray content = "BT /F1 10 Tf 50 760 Td 17 TL\n";
+        for (int line = 0; line < 40; ++line) {
+            QByteArray text;
+            for (int word = 0; word < 10; ++word) text += QByteArray(word ? " " : "") + next_word();
+            content += "(" + text + ") Tj T*\n";
+        }
+        objects.push_back(stream(content + "ET"));
+    }
+    return raw_pdf(objects);
+}
+
 }  // namespace lumbrel::fixtures

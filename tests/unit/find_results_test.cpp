@@ -82,5 +82,47 @@ TEST(FindResults, ClearForgetsEverythingAndHitsAreReadInDocumentOrder) {
     EXPECT_FALSE(results.at(-1));
 }
 
+// Pages counted first arrive again once placed, with as many hits or, where
+// the placing read the page differently, more or fewer: the count follows,
+// and the current hit stays the same hit.
+struct PlacingCase {
+    const char* name;
+    int current_before;  // stepped to, after pages 1 (2 hits), 4 (3) and 6 (1) were counted
+    int placed_page;     // then placed with...
+    int placed_hits;     // ...this many hits
+    int count;           // afterwards
+    int current_after;   // index in document order
+    int current_page_after;
+};
+
+class FindResultsPlacing : public ::testing::TestWithParam<PlacingCase> {};
+
+TEST_P(FindResultsPlacing, TheCurrentHitStaysWhenAPageIsPlaced) {
+    const PlacingCase& c = GetParam();
+    FindResults results;
+    for (const auto& [page, count] : {std::pair{1, 2}, {4, 3}, {6, 1}}) {
+        std::vector<SearchHit> counted(static_cast<size_t>(count), SearchHit{page, {}});
+        results.take_page(page, counted, false);
+        EXPECT_FALSE(results.placed(page));
+    }
+    results.step(c.current_before - *results.current());
+    EXPECT_FALSE(results.take_page(c.placed_page, hits_on(c.placed_page, c.placed_hits), true));
+    EXPECT_TRUE(results.placed(c.placed_page));
+    EXPECT_EQ(results.count(), c.count);
+    ASSERT_TRUE(results.current());
+    EXPECT_EQ(*results.current(), c.current_after);
+    EXPECT_EQ(results.current_hit()->page, c.current_page_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FindResultsPlacing,
+    ::testing::Values(PlacingCase{"same_count_before_current", 3, 1, 2, 6, 3, 4},
+                      PlacingCase{"more_before_current", 3, 1, 4, 8, 5, 4},
+                      PlacingCase{"fewer_on_the_current_page", 4, 4, 1, 4, 2, 4},
+                      PlacingCase{"none_left_on_the_current_page", 3, 4, 0, 3, 2, 6},
+                      PlacingCase{"after_current_changes_nothing_before", 2, 6, 3, 8, 2, 4},
+                      PlacingCase{"the_last_hit_goes", 5, 6, 0, 5, 4, 4}),
+    [](const ::testing::TestParamInfo<PlacingCase>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace lumbrel

@@ -87,11 +87,14 @@ class ReadingTest : public QObject {
             const auto [first, last] = v.parts().view->visible_range();
             QVERIFY(s.page >= first && s.page <= last);
         }
-        // The hits are marked on the pages near the view.
-        int marks = 0;
-        for (QGraphicsItem* item : v.parts().view->canvas()->scene()->items())
-            if (item->zValue() == -0.5) ++marks;
-        QVERIFY(marks >= 2);
+        // The hits are marked on the pages near the view, once placed.
+        auto marks = [&v] {
+            int n = 0;
+            for (QGraphicsItem* item : v.parts().view->canvas()->scene()->items())
+                if (item->zValue() == -0.5) ++n;
+            return n;
+        };
+        QTRY_VERIFY(marks() >= 2);
         // A word that is nowhere.
         v.parts().area->find_bar()->field()->setText(QStringLiteral("unicornfish"));
         QTRY_VERIFY(search_done(h));
