@@ -19,8 +19,10 @@
 //       Compare with `qpdf FILE --overlay OVERLAY --repeat=1 -- OUT`.
 //
 //   lumbrel-bench print FILE.pdf OUT.pdf [PASSWORD]
-//       Prints every page of FILE into the PDF file OUT at 300 dpi through
-//       the printing layer, from the engine's copy as the program does.
+//       Prints every page of FILE into the PDF file OUT through the printing
+//       layer and an engine process, as the program prints to a file: the
+//       pages laid out on the default paper, their text and vectors kept.
+//       Compare with `pdftocairo -pdf FILE OUT` (bench/compare_print.sh).
 //
 //   lumbrel-bench render FILE.pdf [process]
 //       Renders every page of FILE with the engine alone at 300 dpi: the
@@ -178,19 +180,6 @@ int bench_compose(const QString& file, const QString& out, const QString& passwo
     return 0;
 }
 
-int bench_print(const QString& file, const QString& out, const QString& password) {
-    QElapsedTimer timer;
-    timer.start();
-    try {
-        print_to_pdf_file(read_file(file), password, out, MAX_PRINT_DPI);
-    } catch (const PrintError& e) {
-        std::fprintf(stderr, "print failed: %s\n", e.what());
-        return 1;
-    }
-    std::fprintf(stderr, "printed in %lld ms\n", static_cast<long long>(timer.elapsed()));
-    return 0;
-}
-
 bool wait_until(const std::function<bool()>& done);
 
 // The engine processes the bench starts: lumbrel-engine beside it.
@@ -198,6 +187,21 @@ std::shared_ptr<EngineLauncher> bench_engine() {
     static const auto launcher =
         std::make_shared<EngineLauncher>(default_engine_settings(running_program_folder(nullptr)));
     return launcher;
+}
+
+// Prints as the program does: through an engine process of the job's own.
+int bench_print(const QString& file, const QString& out, const QString& password) {
+    const ProcessPrintEngine engine(bench_engine());
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        print_to_pdf_file(read_file(file), password, out, MAX_PRINT_DPI, engine);
+    } catch (const PrintError& e) {
+        std::fprintf(stderr, "print failed: %s\n", e.what());
+        return 1;
+    }
+    std::fprintf(stderr, "printed in %lld ms\n", static_cast<long long>(timer.elapsed()));
+    return 0;
 }
 
 // Searches as the program does, through the document's engine process.

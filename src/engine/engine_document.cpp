@@ -309,6 +309,33 @@ EngineOpening EngineDocument::open(std::shared_ptr<EngineDocument> self, const Q
     return result;
 }
 
+std::optional<QByteArray> EngineDocument::one_off(std::shared_ptr<const EngineLauncher> launcher,
+                                                  const QByteArray& bytes, Request request,
+                                                  Answer* answer) {
+    auto engine = std::make_shared<EngineDocument>(launcher);
+    // A whole document is written: far more than a page's work.
+    const int limit = launcher->settings().request_limit_ms * PRINT_LIMIT_FACTOR;
+    std::lock_guard<std::timed_mutex> turn(engine->turn_);
+    if (!engine->ensure_running()) return std::nullopt;
+    const std::unique_ptr<SharedMemory> given =
+        SharedMemory::create(shared_memory_name(current_process_id(), ++segment_serial),
+                             static_cast<std::size_t>(bytes.size()));
+    if (!given) return std::nullopt;
+    if (!bytes.isEmpty())
+        std::memcpy(given->data(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    request.id = ++engine->next_id_;
+    request.memory_name = QString::fromStdString(given->name());
+    request.byte_count = static_cast<quint64>(bytes.size());
+    std::optional<Answer> answered = engine->exchange(request, limit);
+    if (!answered || !answered->ok) return std::nullopt;
+    *answer = std::move(*answered);
+    if (answer->memory_name.isEmpty()) return QByteArray();
+    const std::unique_ptr<SharedMemory> result = SharedMemory::take(
+        answer->memory_name.toStdString(), static_cast<std::size_t>(answer->byte_count));
+    if (!result) return std::nullopt;
+    return QByteArray(result->data(), static_cast<qsizetype>(answer->byte_count));
+}
+
 ComposedPdf EngineDocument::compose(std::shared_ptr<const EngineLauncher> launcher,
                                     const QByteArray& bytes, const QString& password,
                                     const std::vector<MarkupRecord>& records,
@@ -319,42 +346,52 @@ ComposedPdf EngineDocument::compose(std::shared_ptr<const EngineLauncher> launch
         unchanged.bytes = bytes;
         return unchanged;
     }
-    ComposedPdf failed;
-    failed.bytes = bytes;
-    failed.error = QStringLiteral("The PDF engine stopped while adding the mark-ups.");
-    failed.warning = compose_warning(OutputAction::Save, failed.error);
-    auto engine = std::make_shared<EngineDocument>(launcher);
-    // A whole document is written: far more than a page's work.
-    const int limit = launcher->settings().request_limit_ms * PRINT_LIMIT_FACTOR;
-    std::lock_guard<std::timed_mutex> turn(engine->turn_);
-    if (!engine->ensure_running()) return failed;
-    const std::unique_ptr<SharedMemory> given =
-        SharedMemory::create(shared_memory_name(current_process_id(), ++segment_serial),
-                             static_cast<std::size_t>(bytes.size()));
-    if (!given) return failed;
-    if (!bytes.isEmpty())
-        std::memcpy(given->data(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
     Request request;
     request.op = Op::Compose;
-    request.id = ++engine->next_id_;
-    request.memory_name = QString::fromStdString(given->name());
-    request.byte_count = static_cast<quint64>(bytes.size());
     request.password = password;
     request.records = records;
     request.windows_families = fonts.windows_families;
     request.fallback_families = fonts.fallback_families;
-    const std::optional<Answer> answer = engine->exchange(request, limit);
-    if (!answer || !answer->ok) return failed;
-    const std::unique_ptr<SharedMemory> result = SharedMemory::take(
-        answer->memory_name.toStdString(), static_cast<std::size_t>(answer->byte_count));
-    if (!result) return failed;
+    Answer answer;
+    std::optional<QByteArray> result = one_off(std::move(launcher), bytes, request, &answer);
+    if (!result) {
+        ComposedPdf failed;
+        failed.bytes = bytes;
+        failed.error = QStringLiteral("The PDF engine stopped while adding the mark-ups.");
+        failed.warning = compose_warning(OutputAction::Save, failed.error);
+        return failed;
+    }
     ComposedPdf composed;
-    composed.bytes = QByteArray(result->data(), static_cast<qsizetype>(answer->byte_count));
-    composed.error = answer->error;
-    composed.warning = answer->warning;
-    composed.needs_password = answer->needs_password;
-    composed.unmarked_pages = answer->unmarked_pages;
+    composed.bytes = std::move(*result);
+    composed.error = answer.error;
+    composed.warning = answer.warning;
+    composed.needs_password = answer.needs_password;
+    composed.unmarked_pages = answer.unmarked_pages;
     return composed;
+}
+
+SheetLayout EngineDocument::lay_out_sheets(std::shared_ptr<const EngineLauncher> launcher,
+                                           const QByteArray& bytes, const QString& password,
+                                           int first, int last, const Sheet& sheet,
+                                           const QString& title) {
+    Request request;
+    request.op = Op::Sheets;
+    request.password = password;
+    request.first_page = first;
+    request.last_page = last;
+    request.sheet = sheet.size;
+    request.printable = sheet.printable;
+    request.title = title;
+    Answer answer;
+    std::optional<QByteArray> result = one_off(std::move(launcher), bytes, request, &answer);
+    SheetLayout laid_out;
+    if (!result) {
+        laid_out.error = QStringLiteral("The PDF engine stopped while laying out the pages.");
+        return laid_out;
+    }
+    laid_out.bytes = std::move(*result);
+    laid_out.error = answer.error;
+    return laid_out;
 }
 
 QImage EngineDocument::render_part(int page, QSize page_pixels, QRect part) const {

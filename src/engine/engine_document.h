@@ -30,6 +30,7 @@
 #include "engine/protocol.h"
 #include "find/page_text.h"
 #include "output/composer.h"
+#include "output/sheet_layout.h"
 #include "view/checked_open.h"
 #include "view/navigation.h"
 #include "view/page_renderer.h"
@@ -111,6 +112,12 @@ class EngineDocument final : public PageRenderer, public PageText {
     static ComposedPdf compose(std::shared_ptr<const EngineLauncher> launcher,
                                const QByteArray& bytes, const QString& password,
                                const std::vector<MarkupRecord>& records, const FontRegistry& fonts);
+    // Pages `first` to `last` of `bytes` on sheets, as pages_on_sheets
+    // (output/sheet_layout.h) lays them out, in an engine process of its
+    // own that ends with the call.
+    static SheetLayout lay_out_sheets(std::shared_ptr<const EngineLauncher> launcher,
+                                      const QByteArray& bytes, const QString& password, int first,
+                                      int last, const Sheet& sheet, const QString& title);
     QString page_text(int page) const override;
     std::vector<QRectF> text_boxes(int page, int start, int length) const override;
     std::optional<TextSpan> selection(int page, QPointF from, QPointF to) const override;
@@ -141,6 +148,12 @@ class EngineDocument final : public PageRenderer, public PageText {
   private:
     enum class Turn { Wait, Brief };
     std::optional<engine::Answer> call(engine::Request request, Turn turn) const;
+    // `request`, given `bytes` in shared memory, in a process of its own
+    // that ends with the call; the document the answer hands back (empty
+    // when it hands back none), or none when the process failed.
+    static std::optional<QByteArray> one_off(std::shared_ptr<const EngineLauncher> launcher,
+                                             const QByteArray& bytes, engine::Request request,
+                                             engine::Answer* answer);
     // With the turn held: a running process that has the document open.
     bool ensure_running() const;
     // With the turn held: opens the document in the running process.

@@ -16,6 +16,7 @@
 
 #include "find/text_search.h"
 #include "output/composer.h"
+#include "output/sheet_layout.h"
 #include "platform/child_process.h"
 #include "platform/shared_memory.h"
 #include "view/navigation.h"
@@ -53,6 +54,8 @@ std::optional<Fault> parse_fault(const QString& text) {
         fault.at = Op::Navigation;
     else if (op == QLatin1String("compose"))
         fault.at = Op::Compose;
+    else if (op == QLatin1String("sheets"))
+        fault.at = Op::Sheets;
     else
         return std::nullopt;
     return fault;
@@ -180,6 +183,32 @@ Answer EngineServer::compose(const Request& request) {
     return answer;
 }
 
+// Like composing: the bytes come with the request, the sheets go back as a
+// whole new document.
+Answer EngineServer::sheets(const Request& request) {
+    Answer answer;
+    answer.id = request.id;
+    const std::unique_ptr<SharedMemory> given =
+        SharedMemory::open(request.memory_name.toStdString(), request.byte_count);
+    if (!given) return answer;
+    const QByteArray bytes =
+        QByteArray::fromRawData(given->data(), static_cast<qsizetype>(request.byte_count));
+    Sheet sheet;
+    sheet.size = request.sheet;
+    sheet.printable = request.printable;
+    const SheetLayout laid_out = pages_on_sheets(bytes, request.password, request.first_page,
+                                                 request.last_page, sheet, request.title);
+    answer.error = laid_out.error;
+    answer.ok = true;
+    if (!laid_out.error.isEmpty()) return answer;
+    handed_out_ =
+        hand_out(laid_out.bytes.constData(), static_cast<std::size_t>(laid_out.bytes.size()));
+    if (!handed_out_) return {};
+    answer.memory_name = QString::fromStdString(handed_out_->name());
+    answer.byte_count = static_cast<quint64>(laid_out.bytes.size());
+    return answer;
+}
+
 Answer EngineServer::render(const Request& request) {
     Answer answer;
     answer.id = request.id;
@@ -251,6 +280,9 @@ QByteArray EngineServer::answer(const Request& request) {
             break;
         case Op::Compose:
             answer = compose(request);
+            break;
+        case Op::Sheets:
+            answer = sheets(request);
             break;
         case Op::Navigation:
             if (!document_) break;

@@ -51,6 +51,7 @@ class EngineServer {
     Answer open(const Request& request);
     Answer render(const Request& request);
     Answer compose(const Request& request);
+    Answer sheets(const Request& request);
     // Shared memory of this process holding `size` bytes from `data`.
     std::unique_ptr<SharedMemory> hand_out(const char* data, std::size_t size);
 

@@ -217,6 +217,10 @@ QByteArray frame_request(const Request& r) {
             write_families(out, r.windows_families);
             write_families(out, r.fallback_families);
             break;
+        case Op::Sheets:
+            out << r.memory_name << r.byte_count << r.password << r.first_page << r.last_page
+                << r.sheet << r.printable << r.title;
+            break;
     }
     return with_header(body);
 }
@@ -227,7 +231,7 @@ std::optional<Request> read_request(const QByteArray& body) {
     Request r;
     quint8 op = 0;
     in >> op >> r.id;
-    if (op < static_cast<quint8>(Op::Open) || op > static_cast<quint8>(Op::CountOnPage))
+    if (op < static_cast<quint8>(Op::Open) || op > static_cast<quint8>(Op::Sheets))
         return std::nullopt;
     r.op = static_cast<Op>(op);
     switch (r.op) {
@@ -250,6 +254,10 @@ std::optional<Request> read_request(const QByteArray& body) {
         case Op::FindOnPage:
         case Op::CountOnPage:
             in >> r.page >> r.needle;
+            break;
+        case Op::Sheets:
+            in >> r.memory_name >> r.byte_count >> r.password >> r.first_page >> r.last_page >>
+                r.sheet >> r.printable >> r.title;
             break;
         case Op::Compose: {
             in >> r.memory_name >> r.byte_count >> r.password;
@@ -307,6 +315,9 @@ QByteArray frame_answer(const Op op, const Answer& a) {
             out << a.memory_name << a.byte_count << a.error << a.warning << a.needs_password;
             write_list(out, a.unmarked_pages);
             break;
+        case Op::Sheets:
+            out << a.memory_name << a.byte_count << a.error;
+            break;
     }
     return with_header(body);
 }
@@ -361,6 +372,9 @@ std::optional<Answer> read_answer(Op op, const QByteArray& body) {
         case Op::Compose:
             in >> a.memory_name >> a.byte_count >> a.error >> a.warning >> a.needs_password;
             read = read_list(in, &a.unmarked_pages);
+            break;
+        case Op::Sheets:
+            in >> a.memory_name >> a.byte_count >> a.error;
             break;
     }
     if (!read || in.status() != QDataStream::Ok) return std::nullopt;

@@ -41,6 +41,7 @@ enum class Op : quint8 {
     Navigation,   // links, outline and page labels
     Compose,      // marks burned into a document's bytes, in shared memory
     CountOnPage,  // how often a word occurs on a page, without where
+    Sheets,       // a document's pages laid out on sheets of paper, in shared memory
 };
 
 struct Request {
@@ -70,6 +71,13 @@ struct Request {
     std::vector<MarkupRecord> records;
     std::vector<TrueTypeFamily> windows_families;
     std::vector<TrueTypeFamily> fallback_families;
+    // Sheets: the document (memory_name, byte_count, password), its pages
+    // first_page to last_page (from 0), and the sheet in points.
+    int first_page = 0;
+    int last_page = 0;
+    QSizeF sheet;
+    QRectF printable;
+    QString title;
 };
 
 // Why an opening did not give a document.
@@ -121,8 +129,8 @@ struct Answer {
     // CountOnPage
     qint32 hit_count = 0;
     Navigation navigation;
-    // Compose: the result (in shared memory under memory_name) and what the
-    // composer said.
+    // Compose, Sheets: the result (in shared memory under memory_name) and
+    // what the composer said.
     quint64 byte_count = 0;
     QString error;
     QString warning;

@@ -12,4 +12,6 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/output/appended_update.cpp
   src/output/unique_path.cpp
   src/output/page_count_check.cpp
+  src/output/sheet_layout.h
+  src/output/sheet_layout.cpp
 )

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 
+#include "output/sheet_layout.h"
 #include "view/checked_open.h"
 #include "view/open_rules.h"
 #include "view/pdf_engine.h"
@@ -77,6 +78,18 @@ class Engine : public PrintEngine {
             throw PrintError(open_failure(opened.needs_password ? PDFIUM_PASSWORD : 3));
         }
         return std::make_unique<EnginePages>(std::move(*opened.document));
+    }
+
+    std::optional<std::string> pages_on_sheets(const char* data, std::size_t size,
+                                               const std::string& password, int first, int last,
+                                               const SheetPoints& sheet,
+                                               const std::string& title) const override {
+        const SheetLayout laid_out =
+            lumbrel::pages_on_sheets(QByteArray::fromRawData(data, static_cast<qsizetype>(size)),
+                                     QString::fromStdString(password), first, last,
+                                     sheet_from(sheet), QString::fromStdString(title));
+        if (!laid_out.error.isEmpty()) throw PrintError(laid_out.error.toStdString());
+        return laid_out.bytes.toStdString();
     }
 };
 

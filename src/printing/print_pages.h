@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -72,9 +73,32 @@ class PrintPages {
     virtual PageBitmap render(int index, int width, int height) const = 0;
 };
 
+// A sheet of paper and the part of it the printer prints on, in points; the
+// printable area from the sheet's top-left corner.
+struct SheetPoints {
+    double width = 612;
+    double height = 792;
+    double printable_left = 0;
+    double printable_top = 0;
+    double printable_width = 612;
+    double printable_height = 792;
+};
+
 class PrintEngine {
   public:
     virtual ~PrintEngine() = default;
+    // Pages `first` to `last` (from 0, inclusive) of the payload, each on a
+    // sheet as the bitmaps would be placed, as a PDF of their own that keeps
+    // the document's text and vectors. None when this engine can only draw
+    // pictures. `title` (UTF-8) names the result. Throws PrintError when the
+    // payload cannot be laid out.
+    virtual std::optional<std::string> pages_on_sheets(const char* /*data*/, std::size_t /*size*/,
+                                                       const std::string& /*password*/,
+                                                       int /*first*/, int /*last*/,
+                                                       const SheetPoints& /*sheet*/,
+                                                       const std::string& /*title*/) const {
+        return std::nullopt;
+    }
     // Opens the `size` bytes at `data` with `password` (UTF-8; empty for
     // none; ignored by documents that need none). The bytes are not copied:
     // they must stay valid and unchanged while the answer lives. Throws

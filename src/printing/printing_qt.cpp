@@ -125,6 +125,19 @@ class ReplacementDevice : public QIODevice {
     std::string failure_;
 };
 
+SheetPoints sheet_of(const QPageLayout& layout) {
+    const QRectF full = layout.fullRect(QPageLayout::Point);
+    const QRectF printable = layout.paintRect(QPageLayout::Point);
+    SheetPoints sheet;
+    sheet.width = full.width();
+    sheet.height = full.height();
+    sheet.printable_left = printable.left() - full.left();
+    sheet.printable_top = printable.top() - full.top();
+    sheet.printable_width = printable.width();
+    sheet.printable_height = printable.height();
+    return sheet;
+}
+
 // Prints into the PDF file the printer was set up for. The file is written
 // beside its target and takes the target's place only when the whole job
 // has gone well and is on the disk: a job that fails, or is cut off because
@@ -135,6 +148,18 @@ void print_into_file(const QPrinter& printer, const PrintEngine& engine,
     ReplacementFile file(to_fs_path(printer.outputFileName()));
     std::string failure;
     if (!file.open(&failure)) throw PrintError(failure);
+    // The pages themselves, placed on the sheets: text stays text.
+    if (first <= last) {
+        const std::optional<std::string> sheets = engine.pages_on_sheets(
+            request.payload.constData(), static_cast<std::size_t>(request.payload.size()),
+            request.password.toStdString(), std::max(0, first - 1), last - 1,
+            sheet_of(printer.pageLayout()), job_name_for_spooler(request.job_name).toStdString());
+        if (sheets) {
+            if (!file.write(sheets->data(), sheets->size(), &failure) || !file.commit(&failure))
+                throw PrintError(failure);
+            return;
+        }
+    }
     ReplacementDevice device(file);
     device.open(QIODevice::WriteOnly);
     int printed = 0;

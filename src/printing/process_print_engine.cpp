@@ -66,4 +66,17 @@ std::unique_ptr<PrintPages> ProcessPrintEngine::open(const char* data, std::size
         "The PDF engine could not open the document: it is not a PDF file or it is damaged.");
 }
 
+std::optional<std::string> ProcessPrintEngine::pages_on_sheets(const char* data, std::size_t size,
+                                                               const std::string& password,
+                                                               int first, int last,
+                                                               const SheetPoints& sheet,
+                                                               const std::string& title) const {
+    const SheetLayout laid_out = EngineDocument::lay_out_sheets(
+        launcher_, QByteArray::fromRawData(data, static_cast<qsizetype>(size)),
+        QString::fromStdString(password), first, last, sheet_from(sheet),
+        QString::fromStdString(title));
+    if (!laid_out.error.isEmpty()) throw PrintError(laid_out.error.toStdString());
+    return laid_out.bytes.toStdString();
+}
+
 }  // namespace lumbrel

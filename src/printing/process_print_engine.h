@@ -18,6 +18,10 @@ class ProcessPrintEngine : public PrintEngine {
         : launcher_(std::move(launcher)) {}
     std::unique_ptr<PrintPages> open(const char* data, std::size_t size,
                                      const std::string& password) const override;
+    std::optional<std::string> pages_on_sheets(const char* data, std::size_t size,
+                                               const std::string& password, int first, int last,
+                                               const SheetPoints& sheet,
+                                               const std::string& title) const override;
 
   private:
     std::shared_ptr<const EngineLauncher> launcher_;

@@ -331,20 +331,28 @@ QByteArray three_colours() {
 class PrintingTest : public QObject {
     Q_OBJECT
   private slots:
+    // Into a file, pages go as pictures through an engine that draws only
+    // pictures, and as themselves (text and vectors kept) through the
+    // program's engine: either way each lands where a printer puts it.
     void prints_mixed_pages_turned_to_the_paper_data() {
         QTest::addColumn<QPageLayout::Orientation>("orientation");
-        QTest::newRow("portrait paper") << QPageLayout::Portrait;
-        QTest::newRow("landscape paper") << QPageLayout::Landscape;
+        QTest::addColumn<bool>("as_pictures");
+        QTest::newRow("portrait paper, pictures") << QPageLayout::Portrait << true;
+        QTest::newRow("landscape paper, pictures") << QPageLayout::Landscape << true;
+        QTest::newRow("portrait paper, vectors") << QPageLayout::Portrait << false;
+        QTest::newRow("landscape paper, vectors") << QPageLayout::Landscape << false;
     }
     void prints_mixed_pages_turned_to_the_paper() {
         QFETCH(QPageLayout::Orientation, orientation);
+        QFETCH(bool, as_pictures);
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("mixed.pdf"));
         auto dialog = std::make_shared<ScriptedPrintDialog>();
         dialog->orientation = orientation;
         dialog->answers.push_back(print_to_file(out, 1, 3));
         WatchedEngine engine;
-        QtPrinting printing(dialog, engine);
+        QtPrinting printing(
+            dialog, as_pictures ? static_cast<const PrintEngine&>(engine) : pdf_print_engine());
         printing.setup();
 
         std::optional<PrintJob> job = printing.choose_printer(nullptr, 3);
@@ -358,9 +366,11 @@ class PrintingTest : public QObject {
         QVERIFY(result.finished);
         QVERIFY2(!result.outcome, qPrintable(result.outcome.value_or(QString())));
         QVERIFY(result.done_on_print_thread);
-        QVERIFY(engine.calls > 0);
-        QCOMPARE(engine.calls_on_window_thread.load(), 0);
-        QCOMPARE(engine.calls_with_lock_held.load(), 0);
+        if (as_pictures) {
+            QVERIFY(engine.calls > 0);
+            QCOMPARE(engine.calls_on_window_thread.load(), 0);
+            QCOMPARE(engine.calls_with_lock_held.load(), 0);
+        }
 
         const bool portrait = orientation == QPageLayout::Portrait;
         const QSizeF paper = portrait ? QSizeF(612, 792) : QSizeF(792, 612);
@@ -603,7 +613,7 @@ class PrintingTest : public QObject {
         QVERIFY(job);
         JobResult result;
         {
-            const testing::StagedFileCalls full(testing::disk_filling_up_after(4096));
+            const testing::StagedFileCalls full(testing::disk_filling_up_after(256));
             result = print_in_background(
                 printing, {three_colours(), QString(), QStringLiteral("report")}, std::move(*job));
         }
@@ -615,24 +625,28 @@ class PrintingTest : public QObject {
         QCOMPARE(files_in(dir.path()), QStringList{QStringLiteral("report.pdf")});
     }
 
-    void every_page_into_a_pdf_file_at_300_dpi() {
+    // Printed into a file, the pages stay what they are: text a reader can
+    // take out, in the document's order, and no picture of a page.
+    void every_page_into_a_pdf_file_as_it_is() {
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("all.pdf"));
-        print_to_pdf_file(mixed_document(), QString(), out);
+        print_to_pdf_file(fixtures::reader_pdf(), QString(), out);
         const PdfFacts facts = pdfinfo(out);
-        QCOMPARE(facts.pages, 3);
+        QCOMPARE(facts.pages, 5);
         QCOMPARE(facts.title, QStringLiteral("all.pdf"));
-        // One bitmap a page, each at 300 dots per inch of paper (the small
-        // page at its actual size, the others shrunk a little to fit).
-        const QStringList rows = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), out})
-                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                                     .mid(2);
-        QCOMPARE(rows.size(), 3);
-        for (const QString& row : rows) {
-            const QStringList cells = row.simplified().split(QLatin1Char(' '));
-            const int x_ppi = cells.at(12).toInt();
-            QVERIFY2(x_ppi >= 299 && x_ppi <= 301, qPrintable(row));
-        }
+        const QStringList pages = run(QStringLiteral("pdftotext"), {out, QStringLiteral("-")})
+                                      .split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        const QStringList expected{QStringLiteral("First page"), QStringLiteral("Second page"),
+                                   QStringLiteral("Third page"), QStringLiteral("Fourth page"),
+                                   QStringLiteral("Fifth page")};
+        QCOMPARE(pages.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i)
+            QVERIFY2(pages[i].contains(expected[i]), qPrintable(pages[i]));
+        QVERIFY(pages[1].contains(QStringLiteral("the zebracorn lives here")));
+        QCOMPARE(run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), out})
+                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                     .size(),
+                 2);  // the heading only
         // A payload that cannot be opened throws, and writes nothing.
         const QString bad = dir.filePath(QStringLiteral("bad.pdf"));
         QVERIFY_THROWS_EXCEPTION(PrintError, print_to_pdf_file(QByteArray("junk"), QString(), bad));
