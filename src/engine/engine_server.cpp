@@ -16,9 +16,9 @@
 
 #include "find/text_search.h"
 #include "output/composer.h"
-#include "output/sheet_layout.h"
 #include "platform/child_process.h"
 #include "platform/shared_memory.h"
+#include "printing/print_pages.h"
 #include "view/navigation.h"
 #include "view/pdf_engine.h"
 
@@ -191,21 +191,27 @@ Answer EngineServer::sheets(const Request& request) {
     const std::unique_ptr<SharedMemory> given =
         SharedMemory::open(request.memory_name.toStdString(), request.byte_count);
     if (!given) return answer;
-    const QByteArray bytes =
-        QByteArray::fromRawData(given->data(), static_cast<qsizetype>(request.byte_count));
-    Sheet sheet;
-    sheet.size = request.sheet;
-    sheet.printable = request.printable;
-    const SheetLayout laid_out = pages_on_sheets(bytes, request.password, request.first_page,
-                                                 request.last_page, sheet, request.title);
-    answer.error = laid_out.error;
+    // The print layer's own engine, here in the engine process: it opens
+    // the payload as the window opens a file.
+    std::optional<std::string> laid_out;
+    try {
+        const SheetPoints sheet{request.sheet.width(),     request.sheet.height(),
+                                request.printable.left(),  request.printable.top(),
+                                request.printable.width(), request.printable.height()};
+        laid_out = pdf_print_engine().pages_on_sheets(
+            given->data(), static_cast<std::size_t>(request.byte_count),
+            request.password.toStdString(), request.first_page, request.last_page, sheet,
+            request.title.toStdString());
+    } catch (const PrintError& e) {
+        answer.error = QString::fromUtf8(e.what());
+    }
     answer.ok = true;
-    if (!laid_out.error.isEmpty()) return answer;
-    handed_out_ =
-        hand_out(laid_out.bytes.constData(), static_cast<std::size_t>(laid_out.bytes.size()));
+    // Neither a failure nor a document: the pages go as pictures.
+    if (!laid_out) return answer;
+    handed_out_ = hand_out(laid_out->data(), laid_out->size());
     if (!handed_out_) return {};
     answer.memory_name = QString::fromStdString(handed_out_->name());
-    answer.byte_count = static_cast<quint64>(laid_out.bytes.size());
+    answer.byte_count = static_cast<quint64>(laid_out->size());
     return answer;
 }
 

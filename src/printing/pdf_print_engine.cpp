@@ -69,27 +69,37 @@ class Engine : public PrintEngine {
   public:
     std::unique_ptr<PrintPages> open(const char* data, std::size_t size,
                                      const std::string& password) const override {
-        // The caller keeps the bytes for the document's whole life: no copy.
-        // A repaired rewrite is kept by the document itself.
-        const QByteArray bytes = QByteArray::fromRawData(data, static_cast<qsizetype>(size));
-        CheckedOpen opened = open_checked(bytes, QString::fromStdString(password));
-        if (!opened.document) {
-            if (!opened.size_problem.isEmpty()) throw PrintError(opened.size_problem.toStdString());
-            throw PrintError(open_failure(opened.needs_password ? PDFIUM_PASSWORD : 3));
-        }
-        return std::make_unique<EnginePages>(std::move(*opened.document));
+        return std::make_unique<EnginePages>(checked(data, size, password));
     }
 
     std::optional<std::string> pages_on_sheets(const char* data, std::size_t size,
                                                const std::string& password, int first, int last,
                                                const SheetPoints& sheet,
                                                const std::string& title) const override {
+        // Laid out from what the engine shows (form fields drawn in, a
+        // damaged file repaired), as the pictures would be drawn; where
+        // QPDF cannot lay out what the engine can show, pictures it is.
+        const CheckedDocument document = checked(data, size, password);
         const SheetLayout laid_out =
-            lumbrel::pages_on_sheets(QByteArray::fromRawData(data, static_cast<qsizetype>(size)),
-                                     QString::fromStdString(password), first, last,
-                                     sheet_from(sheet), QString::fromStdString(title));
-        if (!laid_out.error.isEmpty()) throw PrintError(laid_out.error.toStdString());
+            lumbrel::pages_on_sheets(document.engine->bytes(), QString::fromStdString(password),
+                                     first, last, sheet_from(sheet), QString::fromStdString(title));
+        if (!laid_out.error.isEmpty()) return std::nullopt;
         return laid_out.bytes.toStdString();
+    }
+
+  private:
+    // The payload opened as the window opens a file. The caller keeps the
+    // bytes for the document's whole life: no copy. A repaired rewrite is
+    // kept by the document itself.
+    static CheckedDocument checked(const char* data, std::size_t size,
+                                   const std::string& password) {
+        const QByteArray bytes = QByteArray::fromRawData(data, static_cast<qsizetype>(size));
+        CheckedOpen opened = open_checked(bytes, QString::fromStdString(password));
+        if (!opened.document) {
+            if (!opened.size_problem.isEmpty()) throw PrintError(opened.size_problem.toStdString());
+            throw PrintError(open_failure(opened.needs_password ? PDFIUM_PASSWORD : 3));
+        }
+        return std::move(*opened.document);
     }
 };
 

@@ -76,6 +76,7 @@ std::optional<std::string> ProcessPrintEngine::pages_on_sheets(const char* data,
         QString::fromStdString(password), first, last, sheet_from(sheet),
         QString::fromStdString(title));
     if (!laid_out.error.isEmpty()) throw PrintError(laid_out.error.toStdString());
+    if (laid_out.bytes.isEmpty()) return std::nullopt;  // pictures, then
     return laid_out.bytes.toStdString();
 }
 
