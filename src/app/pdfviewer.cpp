@@ -173,7 +173,13 @@ void PdfViewer::build_parts() {
         if (session_ && session_->journal()) session_->journal()->flush();
     });
     connect(output_.get(), &DocumentOutput::file_moved, this, [this] { update_title(); });
-    connect(output_.get(), &DocumentOutput::printing_changed, this, [this] { sync_buttons(); });
+    connect(output_.get(), &DocumentOutput::printing_changed, this, [this](bool printing) {
+        if (!printing) status_strip_->end_work();
+        sync_buttons();
+    });
+    connect(output_.get(), &DocumentOutput::print_progress, this, [this](const QString& text) {
+        status_strip_->show_work(text, [this] { output_->cancel_print(); });
+    });
 
     folders_ = std::make_unique<FolderActions>(window_, services_, settings_, *output_);
     connect(folders_.get(), &FolderActions::status, this, &PdfViewer::set_status);

@@ -90,9 +90,19 @@ StatusStrip::StatusStrip(QWidget* parent, TimerQueue* timers) : QFrame(parent), 
     status_->setObjectName(QStringLiteral("status"));
     status_->setStyleSheet(strip_text_style());
     status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setObjectName(QStringLiteral("cancel_work"));
+    cancel_->setFlat(true);
+    cancel_->setCursor(Qt::PointingHandCursor);
+    cancel_->setStyleSheet(strip_text_style() + QStringLiteral(" text-decoration: underline;"));
+    cancel_->hide();
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        if (std::function<void()> cancel = cancel_work_) cancel();
+    });
     row->addWidget(bookmarks_);
     row->addWidget(page_label_);
     row->addWidget(status_, 1);
+    row->addWidget(cancel_);
     // As tall as one line of its text, whether or not a message shows.
     status_->ensurePolished();
     setFixedHeight(status_->sizeHint().height() + 8);
@@ -101,6 +111,17 @@ StatusStrip::StatusStrip(QWidget* parent, TimerQueue* timers) : QFrame(parent), 
 StatusStrip::~StatusStrip() {
     if (!timers_) return;
     for (TimerQueue::Handle handle : clearings_) timers_->cancel(handle);
+}
+
+void StatusStrip::show_work(const QString& text, std::function<void()> cancel) {
+    show_message(text, 0);
+    cancel_work_ = std::move(cancel);
+    cancel_->setVisible(static_cast<bool>(cancel_work_));
+}
+
+void StatusStrip::end_work() {
+    cancel_work_ = {};
+    cancel_->hide();
 }
 
 void StatusStrip::show_message(const QString& text, int hold_ms) {

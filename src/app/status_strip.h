@@ -9,6 +9,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <functional>
 #include <set>
 
 #include "platform/timer_queue.h"
@@ -52,6 +53,12 @@ class StatusStrip : public QFrame {
     QLabel* page_label() const { return page_label_; }
     // The status line, at the right end, its text aligned right.
     ElidedLabel* status() const { return status_; }
+    // Long work under way: `text` in the status line, with a Cancel button
+    // beside it that calls `cancel`, until end_work().
+    void show_work(const QString& text, std::function<void()> cancel);
+    void end_work();
+    QPushButton* cancel_button() const { return cancel_; }
+
     // Shows and hides the document's bookmarks, at the strip's left end;
     // hidden itself for a document without any.
     QPushButton* bookmarks_button() const { return bookmarks_; }
@@ -60,6 +67,8 @@ class StatusStrip : public QFrame {
     QPushButton* bookmarks_;
     QLabel* page_label_;
     ElidedLabel* status_;
+    QPushButton* cancel_;
+    std::function<void()> cancel_work_;
     TimerQueue* timers_;
     std::set<TimerQueue::Handle> clearings_;  // pending, cancelled when the strip goes
 };

@@ -377,24 +377,49 @@ void DocumentOutput::print_it() {
     // The job gets the password too: the payload, marked or not, is
     // encrypted as the document is, and must open on the print thread.
     PrintRequest request{std::move(*payload), session_->password(), session_->file_name()};
-    set_printing(true);
-    emit status(QStringLiteral("Printing\u2026"), 0);
-    // The outcome comes back through the application's event queue, then the
-    // window's timer queue; checked on the window's thread each time, so
-    // that nothing reaches this object once it has gone.
+    // Progress and the outcome come back through the application's event
+    // queue (the outcome then through the window's timer queue); checked on
+    // the window's thread each time, so that nothing reaches this object
+    // once it has gone, and nothing of a job cancelled or over counts.
     std::weak_ptr<int> alive = alive_;
+    const quint64 job_number = ++print_job_;
+    print_progress_ =
+        std::make_shared<PrintProgress>([this, alive, job_number](int page, int total) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [this, alive, job_number, page, total] {
+                    if (alive.expired() || job_number != print_job_ || !printing_) return;
+                    emit print_progress(
+                        QStringLiteral("Printing page %1 of %2\u2026").arg(page).arg(total));
+                },
+                Qt::QueuedConnection);
+        });
+    request.progress = print_progress_;
+    set_printing(true);
+    emit print_progress(QStringLiteral("Printing\u2026"));
     start_print_job(printing, std::move(request), std::move(*job),
-                    [this, alive](PrintOutcome outcome) {
+                    [this, alive, job_number](PrintOutcome outcome) {
                         QMetaObject::invokeMethod(
                             qApp,
-                            [this, alive, outcome] {
+                            [this, alive, job_number, outcome] {
                                 if (alive.expired()) return;
-                                services_.timers->schedule(0, [this, alive, outcome] {
-                                    if (!alive.expired()) print_done(outcome);
+                                services_.timers->schedule(0, [this, alive, job_number, outcome] {
+                                    if (!alive.expired()) print_done(job_number, outcome);
                                 });
                             },
                             Qt::QueuedConnection);
                     });
+}
+
+void DocumentOutput::cancel_print() {
+    if (!printing_ || !print_progress_) return;
+    // The print thread stops before its next page; a file it was writing
+    // keeps what it held. The window is free at once.
+    print_progress_->cancel();
+    print_progress_.reset();
+    ++print_job_;
+    set_printing(false);
+    emit status(QStringLiteral("Printing cancelled"));
 }
 
 void DocumentOutput::set_printing(bool printing) {
@@ -402,7 +427,9 @@ void DocumentOutput::set_printing(bool printing) {
     emit printing_changed(printing);
 }
 
-void DocumentOutput::print_done(const std::optional<QString>& failure) {
+void DocumentOutput::print_done(quint64 job, const std::optional<QString>& failure) {
+    if (job != print_job_) return;  // cancelled: said so then
+    print_progress_.reset();
     set_printing(false);
     if (failure) {
         emit status(QString());

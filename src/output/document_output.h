@@ -22,6 +22,7 @@ class QWidget;
 namespace lumbrel {
 
 class DocumentSession;
+class PrintProgress;
 class SettingsStore;
 enum class OutputAction;  // output/composer.h
 
@@ -53,6 +54,9 @@ class DocumentOutput : public QObject {
     // The system's print dialog, then the marked-up document printed in the
     // background.
     void print_it();
+    // Stops the print job under way before its next page: nothing more is
+    // sent, and a file being printed into keeps what it held.
+    void cancel_print();
     bool printing() const { return printing_; }
     // Marks a print job as under way or over, as a job's start and end do:
     // for tests that stand in for a job.
@@ -76,6 +80,9 @@ class DocumentOutput : public QObject {
     // The document's file has a new name or place.
     void file_moved();
     void printing_changed(bool printing);
+    // A print job's progress ("Printing page 12 of 340…"), shown with a way
+    // to cancel it until printing_changed(false).
+    void print_progress(const QString& text);
 
   private:
     bool ready_to_file();
@@ -84,13 +91,17 @@ class DocumentOutput : public QObject {
     // there, if the file is new.
     void finish_filing(const QString& target, const QString& dest_dir,
                        const std::optional<FileStamp>& written, bool marks_left_out);
-    void print_done(const std::optional<QString>& failure);
+    void print_done(quint64 job, const std::optional<QString>& failure);
 
     QWidget* window_;
     ViewerServices services_;
     SettingsStore& settings_;
     QPointer<DocumentSession> session_;
     bool printing_ = false;
+    // The print job under way: its number (a job cancelled or over no
+    // longer counts) and its progress, which the print thread reports to.
+    quint64 print_job_ = 0;
+    std::shared_ptr<PrintProgress> print_progress_;
     // Lives as long as this object: a print job's outcome checks it on the
     // window's thread before it is handed over.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

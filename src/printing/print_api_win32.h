@@ -38,7 +38,8 @@ const PrintApi& system_print_api();
 std::optional<GdiPrintJob> choose_printer_dc(const PrintApi& api, void* owner_hwnd, int page_count);
 void print_document(const PrintApi& api, const PrintEngine& engine, const char* data,
                     std::size_t size, const std::string& password, const GdiPrintJob& job,
-                    const std::wstring& doc_name, const std::wstring* output_file = nullptr);
+                    const std::wstring& doc_name, const std::wstring* output_file = nullptr,
+                    const PrintProgress* progress = nullptr);
 void discard_job(const PrintApi& api, const GdiPrintJob& job);
 
 }  // namespace lumbrel::win32

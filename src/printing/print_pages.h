@@ -8,7 +8,9 @@
 // only, so that the window's thread keeps rendering between the print
 // thread's calls. Turning a bitmap never holds it.
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -22,6 +24,34 @@ namespace lumbrel {
 class PrintError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+};
+
+// A job the user stopped: not a failure to report.
+class PrintCancelled : public PrintError {
+  public:
+    PrintCancelled() : PrintError("Printing was cancelled.") {}
+};
+
+// How far a print job has come, and whether it is to stop: the window
+// cancels it, the print thread reports each page as it starts it.
+class PrintProgress {
+  public:
+    using PageStarted = std::function<void(int page, int total)>;
+    explicit PrintProgress(PageStarted page_started = {})
+        : page_started_(std::move(page_started)) {}
+    // Any thread.
+    void cancel() { cancelled_ = true; }
+    bool cancelled() const { return cancelled_; }
+    // Print thread: the job's `page`-th page (from 1) of `total` is next.
+    // Throws PrintCancelled once the job was cancelled.
+    void starting_page(int page, int total) const {
+        if (cancelled_) throw PrintCancelled();
+        if (page_started_) page_started_(page, total);
+    }
+
+  private:
+    std::atomic<bool> cancelled_{false};
+    PageStarted page_started_;
 };
 
 // Failure texts shared by both printing layers.

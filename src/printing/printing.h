@@ -76,6 +76,9 @@ struct PrintRequest {
     QString password;    // opens the payload when it is still encrypted (a document
                          // without marks sends its stored bytes); empty for none
     QString job_name;    // names the job in the spooler; cut to MAX_JOB_NAME_CHARS
+    // Told of each page, and asked whether to go on; none for a job that
+    // runs to its end.
+    std::shared_ptr<PrintProgress> progress;
 };
 
 class Printing {

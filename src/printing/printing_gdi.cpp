@@ -50,10 +50,10 @@ class GdiPrinting : public Printing {
         if (!target || !target->hdc) throw PrintError("The print job has no printer.");
         const win32::GdiPrintJob record{target->hdc, job.first, job.last};
         target->hdc = nullptr;  // win32::print_document deletes it, whatever happens
-        win32::print_document(engine_, request.payload.constData(),
-                              static_cast<std::size_t>(request.payload.size()),
-                              request.password.toStdString(), record,
-                              job_name_for_spooler(request.job_name).toStdWString());
+        win32::print_document(
+            engine_, request.payload.constData(), static_cast<std::size_t>(request.payload.size()),
+            request.password.toStdString(), record,
+            job_name_for_spooler(request.job_name).toStdWString(), nullptr, request.progress.get());
     }
 
   private:

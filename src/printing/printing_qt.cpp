@@ -62,7 +62,18 @@ int print_on(QPagedPaintDevice& device, const PrintEngine& engine, const PrintRe
     QPainter painter;
     EndJobOnExit end_job(painter);
     int printed = 0;
+    const int total = std::max(0, last - std::max(0, first - 1));
     for (int index = std::max(0, first - 1); index < last; ++index) {
+        if (request.progress) {
+            try {
+                request.progress->starting_page(printed + 1, total);
+            } catch (const PrintCancelled&) {
+                // A printer's job goes with the pages already spooled; a
+                // file's is never committed.
+                if (auto* printer = dynamic_cast<QPrinter*>(&device)) printer->abort();
+                throw;
+            }
+        }
         const PagePoints points = pages->page_size(index);
         const PagePlacement p = place_page(points.width, points.height, area);
         PageBitmap bitmap = pages->render(index, p.bitmap_width, p.bitmap_height);
@@ -150,11 +161,14 @@ void print_into_file(const QPrinter& printer, const PrintEngine& engine,
     if (!file.open(&failure)) throw PrintError(failure);
     // The pages themselves, placed on the sheets: text stays text.
     if (first <= last) {
+        if (request.progress) request.progress->starting_page(1, last - std::max(1, first) + 1);
         const std::optional<std::string> sheets = engine.pages_on_sheets(
             request.payload.constData(), static_cast<std::size_t>(request.payload.size()),
             request.password.toStdString(), std::max(0, first - 1), last - 1,
             sheet_of(printer.pageLayout()), job_name_for_spooler(request.job_name).toStdString());
         if (sheets) {
+            // Cancelled while the pages were laid out: the old file stays.
+            if (request.progress && request.progress->cancelled()) throw PrintCancelled();
             if (!file.write(sheets->data(), sheets->size(), &failure) || !file.commit(&failure))
                 throw PrintError(failure);
             return;

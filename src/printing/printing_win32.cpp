@@ -160,13 +160,16 @@ std::optional<GdiPrintJob> choose_printer_dc(const PrintApi& dialogs, void* owne
 
 void print_document(const PrintEngine& engine, const char* data, std::size_t size,
                     const std::string& password, const GdiPrintJob& job,
-                    const std::wstring& doc_name, const std::wstring* output_file) {
-    print_document(system_print_api(), engine, data, size, password, job, doc_name, output_file);
+                    const std::wstring& doc_name, const std::wstring* output_file,
+                    const PrintProgress* progress) {
+    print_document(system_print_api(), engine, data, size, password, job, doc_name, output_file,
+                   progress);
 }
 
 void print_document(const PrintApi& gdi, const PrintEngine& engine, const char* data,
                     std::size_t size, const std::string& password, const GdiPrintJob& job,
-                    const std::wstring& doc_name, const std::wstring* output_file) {
+                    const std::wstring& doc_name, const std::wstring* output_file,
+                    const PrintProgress* progress) {
     HDC dc = static_cast<HDC>(job.hdc);
     // Destroyed in reverse: EndDoc, then the document is closed, then DeleteDC.
     DeleteDcOnExit delete_dc(gdi, dc);
@@ -191,7 +194,9 @@ void print_document(const PrintApi& gdi, const PrintEngine& engine, const char* 
 
     pages = engine.open(data, size, password);
     const int last = std::min(job.last, pages->page_count());
-    for (int index = std::max(0, job.first - 1); index < last; ++index) {
+    const int first_index = std::max(0, job.first - 1);
+    for (int index = first_index; index < last; ++index) {
+        if (progress) progress->starting_page(index - first_index + 1, last - first_index);
         const PagePoints points = pages->page_size(index);
         const PagePlacement p = place_page(points.width, points.height, area);
         PageBitmap bitmap = pages->render(index, p.bitmap_width, p.bitmap_height);

@@ -45,10 +45,12 @@ std::optional<GdiPrintJob> choose_printer_dc(void* owner_hwnd, int page_count);
 // output instead of the printer. Pages past the document's end are skipped.
 // Whatever happens, the job is ended (EndDoc, once started), the document
 // closed and the device context deleted before it returns or throws.
-// Throws PrintError with the failure's text.
+// `progress`, when given, hears of each page and may stop the job between
+// pages (PrintCancelled). Throws PrintError with the failure's text.
 void print_document(const PrintEngine& engine, const char* data, std::size_t size,
                     const std::string& password, const GdiPrintJob& job,
-                    const std::wstring& doc_name, const std::wstring* output_file = nullptr);
+                    const std::wstring& doc_name, const std::wstring* output_file = nullptr,
+                    const PrintProgress* progress = nullptr);
 
 // Deletes the device context of a job that will not be printed.
 void discard_job(const GdiPrintJob& job);

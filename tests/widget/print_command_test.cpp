@@ -75,6 +75,7 @@ class PrintCommandTest : public QObject {
         QVERIFY(h.viewer->printing());
         QCOMPARE(h.viewer->parts().status_strip->status()->text(),
                  QStringLiteral("Printing\u2026"));
+        QVERIFY(h.viewer->parts().status_strip->cancel_button()->isVisible());
         QVERIFY(!h.viewer->parts().toolbar->btn_print->isEnabled());
         // A second Ctrl+P while the job runs does nothing.
         h.viewer->parts().output->print_it();
@@ -82,6 +83,7 @@ class PrintCommandTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(job_finished(h), 60000);
         QCOMPARE(h.viewer->parts().status_strip->status()->text(),
                  QStringLiteral("Sent to printer"));
+        QVERIFY(!h.viewer->parts().status_strip->cancel_button()->isVisible());
         QVERIFY(h.viewer->parts().toolbar->btn_print->isEnabled());
         QCOMPARE(page_count_of(out), 2);
         // The page printed as a picture; the mark's ink is on the first sheet.
@@ -97,6 +99,29 @@ class PrintCommandTest : public QObject {
             for (int x = 0; x < sheet.width(); ++x)
                 if (qGray(sheet.pixel(x, y)) < 60) ++dark;
         QVERIFY2(dark > 0, "the note's text is on the printed page");
+    }
+
+    // Cancel in the status strip frees the window at once; whatever the
+    // job answers after is not shown.
+    void a_job_can_be_cancelled() {
+        ViewerHarness h;
+        h.start(h.env.put_file(QStringLiteral("report.pdf"), fixtures::make_pages(3)));
+        const QString out = QDir(h.env.home()).filePath(QStringLiteral("printed.pdf"));
+        h.env.print_dialog->answers.push_back(print_to_file(out, 1, 3));
+        QTest::keyClick(h.window.get(), Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(h.viewer->printing());
+        QPushButton* cancel = h.viewer->parts().status_strip->cancel_button();
+        QVERIFY(cancel->isVisible());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(!h.viewer->printing());
+        QVERIFY(!cancel->isVisible());
+        QVERIFY(h.viewer->parts().toolbar->btn_print->isEnabled());
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(),
+                 QStringLiteral("Printing cancelled"));
+        QTest::qWait(500);  // the job's own end, whenever it comes
+        h.env.timers.advance(0);
+        QCOMPARE(h.viewer->parts().status_strip->status()->text(),
+                 QStringLiteral("Printing cancelled"));
     }
 
     void a_password_protected_document_without_marks_prints() {

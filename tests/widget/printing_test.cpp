@@ -556,37 +556,54 @@ class PrintingTest : public QObject {
     // and after a job that stops part-way, the old file is whole (were the
     // window closed mid-job, the process would end with it so). Only a job
     // that ends well replaces it, keeping its permissions.
+    // A job that fails or is cancelled part-way leaves the file as it was
+    // (none, when there was none) and no part file; one that ends well
+    // replaces it, keeping its permissions.
     void a_job_over_an_existing_file_replaces_it_only_when_done_data() {
-        QTest::addColumn<bool>("fails");
-        QTest::newRow("stopped part-way") << true;
-        QTest::newRow("ended well") << false;
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("old_file");
+        QTest::newRow("stopped part-way") << "fails" << true;
+        QTest::newRow("cancelled part-way") << "cancelled" << true;
+        QTest::newRow("cancelled part-way, no file before") << "cancelled" << false;
+        QTest::newRow("ended well") << "ends" << true;
     }
     void a_job_over_an_existing_file_replaces_it_only_when_done() {
-        QFETCH(bool, fails);
+        QFETCH(QString, how);
+        QFETCH(bool, old_file);
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("report.pdf"));
         const QByteArray old_pdf = fixtures::make_pages(1);
-        QVERIFY(fixtures::write_file(out, old_pdf));
-        QVERIFY(QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner));
+        if (old_file) {
+            QVERIFY(fixtures::write_file(out, old_pdf));
+            QVERIFY(QFile::setPermissions(out, QFile::ReadOwner | QFile::WriteOwner));
+        }
         auto dialog = std::make_shared<ScriptedPrintDialog>();
         dialog->answers.push_back(print_to_file(out, 1, 3));
+        auto progress = std::make_shared<PrintProgress>();
         // At page 2 the first page is written; the target is looked at then.
         QByteArray seen_mid_job;
-        GatedEngine engine(1, fails, [&] {
+        GatedEngine engine(1, how == QLatin1String("fails"), [&] {
             QFile file(out);
             if (file.open(QIODevice::ReadOnly)) seen_mid_job = file.readAll();
+            if (how == QLatin1String("cancelled")) progress->cancel();
         });
         QtPrinting printing(dialog, engine);
         std::optional<PrintJob> job = printing.choose_printer(nullptr, 3);
         QVERIFY(job);
         const JobResult result = print_in_background(
-            printing, {three_colours(), QString(), QStringLiteral("report")}, std::move(*job));
+            printing, {three_colours(), QString(), QStringLiteral("report"), progress},
+            std::move(*job));
         QVERIFY(result.finished);
-        QCOMPARE(seen_mid_job, old_pdf);
-        QCOMPARE(files_in(dir.path()), QStringList{QStringLiteral("report.pdf")});
-        if (fails) {
+        QCOMPARE(seen_mid_job, old_file ? old_pdf : QByteArray());
+        QCOMPARE(files_in(dir.path()), old_file || how == QLatin1String("ends")
+                                           ? QStringList{QStringLiteral("report.pdf")}
+                                           : QStringList{});
+        if (how != QLatin1String("ends")) {
             QCOMPARE(result.outcome,
-                     std::optional<QString>(QStringLiteral("The job was stopped.")));
+                     std::optional<QString>(how == QLatin1String("fails")
+                                                ? QStringLiteral("The job was stopped.")
+                                                : QStringLiteral("Printing was cancelled.")));
+            if (!old_file) return;
             QFile file(out);
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), old_pdf);
