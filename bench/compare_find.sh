@@ -11,6 +11,7 @@ file="$1"
 word="$2"
 runs="${3:-11}"
 bench="$(dirname "$0")/../build/lumbrel-bench"
+. "$(dirname "$0")/timing.sh"
 
 # Tenths of a millisecond the pipeline takes, read off bash's own clock.
 peer_run() {
@@ -32,7 +33,6 @@ for _ in $(seq 1 "$runs"); do
 done
 peer_count=$(pdftotext "$file" - | grep -o -i -F -- "$word" | wc -l)
 
-summary() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)], v[1] }'; }
 read -r our_median our_min <<<"$(summary "${ours[@]}")"
 read -r first_median first_min <<<"$(summary "${firsts[@]}")"
 read -r their_median their_min <<<"$(summary "${theirs[@]}")"

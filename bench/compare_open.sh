@@ -9,16 +9,7 @@ set -euo pipefail
 file="$1"
 runs="${2:-31}"
 bench="$(dirname "$0")/../build/lumbrel-bench"
-
-# Tenths of a millisecond the command takes, read off bash's own clock (no
-# process is started to read the time).
-elapsed_ms() {
-  local start end
-  start=$EPOCHREALTIME
-  "$@" >/dev/null 2>&1
-  end=$EPOCHREALTIME
-  echo $(( (${end/[.,]/} - ${start/[.,]/}) / 100 ))
-}
+. "$(dirname "$0")/timing.sh"
 
 # Tenths of a millisecond from the program's start to its first page.
 first_page_ms() {
@@ -34,8 +25,6 @@ for _ in $(seq 1 "$runs"); do
   whole+=("$(elapsed_ms "$bench" open "$file")")
 done
 
-# "median min" of tenths of a millisecond
-summary() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)], v[1] }'; }
 read -r our_median our_min <<<"$(summary "${ours[@]}")"
 read -r whole_median whole_min <<<"$(summary "${whole[@]}")"
 read -r their_median their_min <<<"$(summary "${theirs[@]}")"

@@ -11,16 +11,9 @@ set -euo pipefail
 file="$1"
 runs="${2:-11}"
 bench="$(dirname "$0")/../build/lumbrel-bench"
+. "$(dirname "$0")/timing.sh"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-
-elapsed_ms() {
-  local start end
-  start=$EPOCHREALTIME
-  "$@" >/dev/null 2>&1
-  end=$EPOCHREALTIME
-  echo $(( (${end/[.,]/} - ${start/[.,]/}) / 100 ))
-}
 
 # What Print sends: the document with marks on every page, composed as a
 # copy is; both print that.
@@ -31,7 +24,6 @@ for _ in $(seq 1 "$runs"); do
   ours+=("$(elapsed_ms "$bench" print "$scratch/composed.pdf" "$scratch/printed.pdf")")
 done
 
-summary() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)], v[1] }'; }
 read -r our_median our_min <<<"$(summary "${ours[@]}")"
 read -r their_median their_min <<<"$(summary "${theirs[@]}")"
 awk -v om="$our_median" -v on="$our_min" -v tm="$their_median" -v tn="$their_min" 'BEGIN {

@@ -8,14 +8,7 @@ set -euo pipefail
 file="$1"
 runs="${2:-11}"
 bench="$(dirname "$0")/../build/lumbrel-bench"
-
-elapsed_ms() {
-  local start end
-  start=$EPOCHREALTIME
-  "$@" >/dev/null 2>&1
-  end=$EPOCHREALTIME
-  echo $(( (${end/[.,]/} - ${start/[.,]/}) / 100 ))
-}
+. "$(dirname "$0")/timing.sh"
 
 ours=(); process=(); theirs=()
 for _ in $(seq 1 "$runs"); do
@@ -24,7 +17,6 @@ for _ in $(seq 1 "$runs"); do
   process+=("$(elapsed_ms "$bench" render "$file" process)")
 done
 
-summary() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)], v[1] }'; }
 read -r our_median our_min <<<"$(summary "${ours[@]}")"
 read -r process_median process_min <<<"$(summary "${process[@]}")"
 read -r their_median their_min <<<"$(summary "${theirs[@]}")"
