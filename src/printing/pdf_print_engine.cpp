@@ -83,7 +83,8 @@ class Engine : public PrintEngine {
         const SheetLayout laid_out =
             lumbrel::pages_on_sheets(document.engine->bytes(), QString::fromStdString(password),
                                      first, last, sheet_from(sheet), QString::fromStdString(title));
-        if (!laid_out.error.isEmpty()) return std::nullopt;
+        // No page in the range: the picture path sends nothing either.
+        if (!laid_out.error.isEmpty() || laid_out.pages == 0) return std::nullopt;
         return laid_out.bytes.toStdString();
     }
 

@@ -455,6 +455,10 @@ class PrintingTest : public QObject {
         QTest::newRow("one page") << doc << 3 << 2 << 2 << 2 << 2 << QList<QColor>{GREEN};
         QTest::newRow("range beyond the document")
             << doc << 3 << 0 << 9 << 1 << 3 << QList<QColor>{RED, GREEN, BLUE};
+        // The payload has fewer pages than the window counted: pages past
+        // its end are skipped, and a job left without a page sends nothing.
+        QTest::newRow("pages past the payload's end")
+            << doc << 5 << 4 << 5 << 4 << 5 << QList<QColor>{};
         QTest::newRow("backwards range prints nothing")
             << doc << 3 << 3 << 2 << 3 << 2 << QList<QColor>{};
         // The dialog offers page 1 to 1; the job starts and ends with no page.
