@@ -134,12 +134,13 @@ void FindBar::close_bar() {
 void FindBar::restart() {
     search_.stop();
     awaiting_place_of_.reset();
-    results_->clear();
+    const int start_page = std::max(0, view_->current_page() - 1);
+    results_->clear(start_page);
     clear_marks();
     unread_pages_ = 0;
     const QString needle = field_->text();
     searching_ = text_ && pages_ > 0 && !needle.isEmpty() && isVisible();
-    if (searching_) search_.start(text_, pages_, needle, std::max(0, view_->current_page() - 1));
+    if (searching_) search_.start(text_, pages_, needle, start_page);
     update_count();
 }
 

@@ -4,11 +4,17 @@
 
 namespace lumbrel {
 
-void FindResults::clear() {
+void FindResults::clear(int start_page) {
     by_page_.clear();
     unplaced_.clear();
     total_ = 0;
     current_.reset();
+    start_page_ = start_page;
+    stepped_ = false;
+}
+
+long long FindResults::search_order(int page) const {
+    return page >= start_page_ ? page - start_page_ : static_cast<long long>(page) + (1LL << 32);
 }
 
 int FindResults::first_index_of(int page) const {
@@ -48,7 +54,11 @@ bool FindResults::take_page(int page, const std::vector<SearchHit>& hits, bool p
     }
     if (current_) {
         current_ = std::min(*current_, total_ - 1);
-        return false;
+        // Hits earlier in the search than the current one, found by
+        // another reader, take its place until the user steps.
+        const std::optional<SearchHit> shown = at(*current_);
+        if (after == 0 || stepped_ || !shown || search_order(page) >= search_order(shown->page))
+            return false;
     }
     if (after == 0) return false;
     current_ = first_index_of(page);
@@ -62,6 +72,7 @@ bool FindResults::placed(int page) const {
 bool FindResults::step(int by) {
     const int total = count();
     if (total == 0) return false;
+    stepped_ = true;
     current_ = ((current_.value_or(by > 0 ? -1 : 0) + by) % total + total) % total;
     return true;
 }

@@ -14,13 +14,16 @@ namespace lumbrel {
 
 class FindResults {
   public:
-    // Forgets every hit.
-    void clear();
+    // Forgets every hit. The search that follows starts at `start_page`
+    // and wraps round: until the user steps, the current hit is its first
+    // hit in that order, whichever page arrives first (pages may be read
+    // by more than one reader at once).
+    void clear(int start_page = 0);
     // The hits of `page`, which may arrive in any page order (a search
     // starts at the page in view and wraps round), and again once placed:
     // they replace the page's hits before. The current hit stays the same
-    // hit; the first hits to arrive become current. True when this made a
-    // hit current.
+    // hit, but for the first hit in search order, which is current until
+    // the user steps. True when this made a hit current.
     bool take_page(int page, const std::vector<SearchHit>& hits, bool placed = true);
     // Whether the hits of `page` came with their boxes.
     bool placed(int page) const;
@@ -39,11 +42,16 @@ class FindResults {
   private:
     // The index of the first hit of `page` (or of the page after it).
     int first_index_of(int page) const;
+    // Where `page` comes in the search: the start page first, the pages
+    // before it last.
+    long long search_order(int page) const;
 
     std::map<int, std::vector<SearchHit>> by_page_;
     std::set<int> unplaced_;  // pages whose hits are counted, not yet placed
     int total_ = 0;
     std::optional<int> current_;
+    int start_page_ = 0;
+    bool stepped_ = false;  // the user moved the current hit
 };
 
 }  // namespace lumbrel

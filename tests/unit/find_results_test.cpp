@@ -15,23 +15,24 @@ std::vector<SearchHit> hits_on(int page, int count) {
 
 struct ArrivalCase {
     const char* name;
+    int start;                                  // the page the search started at
     std::vector<std::pair<int, int>> arrivals;  // page, hits on it, in arrival order
     int count;
     int current;       // index in document order of the current hit
     int current_page;  // its page
+    int made_current;  // how many arrivals made a hit current
 };
 
 class FindResultsArrival : public ::testing::TestWithParam<ArrivalCase> {};
 
-TEST_P(FindResultsArrival, CurrentHitStaysTheFirstFound) {
+TEST_P(FindResultsArrival, CurrentHitIsTheFirstInSearchOrder) {
     const ArrivalCase& c = GetParam();
     FindResults results;
-    bool made_current = false;
-    for (const auto& [page, count] : c.arrivals) {
-        const bool now = results.take_page(page, hits_on(page, count));
-        EXPECT_FALSE(now && made_current) << "a second hit was made current";
-        made_current = made_current || now;
-    }
+    results.clear(c.start);
+    int made_current = 0;
+    for (const auto& [page, count] : c.arrivals)
+        if (results.take_page(page, hits_on(page, count))) ++made_current;
+    EXPECT_EQ(made_current, c.made_current);
     EXPECT_EQ(results.count(), c.count);
     ASSERT_TRUE(results.current());
     EXPECT_EQ(*results.current(), c.current);
@@ -41,14 +42,31 @@ TEST_P(FindResultsArrival, CurrentHitStaysTheFirstFound) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindResultsArrival,
-    ::testing::Values(ArrivalCase{"in_order", {{0, 2}, {3, 1}}, 3, 0, 0},
-                      ArrivalCase{"from_the_middle", {{4, 2}, {7, 1}}, 3, 0, 4},
+    ::testing::Values(ArrivalCase{"in_order", 0, {{0, 2}, {3, 1}}, 3, 0, 0, 1},
+                      ArrivalCase{"from_the_middle", 4, {{4, 2}, {7, 1}}, 3, 0, 4, 1},
                       // The search started at page 4 and wrapped round to pages 0 and 2:
                       // their hits come first in document order, the current hit stays.
-                      ArrivalCase{"wrapped_round", {{4, 2}, {7, 1}, {0, 3}, {2, 1}}, 7, 4, 4},
+                      ArrivalCase{"wrapped_round", 4, {{4, 2}, {7, 1}, {0, 3}, {2, 1}}, 7, 4, 4, 1},
                       ArrivalCase{
-                          "empty_pages_ignored", {{1, 0}, {5, 1}, {6, 0}, {0, 2}}, 3, 2, 5}),
+                          "empty_pages_ignored", 1, {{1, 0}, {5, 1}, {6, 0}, {0, 2}}, 3, 2, 5, 1},
+                      // Two readers: page 6 was read before page 4, where the search
+                      // started; page 4's first hit takes over, page 9 changes nothing.
+                      ArrivalCase{"second_reader_ahead", 4, {{6, 1}, {4, 2}, {9, 1}}, 4, 0, 4, 2},
+                      // Pages before the start come last in the search.
+                      ArrivalCase{"second_reader_wrapped", 4, {{1, 1}, {5, 2}}, 3, 1, 5, 2}),
     [](const ::testing::TestParamInfo<ArrivalCase>& info) { return info.param.name; });
+
+// Once the user steps, arrivals keep the hit they stepped to.
+TEST(FindResults, AStepKeepsTheHitWhateverArrivesAfter) {
+    FindResults results;
+    results.clear(4);
+    results.take_page(6, hits_on(6, 2));
+    EXPECT_TRUE(results.step(1));
+    EXPECT_EQ(results.current_hit()->page, 6);
+    EXPECT_FALSE(results.take_page(4, hits_on(4, 1)));
+    EXPECT_EQ(*results.current(), 2);
+    EXPECT_EQ(results.current_hit()->page, 6);
+}
 
 TEST(FindResults, StepWrapsRoundBothWays) {
     FindResults results;
