@@ -16,6 +16,7 @@
 
 #include "find/text_search.h"
 #include "output/composer.h"
+#include "output/sheet_layout.h"
 #include "platform/child_process.h"
 #include "platform/shared_memory.h"
 #include "printing/print_pages.h"
@@ -195,13 +196,10 @@ Answer EngineServer::sheets(const Request& request) {
     // the payload as the window opens a file.
     std::optional<std::string> laid_out;
     try {
-        const SheetPoints sheet{request.sheet.width(),     request.sheet.height(),
-                                request.printable.left(),  request.printable.top(),
-                                request.printable.width(), request.printable.height()};
         laid_out = pdf_print_engine().pages_on_sheets(
             given->data(), static_cast<std::size_t>(request.byte_count),
-            request.password.toStdString(), request.first_page, request.last_page, sheet,
-            request.title.toStdString());
+            request.password.toStdString(), request.first_page, request.last_page,
+            sheet_points(Sheet{request.sheet, request.printable}), request.title.toStdString());
     } catch (const PrintError& e) {
         answer.error = QString::fromUtf8(e.what());
     }

@@ -65,6 +65,11 @@ Sheet sheet_from(const SheetPoints& points) {
     return sheet;
 }
 
+SheetPoints sheet_points(const Sheet& sheet) {
+    return SheetPoints{sheet.size.width(),    sheet.size.height(),     sheet.printable.left(),
+                       sheet.printable.top(), sheet.printable.width(), sheet.printable.height()};
+}
+
 SheetLayout pages_on_sheets(const QByteArray& pdf, const QString& password, int first, int last,
                             const Sheet& sheet, const QString& title) {
     SheetLayout result;

@@ -35,7 +35,8 @@ struct SheetLayout {
 SheetLayout pages_on_sheets(const QByteArray& pdf, const QString& password, int first, int last,
                             const Sheet& sheet, const QString& title);
 
-// The sheet as the printing layer gives it.
+// The sheet as the printing layer gives it, and back.
 Sheet sheet_from(const SheetPoints& points);
+SheetPoints sheet_points(const Sheet& sheet);
 
 }  // namespace lumbrel
