@@ -30,6 +30,15 @@ constexpr qint64 MAX_BITMAP_BYTES = 1024LL * 1024 * 1024;
 // and a serial number, never reused.
 std::atomic<quint64> segment_serial{0};
 
+// A new segment holding a copy of `bytes`; none when it cannot be made.
+std::unique_ptr<SharedMemory> segment_holding(const QByteArray& bytes) {
+    std::unique_ptr<SharedMemory> segment =
+        new_engine_segment(static_cast<std::size_t>(bytes.size()));
+    if (segment && !bytes.isEmpty())
+        std::memcpy(segment->data(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return segment;
+}
+
 std::vector<std::string> arguments_for(const EngineSettings& settings) {
     std::vector<std::string> arguments;
     if (!settings.test_fault.isEmpty()) {
@@ -126,14 +135,11 @@ bool EngineDocument::open_again() const {
     Request reopen;
     reopen.op = Op::Open;
     reopen.password = password_;
-    const std::unique_ptr<SharedMemory> given =
-        SharedMemory::create(shared_memory_name(current_process_id(), ++segment_serial),
-                             static_cast<std::size_t>(bytes_.size()));
+    const std::unique_ptr<SharedMemory> given = segment_holding(bytes_);
     if (!given) {
         end_process();
         return false;
     }
-    std::memcpy(given->data(), bytes_.constData(), static_cast<std::size_t>(bytes_.size()));
     reopen.memory_name = QString::fromStdString(given->name());
     reopen.byte_count = static_cast<quint64>(bytes_.size());
     const std::optional<Answer> answer = exchange(reopen, limit_ms_);
@@ -228,7 +234,25 @@ std::optional<Answer> EngineDocument::call(Request request, Turn turn) const {
     return exchange(request, turn == Turn::Brief ? BRIEF_CALL_LIMIT_MS : limit_ms_.load());
 }
 
+std::unique_ptr<SharedMemory> new_engine_segment(std::size_t size) {
+    return SharedMemory::create(shared_memory_name(current_process_id(), ++segment_serial), size);
+}
+
 EngineOpening EngineDocument::open(std::shared_ptr<EngineDocument> self, const QByteArray& bytes,
+                                   const QString& password, MarkTaking marks) {
+    const std::unique_ptr<SharedMemory> given = segment_holding(bytes);
+    if (!given) {
+        EngineOpening result;
+        result.engine_failed = true;
+        return result;
+    }
+    return open(
+        std::move(self), *given, static_cast<std::size_t>(bytes.size()), [&bytes] { return bytes; },
+        password, marks);
+}
+
+EngineOpening EngineDocument::open(std::shared_ptr<EngineDocument> self, const SharedMemory& given,
+                                   std::size_t size, const std::function<QByteArray()>& own_copy,
                                    const QString& password, MarkTaking marks) {
     EngineOpening result;
     std::lock_guard<std::timed_mutex> turn(self->turn_);
@@ -236,20 +260,11 @@ EngineOpening EngineDocument::open(std::shared_ptr<EngineDocument> self, const Q
         result.engine_failed = true;
         return result;
     }
-    const std::unique_ptr<SharedMemory> given =
-        SharedMemory::create(shared_memory_name(current_process_id(), ++segment_serial),
-                             static_cast<std::size_t>(bytes.size()));
-    if (!given) {
-        result.engine_failed = true;
-        return result;
-    }
-    if (!bytes.isEmpty())
-        std::memcpy(given->data(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
     Request request;
     request.op = Op::Open;
     request.id = ++self->next_id_;
-    request.memory_name = QString::fromStdString(given->name());
-    request.byte_count = static_cast<quint64>(bytes.size());
+    request.memory_name = QString::fromStdString(given.name());
+    request.byte_count = static_cast<quint64>(size);
     request.password = password;
     request.take_back_marks = marks == MarkTaking::TakeBack;
     const std::optional<Answer> answer = self->exchange(request, self->limit_ms_);
@@ -274,7 +289,7 @@ EngineOpening EngineDocument::open(std::shared_ptr<EngineDocument> self, const Q
             break;
     }
     OpenedDocument document;
-    document.bytes = bytes;
+    document.bytes = own_copy();
     document.repaired = o.repaired;
     if (!o.document_memory_name.isEmpty()) {
         const std::unique_ptr<SharedMemory> own = SharedMemory::take(
@@ -317,12 +332,8 @@ std::optional<QByteArray> EngineDocument::one_off(std::shared_ptr<const EngineLa
     const int limit = launcher->settings().request_limit_ms * PRINT_LIMIT_FACTOR;
     std::lock_guard<std::timed_mutex> turn(engine->turn_);
     if (!engine->ensure_running()) return std::nullopt;
-    const std::unique_ptr<SharedMemory> given =
-        SharedMemory::create(shared_memory_name(current_process_id(), ++segment_serial),
-                             static_cast<std::size_t>(bytes.size()));
+    const std::unique_ptr<SharedMemory> given = segment_holding(bytes);
     if (!given) return std::nullopt;
-    if (!bytes.isEmpty())
-        std::memcpy(given->data(), bytes.constData(), static_cast<std::size_t>(bytes.size()));
     request.id = ++engine->next_id_;
     request.memory_name = QString::fromStdString(given->name());
     request.byte_count = static_cast<quint64>(bytes.size());

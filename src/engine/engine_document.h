@@ -21,6 +21,7 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,6 +48,11 @@ inline constexpr int WINDOW_ENGINE_WAIT_MS = 40;
 inline constexpr int UNWANTED_DRAWING_GRACE_MS = 1000;
 
 class EngineDocument;
+class SharedMemory;
+
+// A new segment of shared memory of `size` bytes, for handing a document's
+// bytes to an engine process; none when it cannot be made.
+std::unique_ptr<SharedMemory> new_engine_segment(std::size_t size);
 
 // A document the engine process has opened, as the window holds it.
 struct OpenedDocument {
@@ -100,6 +106,13 @@ class EngineDocument final : public PageRenderer, public PageText {
     // after one has ended. `self` is this object, for the result to hold.
     static EngineOpening open(std::shared_ptr<EngineDocument> self, const QByteArray& bytes,
                               const QString& password, MarkTaking marks = MarkTaking::Leave);
+    // Opens the `size` bytes the engine process reads from `given` (made
+    // by new_engine_segment). `own_copy` gives the window's own copy of
+    // them, asked for once the engine has answered: it may be made while
+    // the engine works.
+    static EngineOpening open(std::shared_ptr<EngineDocument> self, const SharedMemory& given,
+                              std::size_t size, const std::function<QByteArray()>& own_copy,
+                              const QString& password, MarkTaking marks);
 
     // One drawing at a time: drawing_unwanted() ends the one under way.
     QImage render_part(int page, QSize page_pixels, QRect part) const override;

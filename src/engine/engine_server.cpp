@@ -5,6 +5,8 @@
 #endif
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include <QCoreApplication>
@@ -104,10 +106,10 @@ Answer EngineServer::open(const Request& request) {
     Answer answer;
     answer.id = request.id;
     document_.reset();
-    const std::unique_ptr<SharedMemory> given =
-        SharedMemory::open(request.memory_name.toStdString(), request.byte_count);
-    if (!given) return answer;
-    const QByteArray bytes(given->data(), static_cast<qsizetype>(request.byte_count));
+    given_ = SharedMemory::open(request.memory_name.toStdString(), request.byte_count);
+    if (!given_) return answer;
+    const QByteArray bytes =
+        QByteArray::fromRawData(given_->data(), static_cast<qsizetype>(request.byte_count));
     // Here, under the window's time limit and memory cap, the engine may
     // try what QPDF refuses.
     CheckedOpen opened =
@@ -155,6 +157,7 @@ Answer EngineServer::open(const Request& request) {
     } else {
         o.outcome = OpenOutcome::Unreadable;
     }
+    if (!document_) given_.reset();  // nothing reads them any more
     return answer;
 }
 
@@ -328,8 +331,26 @@ void keep_page_buffers_for_reuse() {
 #endif
 }
 
+void warm_heap(std::size_t bytes) {
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+    // Memory a process touches for the first time costs far more than
+    // memory it reuses. An engine waiting for its document makes its heap
+    // ready for the first page now, while the window reads the file.
+    char* block = static_cast<char*>(std::malloc(bytes));
+    if (!block) return;
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+    std::free(block);
+#else
+    (void)bytes;
+#endif
+}
+
 int run_engine(int argc, char** argv, ParentPipe& pipe) {
     keep_page_buffers_for_reuse();
+    warm_heap(FIRST_PAGE_HEAP_BYTES);
     QCoreApplication app(argc, argv);
     Fault fault;
     const QStringList arguments = QCoreApplication::arguments();

@@ -55,6 +55,9 @@ class EngineServer {
     // Shared memory of this process holding `size` bytes from `data`.
     std::unique_ptr<SharedMemory> hand_out(const char* data, std::size_t size);
 
+    // The bytes the window handed over, read where they are: the document
+    // below reads them for as long as it is open, so it goes first.
+    std::unique_ptr<SharedMemory> given_;
     std::optional<CheckedDocument> document_;
     QString password_;  // the one the document opened with
     // What the last answer handed out; kept until the next request.
@@ -70,6 +73,9 @@ void act_out(const Fault& fault, Op op);
 // Freed blocks up to this size stay with the process for the next drawing
 // (a page at 300 dpi on A3 is about 70 MB).
 inline constexpr int PAGE_BUFFER_REUSE_BYTES = 128 * 1024 * 1024;
+// What an engine makes ready in its heap before its document comes: a
+// first page at the window's width and the parsing of its file.
+inline constexpr std::size_t FIRST_PAGE_HEAP_BYTES = 32 * 1024 * 1024;
 
 // Has the C library keep page-sized blocks for reuse rather than give them
 // back at once: for the engine process, and whatever draws as it does.

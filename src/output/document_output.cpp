@@ -376,7 +376,10 @@ void DocumentOutput::print_it() {
     }
     // The job gets the password too: the payload, marked or not, is
     // encrypted as the document is, and must open on the print thread.
-    PrintRequest request{std::move(*payload), session_->password(), session_->file_name()};
+    PrintRequest request;
+    request.payload = std::move(*payload);
+    request.password = session_->password();
+    request.job_name = session_->file_name();
     // Progress and the outcome come back through the application's event
     // queue (the outcome then through the window's timer queue); checked on
     // the window's thread each time, so that nothing reaches this object

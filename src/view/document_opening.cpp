@@ -4,10 +4,14 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
+#include <utility>
 
+#include "platform/shared_memory.h"
 #include "view/open_rules.h"
 
 namespace lumbrel {
@@ -31,6 +35,66 @@ QString read_into(const QString& path, QByteArray* bytes) {
     *bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return read_failure_reason(path, file.errorString());
     return QString();  // the file is closed here: nothing keeps it open while it is on show
+}
+
+// The file at `path` read straight into shared memory for the engine
+// process: the engine starts on it while the window makes its own copy.
+struct FileInSegment {
+    std::unique_ptr<SharedMemory> segment;  // none when the file was not read into one
+    std::size_t size = 0;
+    QString error;  // why the file could not be read, in the user's words
+};
+
+FileInSegment read_into_segment(const QString& path) {
+    FileInSegment read;
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+        read.error = read_failure_reason(path, file.errorString());
+        return read;
+    }
+    const qint64 size = file.size();
+    if (size <= 0) return read;  // a file of no known size is read the ordinary way
+    std::unique_ptr<SharedMemory> segment = new_engine_segment(static_cast<std::size_t>(size));
+    if (!segment) return read;
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 got = file.read(segment->data() + done, size - done);
+        if (got < 0) {
+            read.error = read_failure_reason(path, file.errorString());
+            return read;
+        }
+        if (got == 0) return read;  // shorter than it said: changed while read
+        done += got;
+    }
+    char past_end = 0;
+    if (file.read(&past_end, 1) != 0) return read;  // grew while read
+    read.segment = std::move(segment);
+    read.size = static_cast<std::size_t>(size);
+    return read;
+}
+
+// Opens the file read into `read` in `engine`. The window's copy of the
+// bytes, and their hash, are made on a thread of their own while the engine
+// process checks and opens them.
+void open_from_segment(OpeningResult& job, const FileInSegment& read,
+                       std::shared_ptr<EngineDocument> engine) {
+    const char* data = read.segment->data();
+    const qsizetype size = static_cast<qsizetype>(read.size);
+    const QString path = job.path;
+    std::future<std::pair<QByteArray, FileStamp>> copy =
+        std::async(std::launch::async, [data, size, path] {
+            QByteArray bytes(data, size);
+            FileStamp stamp = stamp_of(path, bytes);
+            return std::make_pair(std::move(bytes), std::move(stamp));
+        });
+    auto take_copy = [&job, &copy] {
+        if (copy.valid()) std::tie(job.bytes, job.stamp) = copy.get();
+        return job.bytes;
+    };
+    // The marks this program burned into a copy come back to edit.
+    job.opened = EngineDocument::open(std::move(engine), *read.segment, read.size, take_copy,
+                                      job.password, MarkTaking::TakeBack);
+    take_copy();
 }
 
 }  // namespace
@@ -63,14 +127,22 @@ std::shared_ptr<DocumentOpening> DocumentOpening::launch(
     std::thread([shared, launcher, job = std::move(job), read_first]() mutable {
         // The engine process starts while the file is read.
         auto engine = std::make_shared<EngineDocument>(launcher);
-        if (read_first) job.read_error = read_into(job.path, &job.bytes);
-        if (job.read_error.isEmpty()) {
+        FileInSegment read;
+        if (read_first) {
+            read = read_into_segment(job.path);
+            job.read_error = read.error;
+            if (!read.segment && job.read_error.isEmpty())
+                job.read_error = read_into(job.path, &job.bytes);
+        }
+        if (!job.read_error.isEmpty()) {
+            engine->close();
+        } else if (read.segment) {
+            open_from_segment(job, read, std::move(engine));
+        } else {
             job.stamp = stamp_of(job.path, job.bytes);
             // The marks this program burned into a copy come back to edit.
             job.opened = EngineDocument::open(std::move(engine), job.bytes, job.password,
                                               MarkTaking::TakeBack);
-        } else {
-            engine->close();
         }
         std::lock_guard<std::mutex> guard(shared->lock);
         shared->result = std::move(job);
