@@ -19,7 +19,12 @@ void PdfViewer::wire_canvas() {
     TextSelection* selection = area_->selection();
     const auto press = [this](QPointF at, QPoint view_pos) {
         if (!session_) {
-            if (!opening_) prompt_open();
+            if (opening_) return;
+            // A document from the list of those read last, or the dialog.
+            if (const std::optional<int> line = view_->message_line_at(at))
+                open_recent(*line);
+            else
+                prompt_open();
             return;
         }
         if (area_->start_text_selection(at)) return;
@@ -32,7 +37,7 @@ void PdfViewer::wire_canvas() {
             }
         }
         if (editor_->press_on_page(at)) return;
-        pan_last_ = view_pos;
+        pan_ = Pan{view_pos};
     };
     // The canvas belongs to the window; what it calls belongs to the viewer,
     // and the canvas's calls end with it (see the destructor).
@@ -52,13 +57,18 @@ void PdfViewer::wire_canvas() {
             if (const std::optional<PagePoint> on = view_->page_at(at)) selection->extend(*on);
             return;
         }
-        if (editor_->drag(at) || !pan_last_) return;
-        const QPoint moved = *pan_last_ - view_pos;
-        pan_last_ = view_pos;
+        if (editor_->drag(at) || !pan_) return;
+        const QPoint moved = pan_->last - view_pos;
+        pan_->last = view_pos;
+        if (moved.isNull()) return;
+        // A drag over text moves the page; the first time, the user learns
+        // how to select the text instead.
+        if (!pan_->moved) area_->note_plain_drag(at);
+        pan_->moved = true;
         view_->pan_by(moved.x(), moved.y());
     };
     canvas->on_release = [this, selection](QPointF, QPoint) {
-        pan_last_.reset();
+        pan_.reset();
         selection->end_drag();
         editor_->release();
     };

@@ -74,6 +74,11 @@ void PdfViewer::bind_keys() {
     bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_Equal), [view] { view->zoom(1.25); });
     bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_Minus), [view] { view->zoom(0.8); });
     bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_0), [view] { view->reset_zoom(); });
+    bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_9), [view] { view->fit_page(); });
+    bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_1), [view] { view->set_zoom_percent(100); });
+    bind(root, this, QKeySequence(Qt::Key_F1), [this] { show_keys(); });
+    bind(root, this, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N),
+         [this, view] { set_night(!view->night()); });
     bind(root, this, QKeySequence(Qt::Key_Escape), [editor] { editor->escape(); });
     bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_T), [editor] { editor->toggle_text_mode(); });
     bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_E), [this] { folders_->edit(); });

@@ -18,6 +18,7 @@
 #include "session/document_session.h"
 #include "session/document_watch.h"
 #include "session/journal_keeper.h"
+#include "session/reading_history.h"
 #include "view/document_area.h"
 #include "view/open_rules.h"
 #include "view/page_canvas.h"
@@ -147,16 +148,18 @@ void PdfViewer::show_document(const QString& p, OpenedDocument document, const Q
         session_->journal()->discard();
     else
         carried.reset();
+    keep_reading_place();  // of the document this one replaces
     editor_->attach(&shown->markups());
     output_->set_session(shown);
     area_->set_session(nullptr);
-    pan_last_.reset();
+    pan_.reset();
     session_ = std::move(session);
     connect(&shown->markups(), &MarkupModel::history_changed, this, [this] {
         update_title();
         if (opening_) changed_while_opening_ = true;
     });
     settings_.record()["last_open_dir"] = QDir::toNativeSeparators(shown->folder()).toStdString();
+    ReadingHistory(settings_.record()).note_opened(shown->path());
     update_title();
     if (shown->repaired())
         set_status(QString::fromLatin1(REPAIRED_NOTICE));
@@ -175,6 +178,8 @@ void PdfViewer::show_document(const QString& p, OpenedDocument document, const Q
         view_->set_document(shown->engine(), shown->shared_page_sizes());
     }
     area_->set_session(shown);
+    return_to_reading_place();
+    settings_.save();
     sync_buttons();
     if (carried) {
         shown->markups().restore(*carried);
@@ -269,7 +274,7 @@ void PdfViewer::failed_to_open(const QString& p, const QString& reason) {
 
 void PdfViewer::show_empty_state(const QString& headline, const QString& detail) {
     editor_->clear_marks();
-    view_->show_message(headline, detail);
+    show_empty_message(headline, detail);
     empty_headline_ = headline;
     empty_detail_ = detail;
     view_->canvas()->viewport()->setCursor(Qt::PointingHandCursor);

@@ -5,10 +5,13 @@
 #include <QFont>
 #include <QIcon>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <vector>
 
 #include "app/assets.h"
+#include "app/keys_window.h"
 #include "app/main_window.h"
 #include "app/status_strip.h"
 #include "app/toolbar.h"
@@ -25,6 +28,7 @@
 #include "view/open_rules.h"
 #include "view/page_canvas.h"
 #include "view/page_view.h"
+#include "view/view_controls.h"
 
 namespace lumbrel {
 
@@ -147,6 +151,12 @@ void PdfViewer::build_parts() {
     area_ = new DocumentArea(view_, status_strip_, settings_, services_.browser, window_);
     column_->addWidget(area_, 1);
     connect(area_, &DocumentArea::status, this, &PdfViewer::set_status);
+    view_->set_night(setting_bool(settings_.record(), "night_reading", false));
+    connect(view_->vbar(), &QScrollBar::valueChanged, this, [this] { keep_reading_place_soon(); });
+    connect(view_, &PageView::zoom_changed, this, [this] { keep_reading_place_soon(); });
+    auto* controls = new ViewControls(status_strip_, view_, this);
+    connect(controls, &ViewControls::status, this, &PdfViewer::set_status);
+    connect(status_strip_->keys_button(), &QPushButton::clicked, this, [this] { show_keys(); });
 
     MarkupEditor::Services editing;
     editing.dialogs = services_.dialogs;
@@ -200,7 +210,7 @@ void PdfViewer::build_parts() {
 
     build_toolbar();
     wire_canvas();
-    view_->show_message(empty_headline_, empty_detail_);
+    show_empty_message(empty_headline_, empty_detail_);
 
     NoticeServices noticing;
     noticing.timers = services_.timers;
@@ -254,6 +264,7 @@ bool PdfViewer::printing() const {
 
 bool PdfViewer::on_close() {
     if (!may_discard_changes(QStringLiteral("closing"))) return false;
+    keep_reading_place();
     keep_window_state();
     return true;
 }
@@ -287,6 +298,20 @@ bool PdfViewer::may_discard_changes(const QString& doing) {
             break;
     }
     return false;
+}
+
+void PdfViewer::show_keys() {
+    KeysWindow::show_for(window_, view_->night(), [this](bool night) { set_night(night); });
+}
+
+void PdfViewer::set_night(bool night) {
+    view_->set_night(night);
+    settings_.record()["night_reading"] = night;
+    settings_.save();
+    if (auto* keys = window_->findChild<KeysWindow*>(QString(), Qt::FindDirectChildrenOnly))
+        keys->show_night(night);
+    set_status(night ? QStringLiteral("Night reading on: Ctrl+Shift+N turns it off")
+                     : QStringLiteral("Night reading off"));
 }
 
 }  // namespace lumbrel

@@ -80,6 +80,10 @@ class PdfViewer : public QObject {
     bool on_close();
     // A print job is under way: ending the program must not wait for it.
     bool printing() const;
+    // The keys window (F1, "?").
+    void show_keys();
+    // Night reading on or off; kept for the next start.
+    void set_night(bool night);
 
   private:
     void build_parts();
@@ -106,6 +110,18 @@ class PdfViewer : public QObject {
     void show_fixed_marks_notice(const DocumentSession& shown);
     void failed_to_open(const QString& path, const QString& reason);
     void show_empty_state(const QString& headline, const QString& detail);
+
+    // --- the documents read last, and their places (app/recent_files.cpp) ---
+    // The empty state's texts over the list of documents read last.
+    void show_empty_message(const QString& headline, const QString& detail);
+    void show_recent_menu();
+    void open_recent(int index);
+    void clear_recent_files();
+    // The place the document on show is left at, kept for its next opening;
+    // and the document just shown brought back to its kept place.
+    void keep_reading_place();
+    void return_to_reading_place();
+    void keep_reading_place_soon();
     // Shows the window with the empty state behind it, if it is not shown
     // yet: a prompt asked during start-up then opens over the window.
     void show_window_for_prompt();
@@ -144,7 +160,16 @@ class PdfViewer : public QObject {
     std::optional<std::vector<MarkupRecord>> carried_marks_;
     QString reloading_;
     bool changed_while_opening_ = false;  // the marks changed since the opening began
-    std::optional<QPoint> pan_last_;      // pointer position of a pan in progress
+    // The reading place is written to the settings a moment after the view
+    // comes to rest, so that it outlives a program that does not close.
+    TimerQueue::Handle place_keeping_ = 0;
+    // A pan in progress: the pointer's last position, and whether it has
+    // moved the page yet.
+    struct Pan {
+        QPoint last;
+        bool moved = false;
+    };
+    std::optional<Pan> pan_;
     QString empty_headline_;
     QString empty_detail_;
 };

@@ -8,6 +8,8 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/app/image_resize.cpp
   src/app/popup_placement.cpp
   src/app/command_line.cpp
+  src/app/key_guide.h
+  src/app/key_guide.cpp
   src/app/asset_location.cpp
 )
 list(APPEND LUMBREL_UI_SOURCES
@@ -16,6 +18,9 @@ list(APPEND LUMBREL_UI_SOURCES
   src/app/opening.cpp
   src/app/canvas_wiring.cpp
   src/app/keys.cpp
+  src/app/recent_files.cpp
+  src/app/keys_window.h
+  src/app/keys_window.cpp
   src/app/assets.cpp
   src/app/tooltip.cpp
   src/app/toolbar_parts.cpp

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
 #include <QToolTip>
@@ -85,7 +86,40 @@ StatusStrip::StatusStrip(QWidget* parent, TimerQueue* timers) : QFrame(parent), 
     page_label_ = new QLabel(this);
     page_label_->setObjectName(QStringLiteral("page_counter"));
     page_label_->setTextFormat(Qt::PlainText);
-    page_label_->setStyleSheet(strip_text_style());
+    // It answers a click (a page number or label to go to): it looks so.
+    page_label_->setStyleSheet(QStringLiteral("QLabel { %1 padding: 0 3px; border-radius: 2px; }"
+                                              "QLabel:hover { background: %2; }")
+                                   .arg(strip_text_style(), QString::fromLatin1(CREAM_EDGE)));
+    page_label_->setCursor(Qt::PointingHandCursor);
+    page_label_->setToolTip(QStringLiteral("Click to go to a page (Ctrl+G)"));
+    previous_page_ = strip_button(QStringLiteral("\u2039"), QStringLiteral("previous_page"),
+                                  QStringLiteral("Previous page"));
+    next_page_ = strip_button(QStringLiteral("\u203A"), QStringLiteral("next_page"),
+                              QStringLiteral("Next page"));
+    zoom_out_ = strip_button(QStringLiteral("\u2212"), QStringLiteral("zoom_out"),
+                             QStringLiteral("Zoom out (Ctrl+minus)"));
+    zoom_box_ = new QLineEdit(this);
+    zoom_box_->setObjectName(QStringLiteral("zoom_box"));
+    zoom_box_->setAlignment(Qt::AlignCenter);
+    // Keys go to the pages until the user clicks into the box.
+    zoom_box_->setFocusPolicy(Qt::ClickFocus);
+    zoom_box_->setToolTip(
+        QStringLiteral("The zoom: type a percentage from 10 to 6400 and press Enter"));
+    zoom_box_->setStyleSheet(QStringLiteral("QLineEdit { %1 background: #ffffff; border: 1px solid "
+                                            "%2; padding: 0 2px; }")
+                                 .arg(strip_text_style(), QString::fromLatin1(CREAM_EDGE)));
+    zoom_box_->setFixedWidth(zoom_box_->fontMetrics().horizontalAdvance(QStringLiteral("6400 %")) +
+                             14);
+    zoom_in_ = strip_button(QStringLiteral("+"), QStringLiteral("zoom_in"),
+                            QStringLiteral("Zoom in (Ctrl+plus)"));
+    fit_width_ = strip_button(QStringLiteral("Fit Width"), QStringLiteral("fit_width"),
+                              QStringLiteral("Fit the pages to the window's width (Ctrl+0)"));
+    fit_page_ = strip_button(QStringLiteral("Fit Page"), QStringLiteral("fit_page"),
+                             QStringLiteral("Show the whole page (Ctrl+9)"));
+    fit_width_->setCheckable(true);
+    fit_page_->setCheckable(true);
+    keys_ = strip_button(QStringLiteral("?"), QStringLiteral("keys_button"),
+                         QStringLiteral("Keys and mouse gestures (F1)"));
     status_ = new ElidedLabel(this);
     status_->setObjectName(QStringLiteral("status"));
     status_->setStyleSheet(strip_text_style());
@@ -100,12 +134,44 @@ StatusStrip::StatusStrip(QWidget* parent, TimerQueue* timers) : QFrame(parent), 
         if (std::function<void()> cancel = cancel_work_) cancel();
     });
     row->addWidget(bookmarks_);
-    row->addWidget(page_label_);
+    auto* pages = new QHBoxLayout();
+    pages->setSpacing(0);
+    pages->addWidget(previous_page_);
+    pages->addWidget(page_label_);
+    pages->addWidget(next_page_);
+    row->addLayout(pages);
     row->addWidget(status_, 1);
     row->addWidget(cancel_);
+    auto* zoom = new QHBoxLayout();
+    zoom->setSpacing(2);
+    zoom->addWidget(zoom_out_);
+    zoom->addWidget(zoom_box_);
+    zoom->addWidget(zoom_in_);
+    zoom->addSpacing(6);
+    zoom->addWidget(fit_width_);
+    zoom->addWidget(fit_page_);
+    row->addLayout(zoom);
+    row->addWidget(keys_);
     // As tall as one line of its text, whether or not a message shows.
     status_->ensurePolished();
     setFixedHeight(status_->sizeHint().height() + 8);
+}
+
+QPushButton* StatusStrip::strip_button(const QString& text, const QString& name,
+                                       const QString& tip) {
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(name);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolTip(tip);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { %1 border: none; padding: 0 5px; border-radius: 2px; }"
+                       "QPushButton:hover { background: %2; }"
+                       "QPushButton:checked { background: %2; font-weight: bold; }"
+                       "QPushButton:disabled { color: #b9b2a6; }")
+            .arg(strip_text_style(), QString::fromLatin1(CREAM_EDGE)));
+    return button;
 }
 
 StatusStrip::~StatusStrip() {

@@ -14,6 +14,7 @@
 
 #include "platform/timer_queue.h"
 
+class QLineEdit;
 class QPushButton;
 
 namespace lumbrel {
@@ -63,8 +64,30 @@ class StatusStrip : public QFrame {
     // hidden itself for a document without any.
     QPushButton* bookmarks_button() const { return bookmarks_; }
 
+    // The reading controls: the page before and after, either side of the
+    // page counter; and at the right end zoom out, the zoom as an editable
+    // percentage, zoom in, the two fit toggles and the keys window ("?").
+    QPushButton* previous_page_button() const { return previous_page_; }
+    QPushButton* next_page_button() const { return next_page_; }
+    QPushButton* zoom_out_button() const { return zoom_out_; }
+    QLineEdit* zoom_box() const { return zoom_box_; }
+    QPushButton* zoom_in_button() const { return zoom_in_; }
+    QPushButton* fit_width_button() const { return fit_width_; }
+    QPushButton* fit_page_button() const { return fit_page_; }
+    QPushButton* keys_button() const { return keys_; }
+
   private:
+    QPushButton* strip_button(const QString& text, const QString& name, const QString& tip);
+
     QPushButton* bookmarks_;
+    QPushButton* previous_page_;
+    QPushButton* next_page_;
+    QPushButton* zoom_out_;
+    QLineEdit* zoom_box_;
+    QPushButton* zoom_in_;
+    QPushButton* fit_width_;
+    QPushButton* fit_page_;
+    QPushButton* keys_;
     QLabel* page_label_;
     ElidedLabel* status_;
     QPushButton* cancel_;

@@ -215,6 +215,10 @@ QWidget* Toolbar::shape_anchor() const {
     return anchor_for(btn_shape);
 }
 
+QWidget* Toolbar::recent_anchor() const {
+    return anchor_for(btn_recent);
+}
+
 QWidget* Toolbar::fill_anchor() const {
     return anchor_for(btn_fill);
 }
@@ -328,6 +332,10 @@ void Toolbar::build_bottom_row(const ToolbarSetup& setup) {
     btn_open =
         button(QStringLiteral("Open\u2026"), &Toolbar::open_requested,
                QStringLiteral("Open a different PDF - it replaces the one showing now"), 0, true);
+    btn_recent = button(QStringLiteral("\u25BE"), &Toolbar::recent_menu_requested,
+                        QStringLiteral("Open one of the PDFs you opened last"), 0, true);
+    btn_recent->setObjectName(QStringLiteral("recent_files"));
+    btn_recent->setStyleSheet(factory_button_style(QString::fromLatin1(BUTTON_TINT), 3));
     btn_save = button(QStringLiteral("Save As\u2026"), &Toolbar::save_as_requested,
                       QStringLiteral("Save a copy of this PDF"), 6);
     btn_file = button(QStringLiteral("Move\u2026"), &Toolbar::move_requested,

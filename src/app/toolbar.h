@@ -61,6 +61,7 @@ class Toolbar : public QFrame {
     QWidget* anchor_for(QWidget* control) const;
     QWidget* shape_anchor() const;
     QWidget* fill_anchor() const;
+    QWidget* recent_anchor() const;
 
     // The style in force: both swatches, B, I and U lit when on, the pen,
     // font and size boxes (the size box only while it is not being typed
@@ -81,6 +82,7 @@ class Toolbar : public QFrame {
     // The buttons greyed out while no document is open.
     std::vector<QPointer<QPushButton>> action_buttons;
     QPointer<QPushButton> btn_open, btn_save, btn_file, btn_print;
+    QPointer<QPushButton> btn_recent;  // the arrow beside Open: the documents read last
     QPointer<QPushButton> btn_text, btn_date, btn_sign, btn_shape;
     QPointer<QComboBox> cbo_pen, cbo_font, cbo_size;
     QPointer<QPushButton> btn_bold, btn_italic, btn_underline;
@@ -94,6 +96,7 @@ class Toolbar : public QFrame {
     void open_from_requested(int index);
     void folders_edit_requested();
     void open_requested();
+    void recent_menu_requested();
     void save_as_requested();
     void move_requested();
     void print_requested();

@@ -59,6 +59,7 @@ void PdfViewer::build_toolbar() {
     connect(toolbar, &Toolbar::open_from_requested, folders, &FolderActions::open_from);
     connect(toolbar, &Toolbar::folders_edit_requested, folders, &FolderActions::edit);
     connect(toolbar, &Toolbar::open_requested, this, [this] { prompt_open(); });
+    connect(toolbar, &Toolbar::recent_menu_requested, this, [this] { show_recent_menu(); });
     connect(toolbar, &Toolbar::save_as_requested, output, [output] { output->save_as(); });
     connect(toolbar, &Toolbar::move_requested, output, &DocumentOutput::file_it);
     connect(toolbar, &Toolbar::print_requested, output, &DocumentOutput::print_it);

@@ -178,8 +178,6 @@ void DocumentArea::update_page_counter() {
     }
     session_->set_place(Destination{view_->current_page() - 1, std::nullopt});
     counter->setText(QStringLiteral("Page %1 of %2").arg(view_->current_page()).arg(count));
-    counter->setToolTip(QStringLiteral("Go to a page (Ctrl+G)"));
-    counter->setCursor(Qt::IBeamCursor);
 }
 
 void DocumentArea::open_find() {
@@ -290,6 +288,19 @@ void DocumentArea::hover(QPoint view_pos) {
     if (address == hovered_address_) return;
     hovered_address_ = address;
     emit status(address, 0);
+}
+
+void DocumentArea::note_plain_drag(QPointF canvas_pos) {
+    if (selecting_hint_given_ || !session_ || !session_->engine()) return;
+    const std::optional<PagePoint> on = view_->page_at(canvas_pos);
+    if (!on) return;
+    // Text within a few points of the pointer counts as under it.
+    constexpr double NEAR = 4;
+    const std::optional<TextSpan> near = session_->engine()->selection(
+        on->page, QPointF(on->x - NEAR, on->y - NEAR), QPointF(on->x + NEAR, on->y + NEAR));
+    if (!near || near->text.trimmed().isEmpty()) return;
+    selecting_hint_given_ = true;
+    emit status(QStringLiteral("Shift+drag to select text"));
 }
 
 void DocumentArea::keep_state() {

@@ -68,6 +68,9 @@ class DocumentArea : public QWidget {
     // press clears the selection.
     bool start_text_selection(QPointF canvas_pos);
     void show_copy_menu(QPoint view_pos);
+    // A plain drag began at `canvas_pos` and moves the page: over text, and
+    // the first time in this run, the status line says how to select text.
+    void note_plain_drag(QPointF canvas_pos);
     // The pointer over the pages where no mark has it: over a link, the
     // pointing hand, and a web or mail address in the status line.
     void hover(QPoint view_pos);
@@ -98,6 +101,7 @@ class DocumentArea : public QWidget {
     QObject* counter_clicks_;         // a click on the counter asks for a page
     QString hovered_address_;         // the link address the status line shows
     bool outline_changed_ = false;    // its width or visibility is the user's own now
+    bool selecting_hint_given_ = false;
 };
 
 }  // namespace lumbrel

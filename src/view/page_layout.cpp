@@ -42,6 +42,30 @@ double fit_scale(int canvas_width, const std::vector<QSizeF>& sizes) {
     return clamp_scale((view_w - 2 * GAP) / widest, sizes);
 }
 
+double fit_page_scale(QSize canvas, QSizeF size, const std::vector<QSizeF>& sizes) {
+    const double by_width = fit_scale(canvas.width(), sizes);
+    if (size.height() <= 0) return by_width;
+    const double room = std::max(1, canvas.height() - 2 * GAP);
+    return clamp_scale(std::min(by_width, room / size.height()), sizes);
+}
+
+int zoom_percent(double scale) {
+    return static_cast<int>(std::lround(scale / ACTUAL_SIZE_SCALE * 100));
+}
+
+std::optional<double> parse_zoom_percent(const QString& typed) {
+    QString text = typed.trimmed();
+    if (text.endsWith(QLatin1Char('%'))) text.chop(1);
+    text = text.trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    for (QChar c : text)
+        if (!c.isDigit() && c != QLatin1Char('.')) return std::nullopt;
+    bool ok = false;
+    const double percent = text.toDouble(&ok);
+    if (!ok || percent < MIN_ZOOM_PERCENT || percent > MAX_ZOOM_PERCENT) return std::nullopt;
+    return percent;
+}
+
 PageLayout layout_pages(const std::vector<QSizeF>& sizes, int canvas_width, double scale) {
     PageLayout out;
     const long long view_w = layout_view_width(canvas_width);

@@ -3,19 +3,32 @@
 // page canvas at a given scale, which pages are in view and which page the
 // counter names. Pure code: no widgets.
 
+#include <QSize>
 #include <QSizeF>
+#include <QString>
+#include <optional>
 #include <utility>
 #include <vector>
 
 namespace lumbrel {
 
-inline constexpr int GAP = 14;             // pixels around the column and between pages
-inline constexpr double MIN_SCALE = 0.15;  // pixels per point
-inline constexpr double MAX_SCALE = 8.0;
+inline constexpr int GAP = 14;  // pixels around the column and between pages
+// The scale (pixels per point) at which a page shows at its printed size:
+// 96 of the window's pixels to the inch, 72 points. The zoom is shown as a
+// percentage of it.
+inline constexpr double ACTUAL_SIZE_SCALE = 96.0 / 72.0;
+inline constexpr double MIN_ZOOM_PERCENT = 10;
+inline constexpr double MAX_ZOOM_PERCENT = 6400;
+inline constexpr double MIN_SCALE = ACTUAL_SIZE_SCALE * MIN_ZOOM_PERCENT / 100;
+inline constexpr double MAX_SCALE = ACTUAL_SIZE_SCALE * MAX_ZOOM_PERCENT / 100;
 inline constexpr int MIN_VIEW_WIDTH = 200;  // narrower canvases lay out as if this wide
 // The scroll region never grows past this many pixels in either direction,
 // whatever the page count and zoom: scroll bars count in plain integers.
 inline constexpr long long MAX_REGION = 1LL << 30;
+
+// How the scale follows the view: fitted to its width, the current page
+// fitted whole, or a zoom the user chose.
+enum class FitMode { Width, Page, None };
 
 struct PageRect {
     int x = 0;
@@ -55,6 +68,17 @@ double clamp_scale(double scale, const std::vector<QSizeF>& sizes);
 
 // The fit-to-width scale for a canvas this wide, already clamped.
 double fit_scale(int canvas_width, const std::vector<QSizeF>& sizes);
+
+// The scale at which page `size` shows whole in a canvas of this size: its
+// width and its height both fit, already clamped.
+double fit_page_scale(QSize canvas, QSizeF size, const std::vector<QSizeF>& sizes);
+
+// The zoom as the window shows it: a whole percentage of the actual size.
+int zoom_percent(double scale);
+// A zoom typed by the user: "150", "150%" or "150 %", a decimal point
+// allowed; none for anything else or outside MIN_ZOOM_PERCENT to
+// MAX_ZOOM_PERCENT.
+std::optional<double> parse_zoom_percent(const QString& typed);
 
 // Lays the pages out in one column at `scale`.
 PageLayout layout_pages(const std::vector<QSizeF>& sizes, int canvas_width, double scale);

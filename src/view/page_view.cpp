@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app/constants.h"
+#include "view/night_colours.h"
 #include "view/page_canvas.h"
 #include "view/tiles.h"
 
@@ -107,14 +108,15 @@ void PageView::set_document(std::shared_ptr<const PageRenderer> renderer,
     renderer_ = std::move(renderer);
     worker_.set_renderer(renderer_);
     sizes_ = sizes ? std::move(sizes) : no_pages();
-    fit_width_ = true;
+    fit_ = FitMode::Width;
     vbar()->setValue(0);
     hbar()->setValue(0);
     relayout();
 }
 
-void PageView::show_message(const QString& headline, const QString& detail) {
-    message_ = {headline, detail};
+void PageView::show_message(const QString& headline, const QString& detail,
+                            const QString& list_title, const std::vector<MessageLine>& lines) {
+    message_ = Message{headline, detail, list_title, lines};
     clear_pages();
     failed_.clear();
     renderer_.reset();
@@ -133,10 +135,33 @@ void PageView::show_message(const QString& headline, const QString& detail) {
         const QRectF box = item->boundingRect();
         item->setPos(centre.x() - box.width() / 2, centre.y() - box.height() / 2);
         message_items_.push_back(item);
+        return item;
     };
-    centred(headline, "#D8DEE6", 18, QPointF(w / 2, h / 2 - 18));
-    centred(detail, "#9AA5B4", 11, QPointF(w / 2, h / 2 + 16));
+    // With a list, the lines move up to leave it room.
+    const double list_room = lines.empty() ? 0 : 30.0 + 22.0 * lines.size();
+    const double middle = std::max(60.0, h / 2 - list_room / 2);
+    centred(headline, "#D8DEE6", 18, QPointF(w / 2, middle - 18));
+    centred(detail, "#9AA5B4", 11, QPointF(w / 2, middle + 16));
+    if (!lines.empty()) {
+        double y = middle + 58;
+        centred(list_title, "#D8DEE6", 10, QPointF(w / 2, y));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            y += 22;
+            QGraphicsSimpleTextItem* item = centred(
+                lines[i].text, lines[i].dimmed ? "#6E7886" : "#BFD3EA", 10, QPointF(w / 2, y));
+            if (!lines[i].dimmed)
+                message_line_boxes_.emplace_back(item->sceneBoundingRect().adjusted(-6, -3, 6, 3),
+                                                 static_cast<int>(i));
+        }
+    }
     emit page_changed(0, 0);
+}
+
+std::optional<int> PageView::message_line_at(QPointF canvas_pos) const {
+    if (renderer_) return std::nullopt;
+    for (const auto& [box, index] : message_line_boxes_)
+        if (box.contains(canvas_pos)) return index;
+    return std::nullopt;
 }
 
 void PageView::clear_pages() {
@@ -147,6 +172,7 @@ void PageView::clear_pages() {
     clear_tiles();
     for (QGraphicsItem* item : message_items_) delete item;
     message_items_.clear();
+    message_line_boxes_.clear();
     drop_page_items();
     whole_.clear();
     layout_.clear();
@@ -297,12 +323,18 @@ void PageView::lay_out(bool render_at_once) {
     const bool at_left = hbar()->value() == hbar()->minimum();
     const double old_scale = scale_;
     last_width_ = canvas_->view_width();
-    if (fit_width_) scale_ = fit_scale(last_width_, *sizes_);
+    last_height_ = canvas_->view_height();
+    if (fit_ == FitMode::Width) scale_ = fit_scale(last_width_, *sizes_);
+    if (fit_ == FitMode::Page) {
+        const int page = kept ? kept->page : std::max(0, current_page() - 1);
+        scale_ = fit_page_scale(QSize(last_width_, last_height_), (*sizes_)[page], *sizes_);
+    }
     const PageLayout laid = layout_pages(*sizes_, canvas_->view_width(), scale_);
     ++generation_;  // drawings asked for the old places are no use now
     clear_tiles();
     for (QGraphicsItem* item : message_items_) delete item;
     message_items_.clear();
+    message_line_boxes_.clear();
     if (layout_.size() != laid.pages.size()) {
         drop_page_items();
         whole_.clear();
@@ -335,7 +367,15 @@ void PageView::lay_out(bool render_at_once) {
         schedule_render();
     emit laid_out();
     if (scale_ != old_scale) emit scale_changed(scale_);
+    tell_zoom();
     emit page_changed(current_page(), static_cast<int>(layout_.size()));
+}
+
+void PageView::tell_zoom() {
+    const std::pair<double, FitMode> now{scale_, fit_};
+    if (now == told_zoom_) return;
+    told_zoom_ = now;
+    emit zoom_changed();
 }
 
 void PageView::zoom(double factor) {
@@ -347,7 +387,7 @@ void PageView::zoom_at(double factor, QPointF view_pos) {
     const double new_scale = clamp_scale(scale_ * factor, *sizes_);
     // The document point under the pointer stays under it.
     const std::optional<Place> anchor = place_at(view_pos);
-    fit_width_ = false;
+    fit_ = FitMode::None;
     scale_ = new_scale;
     lay_out(false);
     if (anchor) show_place_at(*anchor, view_pos);
@@ -355,15 +395,57 @@ void PageView::zoom_at(double factor, QPointF view_pos) {
 
 void PageView::reset_zoom() {
     if (!has_pages()) return;
-    fit_width_ = true;
+    fit_ = FitMode::Width;
     relayout();
+}
+
+void PageView::fit_page() {
+    if (!has_pages()) return;
+    const int page = std::max(0, current_page() - 1);
+    fit_ = FitMode::Page;
+    relayout();
+    go_to_page(page);
 }
 
 void PageView::set_scale(double scale) {
     if (!has_pages()) return;
-    fit_width_ = false;
+    fit_ = FitMode::None;
     scale_ = clamp_scale(scale, *sizes_);
     relayout();
+}
+
+void PageView::set_zoom_percent(double percent) {
+    if (!has_pages()) return;
+    zoom(percent / 100 * ACTUAL_SIZE_SCALE / scale_);
+}
+
+void PageView::set_zoom(FitMode fit, double scale) {
+    if (!has_pages()) return;
+    if (fit == FitMode::None) {
+        set_scale(scale);
+        return;
+    }
+    fit_ = fit;
+    relayout();
+}
+
+void PageView::set_night(bool night) {
+    if (night == night_) return;
+    night_ = night;
+    // The bitmaps held turn at once, so that nothing flashes; tiles and
+    // drawings under way are drawn again the new way.
+    ++generation_;
+    clear_tiles();
+    for (auto& [page, pixmap] : whole_) {
+        QImage image = pixmap.toImage();
+        invert_lightness(image);
+        QPixmap turned = QPixmap::fromImage(image);
+        turned.setDevicePixelRatio(pixmap.devicePixelRatio());
+        auto items = page_items_.find(page);
+        if (items != page_items_.end()) items->second.whole->setPixmap(turned);
+        pixmap = turned;
+    }
+    schedule_render();
 }
 
 // --- moving the view ---
@@ -441,10 +523,14 @@ void PageView::on_resize(int width) {
     apply_scroll_steps();
     if (!renderer_) {
         // The message stays centred in the view.
-        if (!message_.first.isEmpty()) show_message(message_.first, message_.second);
+        if (!message_.headline.isEmpty()) {
+            const Message shown = message_;
+            show_message(shown.headline, shown.detail, shown.list_title, shown.lines);
+        }
         return;
     }
-    if (std::abs(width - last_width_) > 2) {
+    const bool height_counts = fit_ == FitMode::Page && canvas_->view_height() != last_height_;
+    if (std::abs(width - last_width_) > 2 || height_counts) {
         relayout();
     } else {
         place_page_items();
@@ -547,14 +633,14 @@ void PageView::request_renders() {
         if (!drawn_in_tiles(pixels)) continue;
         for (const QRect& part : tiles_in_view(layout_[i], view, ratio))
             if (!tiles_.count({i, part.x(), part.y()}))
-                wanted.push_back({i, pixels, part, generation_});
+                wanted.push_back({i, pixels, part, generation_, night_});
     }
     auto want_whole = [&](int i) {
         if (failed_.count(i)) return;
         const QSize size = whole_page_size(page_pixels(layout_[i], ratio));
         auto held = whole_.find(i);
         if (held == whole_.end() || held->second.size() != size)
-            wanted.push_back({i, size, QRect(), generation_});
+            wanted.push_back({i, size, QRect(), generation_, night_});
     };
     for (int i = first_seen; i <= last_seen; ++i) want_whole(i);
     for (int i = first; i <= last; ++i)

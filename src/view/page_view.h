@@ -51,8 +51,19 @@ class PageView : public QFrame {
     // copied.
     void set_document(std::shared_ptr<const PageRenderer> renderer,
                       std::shared_ptr<const std::vector<QSizeF>> sizes);
-    // No document: two centred lines on the background instead of pages.
-    void show_message(const QString& headline, const QString& detail);
+    // No document: two centred lines on the background instead of pages,
+    // and under them a list to choose from (the documents read last): a
+    // title and lines, each clickable unless it is dimmed.
+    struct MessageLine {
+        QString text;
+        bool dimmed = false;
+    };
+    void show_message(const QString& headline, const QString& detail,
+                      const QString& list_title = QString(),
+                      const std::vector<MessageLine>& lines = {});
+    // The list line at a canvas point, counted from 0; none off the lines
+    // or on a dimmed one.
+    std::optional<int> message_line_at(QPointF canvas_pos) const;
     bool has_pages() const { return renderer_ && !layout_.empty(); }
 
     // --- layout and zoom ---
@@ -62,7 +73,19 @@ class PageView : public QFrame {
     void zoom(double factor);
     void zoom_at(double factor, QPointF view_pos);
     void reset_zoom();             // back to fitting the width
+    void fit_page();               // the current page whole in the view, from its top
     void set_scale(double scale);  // a fixed zoom
+    // A fixed zoom as a percentage of the actual size, about the view's
+    // centre.
+    void set_zoom_percent(double percent);
+    // The scale and fit mode a document is shown at, as kept from an earlier
+    // reading: `scale` only counts for FitMode::None.
+    void set_zoom(FitMode fit, double scale);
+    // Pages shown with their lightness turned round, hue kept: light text
+    // on dark pages. Only the page bitmaps change; what is drawn over them
+    // keeps its colours.
+    void set_night(bool night);
+    bool night() const { return night_; }
 
     // --- moving the view ---
     void scroll_units(double units);  // a unit is a tenth of the view's height
@@ -83,7 +106,8 @@ class PageView : public QFrame {
     const std::vector<PageRect>& layout() const { return layout_; }
     const std::vector<QSizeF>& page_sizes() const { return *sizes_; }
     double scale() const { return scale_; }
-    bool fit_width() const { return fit_width_; }
+    bool fit_width() const { return fit_ == FitMode::Width; }
+    FitMode fit_mode() const { return fit_; }
     // The page under a canvas point and the point in that page's points.
     std::optional<PagePoint> page_at(QPointF canvas_pos) const;
     std::pair<int, int> visible_range() const;
@@ -97,6 +121,8 @@ class PageView : public QFrame {
     // The point of the document at the view's top-left corner, which every
     // layout but a zoom keeps in place. None without pages.
     std::optional<Place> top_place() const { return place_at(QPointF(0, 0)); }
+    // Brings `place` to the view's top-left corner.
+    void show_place(const Place& place) { show_place_at(place, QPointF(0, 0)); }
 
     // --- its bitmaps ---
     // The whole-page bitmaps held, by page; some may be from an earlier
@@ -116,6 +142,8 @@ class PageView : public QFrame {
   signals:
     void page_changed(int current, int count);
     void scale_changed(double scale);
+    // The scale or the fit mode changed.
+    void zoom_changed();
     // The pages are about to move on the canvas: whatever stands on them at
     // fixed places must let go.
     void about_to_relayout();
@@ -132,6 +160,7 @@ class PageView : public QFrame {
     using TileKey = std::tuple<int, int, int>;  // page, left, top
 
     void on_resize(int width);
+    void tell_zoom();
     void on_scrolled();
     void on_wheel(QPoint angle, QPoint pixels, Qt::KeyboardModifiers modifiers, QPointF view_pos);
     void lay_out(bool render_at_once);
@@ -164,8 +193,12 @@ class PageView : public QFrame {
     static std::shared_ptr<const std::vector<QSizeF>> no_pages();
     std::vector<PageRect> layout_;
     double scale_ = 1.0;
-    bool fit_width_ = true;
+    FitMode fit_ = FitMode::Width;
+    bool night_ = false;
     int last_width_ = 0;
+    int last_height_ = 0;
+    // What the last zoom_changed told.
+    std::pair<double, FitMode> told_zoom_{0, FitMode::Width};
     TimerQueue::Handle render_job_ = 0;
     quint64 generation_ = 0;
     quint64 use_clock_ = 0;
@@ -184,7 +217,15 @@ class PageView : public QFrame {
     std::map<int, QPixmap> whole_;
     std::map<TileKey, Tile> tiles_;
     std::vector<QGraphicsItem*> message_items_;
-    std::pair<QString, QString> message_;  // shown while there is no document
+    // Shown while there is no document.
+    struct Message {
+        QString headline;
+        QString detail;
+        QString list_title;
+        std::vector<MessageLine> lines;
+    };
+    Message message_;
+    std::vector<std::pair<QRectF, int>> message_line_boxes_;  // clickable lines, by index
     RenderWorker worker_;
 };
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "view/night_colours.h"
+
 namespace lumbrel {
 
 struct RenderWorker::Shared {
@@ -85,6 +87,7 @@ void RenderWorker::run(const std::shared_ptr<Shared>& shared) {
         shared->drawing_with = renderer;
         guard.unlock();
         QImage image = renderer->render_part(request.page, request.page_pixels, request.part);
+        if (request.night) invert_lightness(image);
         guard.lock();
         shared->busy = false;
         shared->drawing_with.reset();

@@ -31,10 +31,11 @@ struct RenderRequest {
     QSize page_pixels;       // the whole page's size in device pixels
     QRect part;              // the part wanted; empty: the whole page
     quint64 generation = 0;  // the layout the request was made for
+    bool night = false;      // with its lightness turned round (night_colours.h)
 
     bool operator==(const RenderRequest& o) const {
         return page == o.page && page_pixels == o.page_pixels && part == o.part &&
-               generation == o.generation;
+               generation == o.generation && night == o.night;
     }
 };
 

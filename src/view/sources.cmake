@@ -13,6 +13,8 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/view/page_renderer.h
   src/view/render_worker.h
   src/view/render_worker.cpp
+  src/view/night_colours.h
+  src/view/night_colours.cpp
   src/view/tiles.h
   src/view/tiles.cpp
   src/view/navigation.h
@@ -29,4 +31,6 @@ list(APPEND LUMBREL_UI_SOURCES
   src/view/document_links.h
   src/view/document_links.cpp
   src/view/document_area.cpp
+  src/view/view_controls.h
+  src/view/view_controls.cpp
 )

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace lumbrel;
 
 namespace {
@@ -37,7 +39,7 @@ TEST(PageLayout, ScaleLimitsAndNarrowViews) {
     const std::vector<QSizeF> wide{{14400, 300}};
     EXPECT_EQ(fit_scale(1000, wide), MIN_SCALE);
     const PageLayout l = layout_pages(wide, 1000, MIN_SCALE);
-    EXPECT_EQ(l.pages[0].width, 2160);
+    EXPECT_EQ(l.pages[0].width, static_cast<int>(std::floor(14400 * MIN_SCALE)));
     EXPECT_TRUE(l.show_hbar);
     EXPECT_EQ(clamp_scale(100, letters(1)), MAX_SCALE);
     EXPECT_EQ(clamp_scale(0.01, letters(1)), MIN_SCALE);
@@ -100,4 +102,51 @@ TEST(PageLayout, CurrentPageUsesTheLineAt35Percent) {
     EXPECT_EQ(current_page(pages, 1028 - 400, 1000), 1);
     EXPECT_EQ(current_page(pages, 1028 - 350, 1000), 2);  // exactly on the line
     EXPECT_EQ(current_page({}, 0, 1000), 0);
+}
+
+TEST(PageLayout, FitPageShowsTheWholePage) {
+    const auto sizes = letters(3);
+    struct Case {
+        QSize canvas;
+        double expected;
+    } cases[] = {
+        // A tall, narrow view: the width decides.
+        {{500, 2000}, (500.0 - 2 * GAP) / 612},
+        // A wide, low view: the height decides.
+        {{1200, 600}, (600.0 - 2 * GAP) / 792},
+        // A view too small for anything: the least scale.
+        {{10, 10}, MIN_SCALE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.canvas.width() << "x" << c.canvas.height());
+        const double scale = fit_page_scale(c.canvas, sizes[0], sizes);
+        EXPECT_DOUBLE_EQ(scale, std::max(MIN_SCALE, c.expected));
+        if (scale > MIN_SCALE && c.canvas.height() > 2 * GAP)
+            EXPECT_LE(792 * scale, c.canvas.height() - 2 * GAP + 1e-9);
+    }
+}
+
+TEST(PageLayout, ZoomPercentIsOfTheActualSize) {
+    EXPECT_EQ(zoom_percent(ACTUAL_SIZE_SCALE), 100);
+    EXPECT_EQ(zoom_percent(ACTUAL_SIZE_SCALE * 1.5), 150);
+    EXPECT_EQ(zoom_percent(MIN_SCALE), 10);
+    EXPECT_EQ(zoom_percent(MAX_SCALE), 6400);
+    // Every zoom the box accepts is within reach of the view.
+    EXPECT_EQ(clamp_scale(MAX_SCALE, letters(1)), MAX_SCALE);
+}
+
+TEST(PageLayout, TypedZoom) {
+    struct Case {
+        const char* typed;
+        std::optional<double> percent;
+    } cases[] = {
+        {"150", 150},   {"150%", 150},       {" 150 % ", 150}, {"12.5", 12.5}, {"10", 10},
+        {"6400", 6400}, {"9.9", {}},         {"6401", {}},     {"0", {}},      {"-50", {}},
+        {"", {}},       {"%", {}},           {"abc", {}},      {"150 %%", {}}, {"1e3", {}},
+        {"1,5", {}},    {"150 percent", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(parse_zoom_percent(QString::fromLatin1(c.typed)), c.percent);
+    }
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 
 #include "app/main_window.h"
@@ -104,7 +105,9 @@ class BackgroundOpeningTest : public QObject {
         h.window->show();
         PdfViewer& v = *h.viewer;
         std::vector<std::int64_t> replaced;
-        constexpr int ROUNDS = 250;
+        // LUMBREL_REPLACE_ROUNDS asks for more rounds: a thousand under
+        // ThreadSanitizer, by hand.
+        const int ROUNDS = std::max(250, qEnvironmentVariableIntValue("LUMBREL_REPLACE_ROUNDS"));
         for (int round = 0; round < ROUNDS; ++round) {
             QTRY_VERIFY(!v.parts().view->render_idle());  // a page is being drawn
             replaced.push_back(engine_of(v)->process_id());

@@ -314,17 +314,20 @@ class OpeningTest : public QObject {
         QVERIFY(h.window->windowTitle().startsWith(QStringLiteral("a.pdf")));
     }
 
-    void opening_again_rereads_the_file_and_resets_the_view() {
+    // The file is read again, and shown at the zoom and place it was left
+    // at: it is the same file, changed since.
+    void opening_again_rereads_the_file_and_keeps_the_zoom() {
         ViewerHarness h;
         const QString path = h.env.put_file(QStringLiteral("same.pdf"), fixtures::make_pages(1));
         h.start(path);
         h.viewer->parts().view->zoom(2.0);
+        const double zoomed = h.viewer->parts().view->scale();
         QVERIFY(!h.viewer->parts().view->fit_width());
         fixtures::write_file(path, fixtures::make_pdf({{300, 400}, {300, 400}}));
         QVERIFY(open_and_wait(*h.viewer, path));
-        QVERIFY(h.viewer->parts().view->fit_width());
         QCOMPARE(h.viewer->session()->page_sizes(), sizes_of({{300, 400}, {300, 400}}));
-        QCOMPARE(h.viewer->parts().view->vbar()->value(), 0);
+        QCOMPARE(h.viewer->parts().view->fit_mode(), FitMode::None);
+        QCOMPARE(h.viewer->parts().view->scale(), zoomed);
     }
 
     void a_document_without_pages_replaces_the_one_on_show() {

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <cmath>
 #include <set>
 
 #include "notices/notice_bar.h"
@@ -172,12 +173,16 @@ class PageViewTest : public QObject {
         h.set_canvas_width(1000, 900);
         PdfViewer& v = *h.viewer;
         v.parts().view->vbar()->setValue(v.parts().view->canvas()->sceneRect().height() / 2);
-        const double anchor =
-            v.parts().view->canvas()->view_top() / v.parts().view->canvas()->sceneRect().height();
+        // A zoom keeps the point at the view's centre where it is.
+        const auto centre = [&v] {
+            const PageCanvas& canvas = *v.parts().view->canvas();
+            return (canvas.view_top() + canvas.view_height() / 2.0) / canvas.sceneRect().height();
+        };
+        const double anchor = centre();
+        const double before = v.parts().view->scale();
         v.parts().view->zoom(1.25);
-        QVERIFY(std::abs(v.parts().view->canvas()->view_top() /
-                             v.parts().view->canvas()->sceneRect().height() -
-                         anchor) < 0.001);
+        QCOMPARE(v.parts().view->scale(), before * 1.25);
+        QVERIFY(std::abs(centre() - anchor) < 0.001);
         for (int i = 0; i < 30; ++i) v.parts().view->zoom(1.25);
         QCOMPARE(v.parts().view->scale(), MAX_SCALE);
         v.parts().view->zoom(1.25);
@@ -357,7 +362,8 @@ class PageViewTest : public QObject {
         h.start(h.env.put_file(QStringLiteral("wide.pdf"), fixtures::make_pdf({{14400, 300}})));
         h.set_canvas_width(1000, 900);
         QCOMPARE(h.viewer->parts().view->scale(), MIN_SCALE);
-        QCOMPARE(h.viewer->parts().view->layout()[0].width, 2160);
+        QCOMPARE(h.viewer->parts().view->layout()[0].width,
+                 static_cast<int>(std::floor(14400 * MIN_SCALE)));
         QCOMPARE(h.viewer->parts().view->canvas()->horizontalScrollBarPolicy(),
                  Qt::ScrollBarAlwaysOn);
     }

@@ -117,13 +117,14 @@ class StartupTest : public QObject {
         const QString pdf = h.env.put_file(QStringLiteral("docs/a.pdf"), fixtures::make_pages(1));
         h.start(pdf);
         QVERIFY(h.viewer->session());
-        // "last_open_dir" is only in memory until something saves.
-        QVERIFY(!read_record(h.env).contains("last_open_dir"));
+        // Opening keeps the document in the list of those read last at once.
+        QVERIFY(read_record(h.env).contains("recent_files"));
         h.window->close();
         const SettingsRecord written = read_record(h.env);
         std::vector<std::string> keys;
         for (const auto& item : written.items()) keys.push_back(item.key());
-        QCOMPARE(keys, (std::vector<std::string>{"zeta_unknown", "geometry", "last_open_dir"}));
+        QCOMPARE(keys, (std::vector<std::string>{"zeta_unknown", "geometry", "last_open_dir",
+                                                 "recent_files", "reading_places"}));
         QCOMPARE(QString::fromStdString(written["last_open_dir"].get<std::string>()),
                  QFileInfo(pdf).canonicalPath());
         QCOMPARE(written["zeta_unknown"]["nested"].get<bool>(), true);

@@ -2,6 +2,7 @@
 // buttons, rebuilding, tooltips, the wordmark and its link.
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -193,15 +194,21 @@ class ToolbarTest : public QObject {
         QCOMPARE(v.parts().toolbar->btn_shape->layoutDirection(), Qt::RightToLeft);
         // The page counter and the status line have the strip under the
         // page view to themselves: the counter at its left, the status line
-        // at the far right.
+        // at the right, then the zoom controls and "?" at the far right.
         QWidget* strip = v.parts().status_strip;
         QVERIFY(strip->mapTo(h.window.get(), QPoint()).y() >= v.parts().area->geometry().bottom());
         QCOMPARE(strip->width(), h.window->width());
         QVERIFY(v.parts().status_strip->page_label()->parentWidget() == strip &&
                 v.parts().status_strip->status()->parentWidget() == strip);
         QVERIFY(v.parts().status_strip->page_label()->x() < v.parts().status_strip->status()->x());
-        QVERIFY(v.parts().status_strip->status()->x() + v.parts().status_strip->status()->width() >
-                strip->width() - 40);
+        StatusStrip& bottom = *v.parts().status_strip;
+        QVERIFY(bottom.status()->x() + bottom.status()->width() <= bottom.zoom_out_button()->x());
+        QVERIFY(bottom.zoom_out_button()->x() < bottom.zoom_box()->x());
+        QVERIFY(bottom.zoom_box()->x() < bottom.zoom_in_button()->x());
+        QVERIFY(bottom.zoom_in_button()->x() < bottom.fit_width_button()->x());
+        QVERIFY(bottom.fit_width_button()->x() < bottom.fit_page_button()->x());
+        QVERIFY(bottom.fit_page_button()->x() < bottom.keys_button()->x());
+        QVERIFY(bottom.keys_button()->geometry().right() > strip->width() - 40);
     }
 
     // At the window's first size, on a plain or a doubled pixel density
