@@ -19,6 +19,8 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/view/navigation.cpp
   src/view/go_to_page.h
   src/view/go_to_page.cpp
+  src/view/thumbnail_layout.h
+  src/view/thumbnail_layout.cpp
 )
 list(APPEND LUMBREL_UI_SOURCES
   src/view/page_view.h
