@@ -28,6 +28,8 @@ list(APPEND LUMBREL_UI_SOURCES
   src/view/page_canvas.cpp
   src/view/outline_panel.h
   src/view/outline_panel.cpp
+  src/view/thumbnail_panel.h
+  src/view/thumbnail_panel.cpp
   src/view/document_links.h
   src/view/document_links.cpp
   src/view/document_area.cpp
