@@ -30,6 +30,8 @@ list(APPEND LUMBREL_UI_SOURCES
   src/view/outline_panel.cpp
   src/view/thumbnail_panel.h
   src/view/thumbnail_panel.cpp
+  src/view/side_panel.h
+  src/view/side_panel.cpp
   src/view/document_links.h
   src/view/document_links.cpp
   src/view/document_area.cpp
