@@ -93,7 +93,7 @@ void PdfViewer::bind_keys() {
     bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_Home), [view] { view->go_to_page(0); });
     bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_End),
          [view] { view->go_to_page(static_cast<int>(view->layout().size()) - 1); });
-    bind(root, this, QKeySequence(Qt::Key_F4), [area] { area->toggle_outline(); });
+    bind(root, this, QKeySequence(Qt::Key_F4), [area] { area->toggle_side_panel(); });
     bind(root, this, QKeySequence(Qt::CTRL | Qt::Key_C), [area] { area->copy_selection(); });
 }
 

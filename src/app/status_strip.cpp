@@ -75,12 +75,12 @@ StatusStrip::StatusStrip(QWidget* parent, TimerQueue* timers) : QFrame(parent), 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(STRIP_SIDE, 4, STRIP_SIDE, 3);
     row->setSpacing(STRIP_SIDE);
-    bookmarks_ = new QPushButton(QStringLiteral("Bookmarks"), this);
-    bookmarks_->setObjectName(QStringLiteral("bookmarks_button"));
+    bookmarks_ = new QPushButton(QStringLiteral("Side panel"), this);
+    bookmarks_->setObjectName(QStringLiteral("side_panel_button"));
     bookmarks_->setCheckable(true);
     bookmarks_->setFlat(true);
     bookmarks_->setCursor(Qt::PointingHandCursor);
-    bookmarks_->setToolTip(QStringLiteral("Show or hide the document's bookmarks (F4)"));
+    bookmarks_->setToolTip(QStringLiteral("Show or hide the side panel (F4)"));
     bookmarks_->setStyleSheet(strip_text_style());
     bookmarks_->hide();
     page_label_ = new QLabel(this);

@@ -24,12 +24,21 @@
 #include "view/outline_panel.h"
 #include "view/page_canvas.h"
 #include "view/page_view.h"
+#include "view/side_panel.h"
+#include "view/thumbnail_panel.h"
 
 namespace lumbrel {
 
 namespace {
 
-constexpr int OUTLINE_WIDTH = 240;  // px, until the user drags it wider or narrower
+constexpr int SIDE_PANEL_WIDTH = 240;  // px, until the user drags it wider or narrower
+
+// A true-or-false key as stored; none when absent or of another type.
+std::optional<bool> stored_bool(const SettingsRecord& record, const std::string& key) {
+    auto it = record.find(key);
+    if (it == record.end() || !it->is_boolean()) return std::nullopt;
+    return it->get<bool>();
+}
 
 // Return takes the page typed into the page counter; an entry that names no
 // page stays, selected, for the user to type again. Escape and leaving the
@@ -99,10 +108,10 @@ DocumentArea::DocumentArea(PageView* view, StatusStrip* strip, SettingsStore& se
     find_bar_ = new FindBar(view_, this);
     column->addWidget(find_bar_);
     splitter_ = new QSplitter(Qt::Horizontal, this);
-    outline_ = new OutlinePanel(splitter_);
-    outline_->hide();
+    side_panel_ = new SidePanel(view_, splitter_);
+    side_panel_->hide();
     view_->setParent(splitter_);
-    splitter_->addWidget(outline_);
+    splitter_->addWidget(side_panel_);
     splitter_->addWidget(view_);
     splitter_->setStretchFactor(1, 1);
     splitter_->setChildrenCollapsible(false);
@@ -110,13 +119,34 @@ DocumentArea::DocumentArea(PageView* view, StatusStrip* strip, SettingsStore& se
     selection_ = new TextSelection(view_);
     counter_clicks_ = new CounterClicks(this);
     strip_->page_label()->installEventFilter(counter_clicks_);
-    connect(outline_, &OutlinePanel::chosen, this,
+    connect(outline(), &OutlinePanel::chosen, this,
             [this](const Destination& place) { go_to(place); });
-    connect(strip_->bookmarks_button(), &QPushButton::clicked, this, [this] { toggle_outline(); });
-    connect(splitter_, &QSplitter::splitterMoved, this, [this] { outline_changed_ = true; });
-    connect(view_, &PageView::page_changed, this, [this] { update_page_counter(); });
-    const int width = setting_int(settings_.record(), "outline_width", OUTLINE_WIDTH);
-    splitter_->setSizes({width, std::max(1, (parent ? parent->width() : 1100) - width)});
+    connect(thumbnails(), &ThumbnailPanel::page_chosen, this,
+            [this](int page) { view_->go_to_page(page); });
+    connect(side_panel_, &SidePanel::tab_chosen, this, [this](SidePanel::Tab tab) {
+        panel_tab_ = tab;
+        tab_changed_ = true;
+    });
+    connect(strip_->bookmarks_button(), &QPushButton::clicked, this,
+            [this] { toggle_side_panel(); });
+    connect(splitter_, &QSplitter::splitterMoved, this, [this] {
+        width_changed_ = true;
+        remember_panel_width();
+    });
+    connect(view_, &PageView::page_changed, this, [this] {
+        update_page_counter();
+        thumbnails()->set_current(view_->current_page() - 1);
+    });
+    // The keys the panel had while it held the bookmarks alone are read
+    // when its own are not there yet.
+    const SettingsRecord& record = settings_.record();
+    panel_width_ = setting_int(record, "side_panel_width",
+                               setting_int(record, "outline_width", SIDE_PANEL_WIDTH));
+    panel_shown_ = stored_bool(record, "side_panel_shown");
+    panel_tab_ = SidePanel::tab_named(setting_text(record, "side_panel_tab"));
+    bookmarks_open_by_themselves_ = setting_bool(record, "outline_shown", true);
+    splitter_->setSizes(
+        {panel_width_, std::max(1, (parent ? parent->width() : 1100) - panel_width_)});
 }
 
 DocumentArea::~DocumentArea() {
@@ -128,8 +158,18 @@ DocumentArea::~DocumentArea() {
     // The children go after this body: none of their last signals may reach
     // an area that is half gone.
     view_->disconnect(this);
-    outline_->disconnect(this);
+    outline()->disconnect(this);
+    thumbnails()->disconnect(this);
+    side_panel_->disconnect(this);
     splitter_->disconnect(this);
+}
+
+OutlinePanel* DocumentArea::outline() const {
+    return side_panel_->bookmarks();
+}
+
+ThumbnailPanel* DocumentArea::thumbnails() const {
+    return side_panel_->pages();
 }
 
 // A new document: nothing found, selected or read for the old one stays.
@@ -141,32 +181,53 @@ void DocumentArea::set_session(DocumentSession* session) {
     find_bar_->set_document(engine, session ? session->page_count() : 0,
                             session ? &session->find_results() : nullptr);
     selection_->set_document(engine);
-    outline_->set_outline({});
-    outline_->hide();
-    sync_bookmarks_button();
+    outline()->set_outline({});
+    side_panel_->set_has_bookmarks(false);
+    thumbnails()->set_document(engine, session ? session->shared_page_sizes() : nullptr);
     if (!session) {
+        side_panel_->hide();
+        sync_side_panel_button();
         strip_->page_label()->clear();
         return;
     }
+    thumbnails()->set_current(view_->current_page() - 1);
+    // The pages until the bookmarks are read (they may be the tab to open
+    // then).
+    side_panel_->show_tab(SidePanel::Tab::Pages);
+    side_panel_->setVisible(panel_shown_.value_or(false));
+    sync_side_panel_button();
     connect(&session->links(), &DocumentLinks::arrived, this, [this] { take_outline(); });
     session->read_links_once_drawn(view_);
 }
 
 void DocumentArea::take_outline() {
     if (!session_) return;
-    outline_->set_outline(session_->links().outline());
-    const bool wanted = setting_bool(settings_.record(), "outline_shown", true);
-    outline_->setVisible(outline_->has_entries() && wanted);
-    sync_bookmarks_button();
+    const DocumentLinks& links = session_->links();
+    // Read as the thumbnails paint; the session and its links may go before
+    // the area hears of it (the viewer goes before its window).
+    thumbnails()->set_labels([links = QPointer<const DocumentLinks>(&links)](int page) {
+        return links ? links->page_label(page) : QString();
+    });
+    outline()->set_outline(links.outline());
+    side_panel_->set_has_bookmarks(outline()->has_entries());
+    if (outline()->has_entries()) {
+        side_panel_->show_tab(panel_tab_.value_or(SidePanel::Tab::Bookmarks));
+        if (!panel_shown_) side_panel_->setVisible(bookmarks_open_by_themselves_);
+    }
+    sync_side_panel_button();
     if (session_->links().cut_short())
         emit status(
             QStringLiteral("Some bookmarks or links of this document were too many to read."));
 }
 
-void DocumentArea::sync_bookmarks_button() {
+void DocumentArea::sync_side_panel_button() {
     QPushButton* button = strip_->bookmarks_button();
-    button->setVisible(session_ && outline_->has_entries());
-    button->setChecked(outline_->isVisible());
+    button->setVisible(session_ != nullptr);
+    button->setChecked(session_ != nullptr && !side_panel_->isHidden());
+}
+
+void DocumentArea::remember_panel_width() {
+    if (!side_panel_->isHidden()) panel_width_ = splitter_->sizes().value(0, panel_width_);
 }
 
 void DocumentArea::update_page_counter() {
@@ -230,11 +291,14 @@ void DocumentArea::go_to(const Destination& place) {
     view_->go_to_page(place.page, place.at);
 }
 
-void DocumentArea::toggle_outline() {
-    if (!session_ || !outline_->has_entries()) return;
-    outline_->setVisible(!outline_->isVisible());
-    outline_changed_ = true;
-    sync_bookmarks_button();
+void DocumentArea::toggle_side_panel() {
+    if (!session_) return;
+    remember_panel_width();
+    const bool show = side_panel_->isHidden();
+    side_panel_->setVisible(show);
+    panel_shown_ = show;
+    shown_changed_ = true;
+    sync_side_panel_button();
 }
 
 void DocumentArea::copy_selection() {
@@ -304,9 +368,12 @@ void DocumentArea::note_plain_drag(QPointF canvas_pos) {
 }
 
 void DocumentArea::keep_state() {
-    if (!outline_changed_) return;
-    if (outline_->isVisible()) settings_.record()["outline_width"] = splitter_->sizes().value(0);
-    settings_.record()["outline_shown"] = outline_->isVisible();
+    remember_panel_width();
+    SettingsRecord& record = settings_.record();
+    if (width_changed_ || shown_changed_) record["side_panel_width"] = panel_width_;
+    if (shown_changed_ && panel_shown_) record["side_panel_shown"] = *panel_shown_;
+    if (tab_changed_ && panel_tab_)
+        record["side_panel_tab"] = SidePanel::tab_key(*panel_tab_).toStdString();
 }
 
 }  // namespace lumbrel

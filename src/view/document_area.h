@@ -1,9 +1,10 @@
 #pragma once
 // The part of the window that shows the open document: the find bar above
-// the page view, the outline beside it, the text selection on the pages,
-// and the page counter and bookmarks button of the status strip. It reads
-// what it shows from the document's session and does what the reader asks
-// of it: find, go to a page or a place, follow a link, copy text.
+// the page view, the side panel beside it (the pages' thumbnails and the
+// bookmarks), the text selection on the pages, and the page counter and
+// side panel button of the status strip. It reads what it shows from the
+// document's session and does what the reader asks of it: find, go to a
+// page or a place, follow a link, copy text.
 //
 // All calls come from the window's thread.
 
@@ -15,6 +16,7 @@
 #include "app/status_strip.h"
 #include "view/navigation.h"
 #include "view/page_layout.h"
+#include "view/side_panel.h"
 
 class QLineEdit;
 class QSplitter;
@@ -29,6 +31,7 @@ class PageView;
 class SettingsStore;
 class StatusStrip;
 class TextSelection;
+class ThumbnailPanel;
 
 class DocumentArea : public QWidget {
     Q_OBJECT
@@ -40,7 +43,9 @@ class DocumentArea : public QWidget {
 
     PageView* view() const { return view_; }
     FindBar* find_bar() const { return find_bar_; }
-    OutlinePanel* outline() const { return outline_; }
+    SidePanel* side_panel() const { return side_panel_; }
+    OutlinePanel* outline() const;
+    ThumbnailPanel* thumbnails() const;
     TextSelection* selection() const { return selection_; }
     QSplitter* splitter() const { return splitter_; }
 
@@ -57,7 +62,9 @@ class DocumentArea : public QWidget {
     // none.
     bool go_to_page_text(const QString& typed);
     void go_to(const Destination& place);
-    void toggle_outline();
+    // Shows or hides the side panel; the reader's choice holds for every
+    // document from then on.
+    void toggle_side_panel();
     void copy_selection();
 
     // Internal links go to their place; of the others only web and mail
@@ -77,8 +84,8 @@ class DocumentArea : public QWidget {
 
     // "Page 3 of 17" in the status strip, from the view.
     void update_page_counter();
-    // Stores the outline's width and whether it shows, once the user chose
-    // them.
+    // Stores the side panel's width, its tab and whether it shows, each once
+    // the user chose it.
     void keep_state();
 
   signals:
@@ -86,7 +93,8 @@ class DocumentArea : public QWidget {
 
   private:
     void take_outline();
-    void sync_bookmarks_button();
+    void sync_side_panel_button();
+    void remember_panel_width();
 
     PageView* view_;
     QPointer<StatusStrip> strip_;  // the window's; it may go first
@@ -94,14 +102,24 @@ class DocumentArea : public QWidget {
     Browser* browser_;
     FindBar* find_bar_;
     QSplitter* splitter_;
-    OutlinePanel* outline_;
+    SidePanel* side_panel_;
     TextSelection* selection_;
     QPointer<DocumentSession> session_;
     QPointer<QLineEdit> page_entry_;  // the page counter while a page is typed
     QObject* counter_clicks_;         // a click on the counter asks for a page
     QString hovered_address_;         // the link address the status line shows
-    bool outline_changed_ = false;    // its width or visibility is the user's own now
-    bool selecting_hint_given_ = false;
+    // The side panel as the user left it. Until they show or hide it, it
+    // opens by itself on a document's bookmarks (unless they hid the
+    // bookmarks before there was a side panel) and stays closed for a
+    // document without any.
+    std::optional<bool> panel_shown_;
+    std::optional<SidePanel::Tab> panel_tab_;
+    bool bookmarks_open_by_themselves_ = true;
+    int panel_width_;
+    bool shown_changed_ = false;  // each is the user's own now: kept in the settings
+    bool tab_changed_ = false;
+    bool width_changed_ = false;
+    bool selecting_hint_given_ = false;  // "Shift+drag to select text" was said
 };
 
 }  // namespace lumbrel

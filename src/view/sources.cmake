@@ -21,6 +21,8 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/view/navigation.cpp
   src/view/go_to_page.h
   src/view/go_to_page.cpp
+  src/view/thumbnail_layout.h
+  src/view/thumbnail_layout.cpp
 )
 list(APPEND LUMBREL_UI_SOURCES
   src/view/page_view.h
@@ -28,6 +30,10 @@ list(APPEND LUMBREL_UI_SOURCES
   src/view/page_canvas.cpp
   src/view/outline_panel.h
   src/view/outline_panel.cpp
+  src/view/thumbnail_panel.h
+  src/view/thumbnail_panel.cpp
+  src/view/side_panel.h
+  src/view/side_panel.cpp
   src/view/document_links.h
   src/view/document_links.cpp
   src/view/document_area.cpp

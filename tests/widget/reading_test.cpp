@@ -18,6 +18,7 @@
 #include "sanitized_slowdown.h"
 #include "view/document_links.h"
 #include "view/outline_panel.h"
+#include "view/side_panel.h"
 #include "viewer_harness.h"
 
 using namespace lumbrel;
@@ -255,13 +256,14 @@ class ReadingTest : public QObject {
                               ->visualItemRect(v.parts().area->outline()->topLevelItem(1))
                               .center());
         QCOMPARE(page_at_top(v), 3);
-        // F4 hides and shows it; the settings keep its width and whether it shows.
+        // F4 hides and shows it (with the side panel that holds it); the
+        // settings keep the panel's width and whether it shows.
         v.parts().area->splitter()->setSizes({300, 500});
         QTest::keyClick(h.window.get(), Qt::Key_F4);
         QVERIFY(!v.parts().area->outline()->isVisible());
         QTest::keyClick(h.window.get(), Qt::Key_F4);
         QVERIFY(v.parts().area->outline()->isVisible());
-        // So does the Bookmarks button beside the page counter.
+        // So does the side panel button beside the page counter.
         QPushButton* button = v.parts().status_strip->bookmarks_button();
         QVERIFY(button->isVisible() && button->isChecked());
         QTest::mouseClick(button, Qt::LeftButton);
@@ -270,9 +272,9 @@ class ReadingTest : public QObject {
         QVERIFY(v.parts().area->outline()->isVisible() && button->isChecked());
         QVERIFY(h.window->close());
         const SettingsRecord saved = load_settings(h.env.services.settings_paths);
-        QCOMPARE(setting_int(saved, "outline_width", 0),
+        QCOMPARE(setting_int(saved, "side_panel_width", 0),
                  v.parts().area->splitter()->sizes().value(0));
-        QVERIFY(setting_bool(saved, "outline_shown", false));
+        QVERIFY(setting_bool(saved, "side_panel_shown", false));
     }
 
     // An outline whose items run in a ring shows each item once, and the
@@ -296,14 +298,20 @@ class ReadingTest : public QObject {
         QVERIFY(h.viewer->parts().status_strip->status()->text() != cut);
     }
 
+    // Without an outline the side panel stays closed until asked for, and
+    // then opens on the pages: there are no bookmarks to show.
     void a_document_without_an_outline_hides_the_panel() {
         ViewerHarness h;
         h.start(h.env.put_file(QStringLiteral("plain.pdf"), fixtures::make_pages(2)));
         QTest::qWait(200);
         QVERIFY(!h.viewer->parts().area->outline()->isVisible());
-        h.viewer->parts().area->toggle_outline();
+        QVERIFY(h.viewer->parts().area->side_panel()->isHidden());
+        QVERIFY(!h.viewer->parts().area->side_panel()->has_bookmarks());
+        QVERIFY(h.viewer->parts().status_strip->bookmarks_button()->isVisible());
+        h.viewer->parts().area->toggle_side_panel();
+        QVERIFY(h.viewer->parts().area->side_panel()->isVisible());
         QVERIFY(!h.viewer->parts().area->outline()->isVisible());
-        QVERIFY(!h.viewer->parts().status_strip->bookmarks_button()->isVisible());
+        QCOMPARE(h.viewer->parts().area->side_panel()->tab(), SidePanel::Tab::Pages);
     }
 
     void shift_drag_selects_text_and_ctrl_c_copies_it() {
