@@ -432,9 +432,10 @@ QImage EngineDocument::render_part(int page, QSize page_pixels, QRect part) cons
         SharedMemory::take(answer->memory_name.toStdString(), static_cast<std::size_t>(bytes));
     if (!memory) return {};
     // The bitmap is read where the engine wrote it: the image holds the
-    // mapping and lets it go with its last copy. Read-only: whoever
-    // changes the image changes a copy of its own.
-    const uchar* pixels = reinterpret_cast<const uchar*>(memory->data());
+    // mapping and lets it go with its last copy. The mapping is the
+    // window's own now, writable: the image is changed in place, never
+    // copied whole first.
+    uchar* pixels = reinterpret_cast<uchar*>(memory->data());
     return QImage(
         pixels, size.width(), size.height(), answer->bytes_per_line, QImage::Format_RGB32,
         [](void* held) { delete static_cast<SharedMemory*>(held); }, memory.release());

@@ -30,9 +30,10 @@ class SharedMemory {
     static std::unique_ptr<SharedMemory> open(const std::string& name, std::size_t size,
                                               std::string* error = nullptr);
 
-    // Opens the segment as open() does and frees its name at once: the
-    // segment lives on only for this object, whatever becomes of its
-    // creator. For what the other side hands over for good.
+    // Opens the segment as open() does, writable too, and frees its name at
+    // once: the segment lives on only for this object, whatever becomes of
+    // its creator. For what the other side hands over for good, which its
+    // new owner may change in place.
     static std::unique_ptr<SharedMemory> take(const std::string& name, std::size_t size,
                                               std::string* error = nullptr);
 
@@ -46,6 +47,10 @@ class SharedMemory {
 
   private:
     SharedMemory() = default;
+    // The segment another process made under `name`, read-only or, for one
+    // handed over for good, writable too.
+    static std::unique_ptr<SharedMemory> map_existing(const std::string& name, std::size_t size,
+                                                      bool writable, std::string* error);
     std::string name_;
     char* data_ = nullptr;
     std::size_t size_ = 0;

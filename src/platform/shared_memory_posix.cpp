@@ -55,10 +55,13 @@ std::unique_ptr<SharedMemory> SharedMemory::create(const std::string& name, std:
     return memory;
 }
 
-std::unique_ptr<SharedMemory> SharedMemory::open(const std::string& name, std::size_t size,
-                                                 std::string* error) {
+// Maps the segment another process made: read-only, or, for one handed
+// over for good, writable too, so that its new owner may change it in
+// place.
+std::unique_ptr<SharedMemory> SharedMemory::map_existing(const std::string& name, std::size_t size,
+                                                         bool writable, std::string* error) {
     if (size == 0) size = 1;
-    const int fd = ::shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    const int fd = ::shm_open(name.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC, 0);
     if (fd < 0) {
         set_error(error, "shm_open " + name);
         return nullptr;
@@ -70,10 +73,11 @@ std::unique_ptr<SharedMemory> SharedMemory::open(const std::string& name, std::s
         ::close(fd);
         return nullptr;
     }
-    // Read-only here: what the other process wrote is only read. Mapped in
-    // whole at once, on the thread that opens it: a page bitmap is read
-    // next on the window's thread, which must not stop for page faults.
-    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+    // Mapped in whole at once, on the thread that opens it: a page bitmap
+    // is read next on the window's thread, which must not stop for page
+    // faults.
+    void* mapped = ::mmap(nullptr, size, writable ? PROT_READ | PROT_WRITE : PROT_READ,
+                          MAP_SHARED | MAP_POPULATE, fd, 0);
     ::close(fd);
     if (mapped == MAP_FAILED) {
         set_error(error, "mmap " + name);
@@ -86,9 +90,14 @@ std::unique_ptr<SharedMemory> SharedMemory::open(const std::string& name, std::s
     return memory;
 }
 
+std::unique_ptr<SharedMemory> SharedMemory::open(const std::string& name, std::size_t size,
+                                                 std::string* error) {
+    return map_existing(name, size, false, error);
+}
+
 std::unique_ptr<SharedMemory> SharedMemory::take(const std::string& name, std::size_t size,
                                                  std::string* error) {
-    std::unique_ptr<SharedMemory> memory = open(name, size, error);
+    std::unique_ptr<SharedMemory> memory = map_existing(name, size, true, error);
     if (memory) ::shm_unlink(name.c_str());
     return memory;
 }

@@ -66,14 +66,19 @@ std::unique_ptr<SharedMemory> SharedMemory::create(const std::string& name, std:
 
 std::unique_ptr<SharedMemory> SharedMemory::open(const std::string& name, std::size_t size,
                                                  std::string* error) {
+    return map_existing(name, size, false, error);
+}
+
+std::unique_ptr<SharedMemory> SharedMemory::map_existing(const std::string& name, std::size_t size,
+                                                         bool writable, std::string* error) {
     if (size == 0) size = 1;
     std::wstring wide_name;
     if (name.empty() || !wide_of(name, &wide_name)) {
         set_error(error, "OpenFileMapping " + name, ERROR_INVALID_NAME);
         return nullptr;
     }
-    // Read-only here: what the other process wrote is only read.
-    const HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, wide_name.c_str());
+    const DWORD access = writable ? FILE_MAP_READ | FILE_MAP_WRITE : FILE_MAP_READ;
+    const HANDLE mapping = OpenFileMappingW(access, FALSE, wide_name.c_str());
     if (!mapping) {
         set_error(error, "OpenFileMapping " + name, GetLastError());
         return nullptr;
@@ -81,7 +86,7 @@ std::unique_ptr<SharedMemory> SharedMemory::open(const std::string& name, std::s
     // The whole mapping, to learn its size from the view, which is whole
     // pages: `size` bytes within it are safe to read, even when the last
     // page holds fewer of the creator's bytes than the other side said.
-    void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    void* view = MapViewOfFile(mapping, access, 0, 0, 0);
     if (!view) {
         set_error(error, "MapViewOfFile " + name, GetLastError());
         CloseHandle(mapping);
@@ -105,7 +110,7 @@ std::unique_ptr<SharedMemory> SharedMemory::open(const std::string& name, std::s
 // A mapping goes with its last handle: holding it is all it takes.
 std::unique_ptr<SharedMemory> SharedMemory::take(const std::string& name, std::size_t size,
                                                  std::string* error) {
-    return open(name, size, error);
+    return map_existing(name, size, true, error);
 }
 
 SharedMemory::~SharedMemory() {

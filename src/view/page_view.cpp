@@ -46,8 +46,8 @@ long long bytes_of(const QPixmap& pixmap) {
 PageView::PageView(TimerQueue* timers, QWidget* parent)
     : QFrame(parent),
       timers_(timers),
-      worker_(this, [this](const RenderRequest& request, const QImage& image) {
-          take_rendered(request, image);
+      worker_(this, [this](const RenderRequest& request, QImage image) {
+          take_rendered(request, std::move(image));
           if (render_idle()) emit all_drawn();
       }) {
     setStyleSheet(QStringLiteral("background: %1;").arg(QString::fromLatin1(PAGE_BG)));
@@ -348,7 +348,7 @@ void PageView::lay_out(bool render_at_once) {
     }
     // Until its sharp bitmap arrives, a page shows the one it had,
     // stretched to its new size: never white where there was content.
-    for (auto& [page, pixmap] : whole_) place_whole(page, pixmap);
+    for (const auto& held : whole_) place_whole(held.first);
     canvas_->setSceneRect(0, 0, laid.region_width, laid.region_height);
     canvas_->setHorizontalScrollBarPolicy(laid.show_hbar ? Qt::ScrollBarAlwaysOn
                                                          : Qt::ScrollBarAlwaysOff);
@@ -648,7 +648,7 @@ void PageView::request_renders() {
     worker_.replace_queue(std::move(wanted));
 }
 
-void PageView::take_rendered(const RenderRequest& request, const QImage& image) {
+void PageView::take_rendered(const RenderRequest& request, QImage image) {
     // A drawing for places the pages no longer have is dropped unseen.
     if (request.generation != generation_) return;
     if (request.page < 0 || request.page >= static_cast<int>(layout_.size())) return;
@@ -658,12 +658,13 @@ void PageView::take_rendered(const RenderRequest& request, const QImage& image) 
         if (items != page_items_.end()) show_failure(request.page, items->second);
         return;
     }
-    QPixmap pixmap = QPixmap::fromImage(image);
+    // Taken over, not copied: a page's bitmap is megabytes.
+    QPixmap pixmap = QPixmap::fromImage(std::move(image));
     if (request.part.isEmpty()) {
         const auto [first, last] = wanted_range(visible_range(), static_cast<int>(layout_.size()));
         if (request.page < first || request.page > last) return;  // scrolled away meanwhile
-        whole_[request.page] = pixmap;
-        place_whole(request.page, pixmap);
+        whole_[request.page] = std::move(pixmap);
+        place_whole(request.page);
         return;
     }
     const TileKey key{request.page, request.part.x(), request.part.y()};
@@ -680,13 +681,19 @@ void PageView::take_rendered(const RenderRequest& request, const QImage& image) 
 
 // Logical size = the page's size on the canvas, whatever the bitmap's
 // resolution (the screen's scale, an earlier zoom, or a shrunk stand-in).
-void PageView::place_whole(int page, const QPixmap& pixmap) {
-    if (page < 0 || page >= static_cast<int>(layout_.size())) return;
-    QPixmap placed = pixmap;
-    placed.setDevicePixelRatio(static_cast<double>(pixmap.width()) / layout_[page].width);
+void PageView::place_whole(int page) {
+    const auto held = whole_.find(page);
+    if (held == whole_.end() || page < 0 || page >= static_cast<int>(layout_.size())) return;
+    QPixmap& pixmap = held->second;
+    const double ratio = static_cast<double>(pixmap.width()) / layout_[page].width;
     auto items = page_items_.find(page);
-    if (items != page_items_.end()) items->second.whole->setPixmap(placed);
-    whole_[page] = placed;
+    if (pixmap.devicePixelRatio() != ratio) {
+        // A bitmap held twice is copied whole to change its ratio: the
+        // canvas lets go of it first, so that a zoom step costs no copies.
+        if (items != page_items_.end()) items->second.whole->setPixmap(QPixmap());
+        pixmap.setDevicePixelRatio(ratio);
+    }
+    if (items != page_items_.end()) items->second.whole->setPixmap(pixmap);
 }
 
 // Tiles out of view go, oldest first, once the held tiles pass the budget;

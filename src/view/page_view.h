@@ -179,8 +179,10 @@ class PageView : public QFrame {
     void clear_tiles();
     void schedule_render();
     void request_renders();
-    void take_rendered(const RenderRequest& request, const QImage& image);
-    void place_whole(int page, const QPixmap& pixmap);
+    void take_rendered(const RenderRequest& request, QImage image);
+    // Shows the held bitmap of `page` over the page's whole size on the
+    // canvas, whatever its resolution.
+    void place_whole(int page);
     void trim_tiles();
     void apply_scroll_steps();
     double pixel_ratio() const;

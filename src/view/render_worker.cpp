@@ -101,9 +101,11 @@ void RenderWorker::run(const std::shared_ptr<Shared>& shared) {
             ++shared->posted;
             QMetaObject::invokeMethod(
                 shared->receiver,
-                [shared, request, image] {
+                // The bitmap moves along rather than being shared: its
+                // receiver may then take it over without a copy.
+                [shared, request, image = std::move(image)]() mutable {
                     --shared->posted;
-                    shared->deliver(request, image);
+                    shared->deliver(request, std::move(image));
                 },
                 Qt::QueuedConnection);
         }

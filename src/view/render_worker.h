@@ -41,7 +41,7 @@ struct RenderRequest {
 
 class RenderWorker {
   public:
-    using Deliver = std::function<void(const RenderRequest&, const QImage&)>;
+    using Deliver = std::function<void(const RenderRequest&, QImage)>;
     RenderWorker(QObject* receiver, Deliver deliver);
     ~RenderWorker();
     RenderWorker(const RenderWorker&) = delete;
