@@ -75,14 +75,14 @@ StatusStrip::StatusStrip(QWidget* parent, TimerQueue* timers) : QFrame(parent), 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(STRIP_SIDE, 4, STRIP_SIDE, 3);
     row->setSpacing(STRIP_SIDE);
-    bookmarks_ = new QPushButton(QStringLiteral("Side panel"), this);
-    bookmarks_->setObjectName(QStringLiteral("side_panel_button"));
-    bookmarks_->setCheckable(true);
-    bookmarks_->setFlat(true);
-    bookmarks_->setCursor(Qt::PointingHandCursor);
-    bookmarks_->setToolTip(QStringLiteral("Show or hide the side panel (F4)"));
-    bookmarks_->setStyleSheet(strip_text_style());
-    bookmarks_->hide();
+    side_panel_ = new QPushButton(QStringLiteral("Side panel"), this);
+    side_panel_->setObjectName(QStringLiteral("side_panel_button"));
+    side_panel_->setCheckable(true);
+    side_panel_->setFlat(true);
+    side_panel_->setCursor(Qt::PointingHandCursor);
+    side_panel_->setToolTip(QStringLiteral("Show or hide the side panel (F4)"));
+    side_panel_->setStyleSheet(strip_text_style());
+    side_panel_->hide();
     page_label_ = new QLabel(this);
     page_label_->setObjectName(QStringLiteral("page_counter"));
     page_label_->setTextFormat(Qt::PlainText);
@@ -133,7 +133,7 @@ StatusStrip::StatusStrip(QWidget* parent, TimerQueue* timers) : QFrame(parent), 
     connect(cancel_, &QPushButton::clicked, this, [this] {
         if (std::function<void()> cancel = cancel_work_) cancel();
     });
-    row->addWidget(bookmarks_);
+    row->addWidget(side_panel_);
     auto* pages = new QHBoxLayout();
     pages->setSpacing(0);
     pages->addWidget(previous_page_);

@@ -60,9 +60,9 @@ class StatusStrip : public QFrame {
     void end_work();
     QPushButton* cancel_button() const { return cancel_; }
 
-    // Shows and hides the document's bookmarks, at the strip's left end;
-    // hidden itself for a document without any.
-    QPushButton* bookmarks_button() const { return bookmarks_; }
+    // Shows and hides the side panel (page thumbnails, bookmarks), at the
+    // strip's left end, while a document is open.
+    QPushButton* side_panel_button() const { return side_panel_; }
 
     // The reading controls: the page before and after, either side of the
     // page counter; and at the right end zoom out, the zoom as an editable
@@ -79,7 +79,7 @@ class StatusStrip : public QFrame {
   private:
     QPushButton* strip_button(const QString& text, const QString& name, const QString& tip);
 
-    QPushButton* bookmarks_;
+    QPushButton* side_panel_;
     QPushButton* previous_page_;
     QPushButton* next_page_;
     QPushButton* zoom_out_;

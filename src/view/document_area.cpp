@@ -127,7 +127,7 @@ DocumentArea::DocumentArea(PageView* view, StatusStrip* strip, SettingsStore& se
         panel_tab_ = tab;
         tab_changed_ = true;
     });
-    connect(strip_->bookmarks_button(), &QPushButton::clicked, this,
+    connect(strip_->side_panel_button(), &QPushButton::clicked, this,
             [this] { toggle_side_panel(); });
     connect(splitter_, &QSplitter::splitterMoved, this, [this] {
         width_changed_ = true;
@@ -153,7 +153,7 @@ DocumentArea::~DocumentArea() {
     // The strip may outlive the area: its counter must not call into it.
     if (strip_) {
         strip_->page_label()->removeEventFilter(counter_clicks_);
-        strip_->bookmarks_button()->disconnect(this);
+        strip_->side_panel_button()->disconnect(this);
     }
     // The children go after this body: none of their last signals may reach
     // an area that is half gone.
@@ -221,7 +221,7 @@ void DocumentArea::take_outline() {
 }
 
 void DocumentArea::sync_side_panel_button() {
-    QPushButton* button = strip_->bookmarks_button();
+    QPushButton* button = strip_->side_panel_button();
     button->setVisible(session_ != nullptr);
     button->setChecked(session_ != nullptr && !side_panel_->isHidden());
 }

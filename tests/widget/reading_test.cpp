@@ -264,7 +264,7 @@ class ReadingTest : public QObject {
         QTest::keyClick(h.window.get(), Qt::Key_F4);
         QVERIFY(v.parts().area->outline()->isVisible());
         // So does the side panel button beside the page counter.
-        QPushButton* button = v.parts().status_strip->bookmarks_button();
+        QPushButton* button = v.parts().status_strip->side_panel_button();
         QVERIFY(button->isVisible() && button->isChecked());
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(!v.parts().area->outline()->isVisible() && !button->isChecked());
@@ -307,7 +307,7 @@ class ReadingTest : public QObject {
         QVERIFY(!h.viewer->parts().area->outline()->isVisible());
         QVERIFY(h.viewer->parts().area->side_panel()->isHidden());
         QVERIFY(!h.viewer->parts().area->side_panel()->has_bookmarks());
-        QVERIFY(h.viewer->parts().status_strip->bookmarks_button()->isVisible());
+        QVERIFY(h.viewer->parts().status_strip->side_panel_button()->isVisible());
         h.viewer->parts().area->toggle_side_panel();
         QVERIFY(h.viewer->parts().area->side_panel()->isVisible());
         QVERIFY(!h.viewer->parts().area->outline()->isVisible());

@@ -39,7 +39,7 @@ ThumbnailPanel* thumbs(const PdfViewer& v) {
 }
 
 QPushButton* panel_button(const PdfViewer& v) {
-    return v.parts().status_strip->bookmarks_button();
+    return v.parts().status_strip->side_panel_button();
 }
 
 // Lets the page view draw what it needs, then the panel the thumbnails in
