@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/bitmap_memory.h"
 #include "platform/child_process.h"
 #include "platform/shared_memory.h"
 
@@ -58,7 +59,9 @@ int ms_since(Clock::time_point start) {
 }  // namespace
 
 EngineDocument::EngineDocument(std::shared_ptr<const EngineLauncher> launcher)
-    : launcher_(std::move(launcher)), limit_ms_(launcher_->settings().request_limit_ms) {
+    : launcher_(std::move(launcher)),
+      limit_ms_(launcher_->settings().request_limit_ms),
+      bitmaps_(BitmapMemory::make()) {
     std::lock_guard<std::timed_mutex> turn(turn_);
     ensure_running();
 }
@@ -412,6 +415,15 @@ QImage EngineDocument::render_part(int page, QSize page_pixels, QRect part) cons
     request.page = page;
     request.page_pixels = page_pixels;
     request.part = part;
+    // Memory for the drawing, lent to the engine for the call: of the
+    // window's own, used again once the image is gone.
+    const QSize expected = part.isEmpty() ? page_pixels : part.size();
+    std::unique_ptr<SharedMemory> lent =
+        bitmaps_->take(static_cast<std::size_t>(expected.width()) * 4 * expected.height());
+    if (lent) {
+        request.memory_name = QString::fromStdString(lent->name());
+        request.byte_count = lent->size();
+    }
     {
         std::lock_guard<std::mutex> guard(state_);
         drawing_ = true;
@@ -423,11 +435,22 @@ QImage EngineDocument::render_part(int page, QSize page_pixels, QRect part) cons
         std::lock_guard<std::mutex> guard(state_);
         drawing_ = false;
     }
-    if (!answer || !answer->ok) return {};
+    if (!answer || !answer->ok) {
+        bitmaps_->give_back(std::move(lent));
+        return {};
+    }
     const QSize size = answer->image_size;
     const qint64 bytes = static_cast<qint64>(answer->bytes_per_line) * size.height();
-    if (size.isEmpty() || answer->bytes_per_line < size.width() * 4 || bytes > MAX_BITMAP_BYTES)
+    if (size.isEmpty() || answer->bytes_per_line < size.width() * 4 || bytes > MAX_BITMAP_BYTES) {
+        bitmaps_->give_back(std::move(lent));
         return {};
+    }
+    if (answer->memory_name.isEmpty()) {
+        // Drawn into the memory lent.
+        if (!lent || static_cast<qint64>(lent->size()) < bytes) return {};
+        return bitmaps_->image_in(std::move(lent), size, answer->bytes_per_line);
+    }
+    bitmaps_->give_back(std::move(lent));
     std::unique_ptr<SharedMemory> memory =
         SharedMemory::take(answer->memory_name.toStdString(), static_cast<std::size_t>(bytes));
     if (!memory) return {};
@@ -439,6 +462,10 @@ QImage EngineDocument::render_part(int page, QSize page_pixels, QRect part) cons
     return QImage(
         pixels, size.width(), size.height(), answer->bytes_per_line, QImage::Format_RGB32,
         [](void* held) { delete static_cast<SharedMemory*>(held); }, memory.release());
+}
+
+void EngineDocument::make_bitmap_memory_ready(std::size_t bytes) const {
+    bitmaps_->make_ready(bytes);
 }
 
 void EngineDocument::drawing_unwanted() const {

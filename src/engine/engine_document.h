@@ -47,6 +47,7 @@ inline constexpr int WINDOW_ENGINE_WAIT_MS = 40;
 // most pages take far less, and a new process must open the document again.
 inline constexpr int UNWANTED_DRAWING_GRACE_MS = 1000;
 
+class BitmapMemory;
 class EngineDocument;
 class SharedMemory;
 
@@ -116,6 +117,10 @@ class EngineDocument final : public PageRenderer, public PageText {
 
     // One drawing at a time: drawing_unwanted() ends the one under way.
     QImage render_part(int page, QSize page_pixels, QRect part) const override;
+    // Readies memory for drawings of about `bytes` ahead of the first one
+    // (memory used the first time costs the most): for the first page,
+    // while the engine is still opening the document.
+    void make_bitmap_memory_ready(std::size_t bytes) const;
     void drawing_unwanted() const override;
 
     // The marks burned into `bytes` as composed_pdf (output/composer.h)
@@ -199,6 +204,9 @@ class EngineDocument final : public PageRenderer, public PageText {
     bool closed_ = false;
 
     mutable std::atomic<int> started_{0};
+    // The memory drawings are made in, lent to the engine process call by
+    // call.
+    std::shared_ptr<BitmapMemory> bitmaps_;
 };
 
 }  // namespace lumbrel

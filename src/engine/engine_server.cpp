@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -226,15 +227,38 @@ Answer EngineServer::render(const Request& request) {
     // The page goes on white straight into the shared memory the window
     // reads it from: no copy in between, none through the pipe.
     const int bytes_per_line = drawn.width() * 4;
-    handed_out_ = SharedMemory::create(shared_memory_name(current_process_id(), ++serial_),
-                                       static_cast<std::size_t>(bytes_per_line) * drawn.height());
-    if (!handed_out_) return answer;
-    put_on_white(drawn, reinterpret_cast<uchar*>(handed_out_->data()), bytes_per_line);
+    const std::size_t bytes = static_cast<std::size_t>(bytes_per_line) * drawn.height();
+    // Into the memory the window lent when the page fits it (the answer
+    // names none then), else into memory of this process's own.
+    SharedMemory* lent = nullptr;
+    if (!request.memory_name.isEmpty() && request.byte_count >= bytes)
+        lent = lent_memory(request.memory_name.toStdString(), request.byte_count);
+    if (!lent) {
+        handed_out_ =
+            SharedMemory::create(shared_memory_name(current_process_id(), ++serial_), bytes);
+        if (!handed_out_) return answer;
+    }
+    SharedMemory& target = lent ? *lent : *handed_out_;
+    put_on_white(drawn, reinterpret_cast<uchar*>(target.data()), bytes_per_line);
     answer.ok = true;
-    answer.memory_name = QString::fromStdString(handed_out_->name());
+    if (!lent) answer.memory_name = QString::fromStdString(handed_out_->name());
     answer.image_size = drawn.size();
     answer.bytes_per_line = bytes_per_line;
     return answer;
+}
+
+SharedMemory* EngineServer::lent_memory(const std::string& name, std::size_t size) {
+    for (auto it = lent_.begin(); it != lent_.end(); ++it) {
+        if ((*it)->name() != name || (*it)->size() < size) continue;
+        // The newest at the back: the oldest goes first when too many are held.
+        std::rotate(it, it + 1, lent_.end());
+        return lent_.back().get();
+    }
+    std::unique_ptr<SharedMemory> opened = SharedMemory::open_for_writing(name, size);
+    if (!opened) return nullptr;
+    if (lent_.size() >= LENT_MAPPINGS_KEPT) lent_.erase(lent_.begin());
+    lent_.push_back(std::move(opened));
+    return lent_.back().get();
 }
 
 QByteArray EngineServer::answer(const Request& request) {

@@ -13,6 +13,8 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/protocol.h"
 #include "view/checked_open.h"
@@ -54,6 +56,10 @@ class EngineServer {
     Answer sheets(const Request& request);
     // Shared memory of this process holding `size` bytes from `data`.
     std::unique_ptr<SharedMemory> hand_out(const char* data, std::size_t size);
+    // The window's memory named `name`, lent to draw into, mapped here.
+    // The mappings stay for the next drawing: memory mapped anew costs far
+    // more at its first use than memory mapped before.
+    SharedMemory* lent_memory(const std::string& name, std::size_t size);
 
     // The bytes the window handed over, read where they are: the document
     // below reads them for as long as it is open, so it goes first.
@@ -63,6 +69,7 @@ class EngineServer {
     // What the last answer handed out; kept until the next request.
     std::unique_ptr<SharedMemory> handed_out_;
     std::unique_ptr<SharedMemory> also_handed_out_;
+    std::vector<std::unique_ptr<SharedMemory>> lent_;  // oldest first
     quint64 serial_ = 0;
 };
 
@@ -76,6 +83,8 @@ inline constexpr int PAGE_BUFFER_REUSE_BYTES = 128 * 1024 * 1024;
 // What an engine makes ready in its heap before its document comes: a
 // first page at the window's width and the parsing of its file.
 inline constexpr std::size_t FIRST_PAGE_HEAP_BYTES = 32 * 1024 * 1024;
+// The window's drawing memory mapped at once: a few pages and tiles.
+inline constexpr std::size_t LENT_MAPPINGS_KEPT = 8;
 
 // Has the C library keep page-sized blocks for reuse rather than give them
 // back at once: for the engine process, and whatever draws as it does.

@@ -194,7 +194,7 @@ QByteArray frame_request(const Request& r) {
             out << r.memory_name << r.byte_count << r.password << r.take_back_marks;
             break;
         case Op::Render:
-            out << r.page << r.page_pixels << r.part;
+            out << r.page << r.page_pixels << r.part << r.memory_name << r.byte_count;
             break;
         case Op::PageText:
         case Op::Navigation:
@@ -239,7 +239,7 @@ std::optional<Request> read_request(const QByteArray& body) {
             in >> r.memory_name >> r.byte_count >> r.password >> r.take_back_marks;
             break;
         case Op::Render:
-            in >> r.page >> r.page_pixels >> r.part;
+            in >> r.page >> r.page_pixels >> r.part >> r.memory_name >> r.byte_count;
             break;
         case Op::PageText:
         case Op::Navigation:

@@ -54,7 +54,8 @@ struct Request {
     // Open: the marks this program burned into the document come back as
     // records to edit (checked_open.h).
     bool take_back_marks = false;
-    // Render
+    // Render: also the window's memory to draw into (memory_name,
+    // byte_count), when it lends some.
     int page = 0;
     QSize page_pixels;
     QRect part;

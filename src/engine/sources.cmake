@@ -7,6 +7,8 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/engine/engine_launcher.cpp
   src/engine/engine_document.h
   src/engine/engine_document.cpp
+  src/engine/bitmap_memory.h
+  src/engine/bitmap_memory.cpp
   src/engine/engine_server.h
   src/engine/engine_server.cpp
   src/engine/spare_engine.h

@@ -30,6 +30,11 @@ class SharedMemory {
     static std::unique_ptr<SharedMemory> open(const std::string& name, std::size_t size,
                                               std::string* error = nullptr);
 
+    // Opens the segment as open() does, writable: for drawing into memory
+    // the other side lends for the call.
+    static std::unique_ptr<SharedMemory> open_for_writing(const std::string& name, std::size_t size,
+                                                          std::string* error = nullptr);
+
     // Opens the segment as open() does, writable too, and frees its name at
     // once: the segment lives on only for this object, whatever becomes of
     // its creator. For what the other side hands over for good, which its

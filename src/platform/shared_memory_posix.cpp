@@ -75,14 +75,20 @@ std::unique_ptr<SharedMemory> SharedMemory::map_existing(const std::string& name
     }
     // Mapped in whole at once, on the thread that opens it: a page bitmap
     // is read next on the window's thread, which must not stop for page
-    // faults.
+    // faults. A writable mapping is made ready for writing too: otherwise
+    // the first write to each of its pages still faults, a page of a
+    // drawing thousands of times.
     void* mapped = ::mmap(nullptr, size, writable ? PROT_READ | PROT_WRITE : PROT_READ,
-                          MAP_SHARED | MAP_POPULATE, fd, 0);
+                          writable ? MAP_SHARED : MAP_SHARED | MAP_POPULATE, fd, 0);
     ::close(fd);
     if (mapped == MAP_FAILED) {
         set_error(error, "mmap " + name);
         return nullptr;
     }
+#ifdef MADV_POPULATE_WRITE
+    if (writable && ::madvise(mapped, size, MADV_POPULATE_WRITE) != 0)
+        ::madvise(mapped, size, MADV_WILLNEED);  // an older kernel: fault as it goes
+#endif
     std::unique_ptr<SharedMemory> memory(new SharedMemory());
     memory->name_ = name;
     memory->data_ = static_cast<char*>(mapped);
@@ -93,6 +99,11 @@ std::unique_ptr<SharedMemory> SharedMemory::map_existing(const std::string& name
 std::unique_ptr<SharedMemory> SharedMemory::open(const std::string& name, std::size_t size,
                                                  std::string* error) {
     return map_existing(name, size, false, error);
+}
+
+std::unique_ptr<SharedMemory> SharedMemory::open_for_writing(const std::string& name,
+                                                             std::size_t size, std::string* error) {
+    return map_existing(name, size, true, error);
 }
 
 std::unique_ptr<SharedMemory> SharedMemory::take(const std::string& name, std::size_t size,

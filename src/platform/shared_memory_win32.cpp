@@ -69,6 +69,11 @@ std::unique_ptr<SharedMemory> SharedMemory::open(const std::string& name, std::s
     return map_existing(name, size, false, error);
 }
 
+std::unique_ptr<SharedMemory> SharedMemory::open_for_writing(const std::string& name,
+                                                             std::size_t size, std::string* error) {
+    return map_existing(name, size, true, error);
+}
+
 std::unique_ptr<SharedMemory> SharedMemory::map_existing(const std::string& name, std::size_t size,
                                                          bool writable, std::string* error) {
     if (size == 0) size = 1;
