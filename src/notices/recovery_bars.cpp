@@ -16,8 +16,10 @@ namespace {
 constexpr NoticeBarLook RECOVERY_BAR_LOOK{"#FDEFE3", "#F6E0CC"};
 
 int marks_in(const JournalEntry& entry) {
+    // A value given to the form counts as one change, as a mark does.
     return static_cast<int>(
-        std::count_if(entry.records.begin(), entry.records.end(), counts_as_mark));
+        std::count_if(entry.records.begin(), entry.records.end(), counts_as_mark) +
+        entry.form_values.size());
 }
 
 QString document_line(const JournalEntry& entry) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -67,6 +68,11 @@ QByteArray format_journal(const JournalEntry& entry) {
     o[QStringLiteral("sha256")] = entry.stamp.hash_text();
     o[QStringLiteral("written")] = entry.written.toUTC().toString(Qt::ISODateWithMs);
     o[QStringLiteral("records")] = records_to_json(entry.records);
+    QJsonArray values;
+    for (const FieldValue& v : entry.form_values)
+        values.append(
+            QJsonObject{{QStringLiteral("name"), v.name}, {QStringLiteral("value"), v.value}});
+    o[QStringLiteral("form_values")] = values;
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
@@ -101,6 +107,15 @@ std::optional<JournalEntry> parse_journal(const QByteArray& bytes, QString* erro
     if (!o.value(QStringLiteral("records")).isArray() || !records)
         return fail(QStringLiteral("the marks cannot be read: %1").arg(why));
     entry.records = std::move(*records);
+    // Journals written before forms could be filled have no values.
+    for (const QJsonValue& value : o.value(QStringLiteral("form_values")).toArray()) {
+        const QJsonObject v = value.toObject();
+        if (!v.value(QStringLiteral("name")).isString() ||
+            !v.value(QStringLiteral("value")).isString())
+            return fail(QStringLiteral("a form value cannot be read"));
+        entry.form_values.push_back({v.value(QStringLiteral("name")).toString(),
+                                     v.value(QStringLiteral("value")).toString()});
+    }
     return entry;
 }
 

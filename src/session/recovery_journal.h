@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "forms/form_fields.h"
 #include "markup/markup_record.h"
 #include "session/file_stamp.h"
 
@@ -25,6 +26,8 @@ struct JournalEntry {
     FileStamp stamp;        // what was read from it
     QDateTime written;      // when the marks were last kept, UTC
     std::vector<MarkupRecord> records;
+    // The values the user gave the document's form.
+    std::vector<FieldValue> form_values;
 };
 
 // The folder of journals.

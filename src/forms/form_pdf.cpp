@@ -1,0 +1,207 @@
+#include "forms/form_pdf.h"
+
+// QPDF's headers must all see the same setting: the shared header first.
+#include "view/qpdf_pages.h"
+
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFAnnotationObjectHelper.hh>
+#include <qpdf/QPDFFormFieldObjectHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace lumbrel {
+
+namespace {
+
+QString text_of(QPDFObjectHandle value) {
+    if (value.isString()) return QString::fromStdString(value.getUTF8Value());
+    if (value.isName()) return QString::fromStdString(value.getName()).mid(1);
+    return QString();
+}
+
+FieldKind kind_of(QPDFFormFieldObjectHelper& field) {
+    const std::string type = field.getFieldType();
+    if (type == "/Tx") return FieldKind::Text;
+    if (type == "/Sig") return FieldKind::Signature;
+    if (type == "/Ch") return (field.getFlags() & ff_ch_combo) ? FieldKind::Combo : FieldKind::List;
+    if (type == "/Btn") {
+        if (field.isPushbutton()) return FieldKind::PushButton;
+        if (field.isRadioButton()) return FieldKind::Radio;
+        return FieldKind::CheckBox;
+    }
+    return FieldKind::PushButton;  // of no kind this program fills
+}
+
+// The state a button widget shows when on: the name in its normal
+// appearances other than /Off.
+QString on_state_of(QPDFAnnotationObjectHelper& widget) {
+    QPDFObjectHandle ap = widget.getObjectHandle().getKey("/AP");
+    if (!ap.isDictionary()) return QString();
+    QPDFObjectHandle normal = ap.getKey("/N");
+    if (!normal.isDictionary()) return QString();
+    for (const std::string& key : normal.getKeys())
+        if (key != "/Off") return QString::fromStdString(key).mid(1);
+    return QString();
+}
+
+bool is_script_action(QPDFObjectHandle action) {
+    return action.isDictionary() && action.getKey("/S").isNameAndEquals("/JavaScript");
+}
+
+// Additional actions (formats, keystrokes, validations, calculations) or a
+// script run on activation, on `object` or the fields above it.
+bool carries_scripts(QPDFObjectHandle object) {
+    std::set<QPDFObjGen> seen;
+    for (int depth = 0; object.isDictionary() && depth < 32; ++depth) {
+        if (object.isIndirect() && !seen.insert(object.getObjGen()).second) break;
+        QPDFObjectHandle more = object.getKey("/AA");
+        if (more.isDictionary() && !more.getKeys().empty()) return true;
+        if (is_script_action(object.getKey("/A"))) return true;
+        object = object.getKey("/Parent");
+    }
+    return false;
+}
+
+void read_options(QPDFFormFieldObjectHelper& field, FormField* out) {
+    QPDFObjectHandle options = field.getInheritableFieldValue("/Opt");
+    if (!options.isArray()) return;
+    for (QPDFObjectHandle option : options.aitems()) {
+        if (option.isArray() && option.getArrayNItems() >= 2) {
+            out->option_values.push_back(text_of(option.getArrayItem(0)));
+            out->options.push_back(text_of(option.getArrayItem(1)));
+        } else {
+            const QString text = text_of(option);
+            out->option_values.push_back(text);
+            out->options.push_back(text);
+        }
+    }
+}
+
+FormField field_record(QPDFFormFieldObjectHelper& field) {
+    FormField out;
+    out.name = QString::fromStdString(field.getFullyQualifiedName());
+    out.kind = kind_of(field);
+    out.flags = static_cast<quint32>(field.getFlags());
+    QPDFObjectHandle tooltip = field.getInheritableFieldValue("/TU");
+    if (tooltip.isString()) out.tooltip = QString::fromStdString(tooltip.getUTF8Value());
+    out.font_size = size_in_appearance(QString::fromStdString(field.getDefaultAppearance()));
+    const int q = field.getQuadding();
+    out.alignment = q == 1   ? FieldAlignment::Centre
+                    : q == 2 ? FieldAlignment::Right
+                             : FieldAlignment::Left;
+    QPDFObjectHandle max_length = field.getInheritableFieldValue("/MaxLen");
+    if (max_length.isInteger() && max_length.getIntValue() > 0)
+        out.max_length = static_cast<int>(std::min<long long>(max_length.getIntValue(), 1 << 20));
+    if (out.kind == FieldKind::Combo || out.kind == FieldKind::List) read_options(field, &out);
+    QPDFObjectHandle value = field.getValue();
+    if (out.is_button())
+        out.value = value.isName() ? text_of(value) : QString::fromLatin1(OFF_STATE);
+    else if (value.isArray() && value.getArrayNItems() > 0)
+        out.value = text_of(value.getArrayItem(0));  // one of several chosen: the first
+    else
+        out.value = text_of(value);
+    return out;
+}
+
+}  // namespace
+
+FormInfo read_form(const QByteArray& data, const QString& password) {
+    FormInfo form;
+    try {
+        QPDF pdf;
+        qpdf_pages::open_document(pdf, data, password);
+        QPDFAcroFormDocumentHelper acroform(pdf);
+        if (!acroform.hasAcroForm()) return form;
+        QPDFObjectHandle calculations = pdf.getRoot().getKey("/AcroForm").getKey("/CO");
+        form.has_scripts = calculations.isArray() && calculations.getArrayNItems() > 0;
+        // Widgets of one field (the buttons of a radio group) may come as
+        // fields of their own: one record for each name.
+        std::map<QString, size_t> field_index;
+        const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+        for (size_t p = 0; p < pages.size(); ++p) {
+            const QTransform shown = qpdf_pages::to_shown(pages[p].getObjectHandle());
+            int order = 0;
+            for (QPDFAnnotationObjectHelper& widget :
+                 acroform.getWidgetAnnotationsForPage(pages[p])) {
+                QPDFFormFieldObjectHelper field = acroform.getFieldForAnnotation(widget);
+                if (field.isNull()) continue;
+                if (carries_scripts(widget.getObjectHandle()) ||
+                    carries_scripts(field.getObjectHandle()))
+                    form.has_scripts = true;
+                const QString key = QString::fromStdString(field.getFullyQualifiedName());
+                auto found = field_index.find(key);
+                if (found == field_index.end()) {
+                    found = field_index.emplace(key, form.fields.size()).first;
+                    form.fields.push_back(field_record(field));
+                }
+                FormField& record = form.fields[found->second];
+                const QPDFObjectHandle::Rectangle r = widget.getRect();
+                FormWidget placed;
+                placed.page = static_cast<int>(p);
+                placed.rect = shown.mapRect(QRectF(QPointF(r.llx, r.lly), QPointF(r.urx, r.ury)))
+                                  .normalized();
+                placed.order = order++;
+                if (record.is_button()) placed.on_state = on_state_of(widget);
+                // A check box shows its state in its widget when its field
+                // keeps no value of its own.
+                if (record.kind == FieldKind::CheckBox && !field.getValue().isName()) {
+                    const std::string state = widget.getAppearanceState();
+                    if (!state.empty() && state != "/Off")
+                        record.value = QString::fromStdString(state).mid(1);
+                }
+                record.widgets.push_back(placed);
+            }
+        }
+    } catch (...) {
+        return FormInfo{};
+    }
+    return form;
+}
+
+std::optional<QByteArray> with_form_values(const QByteArray& data, const QString& password,
+                                           const std::vector<FieldValue>& values, QString* error) {
+    if (values.empty()) return data;
+    try {
+        QPDF pdf;
+        qpdf_pages::open_document(pdf, data, password);
+        QPDFAcroFormDocumentHelper acroform(pdf);
+        std::map<QString, QString> wanted;
+        for (const FieldValue& v : values) wanted[v.name] = v.value;
+        if (acroform.hasAcroForm()) {
+            for (QPDFFormFieldObjectHelper& field : acroform.getFormFields()) {
+                const auto it = wanted.find(QString::fromStdString(field.getFullyQualifiedName()));
+                if (it == wanted.end()) continue;
+                // The buttons of a radio group share the group's value: it
+                // is set once, on the group.
+                if (field.isRadioButton() && field.getObjectHandle().getKey("/T").isNull() &&
+                    !field.getParent().isNull())
+                    field = field.getParent();
+                FormField record = field_record(field);
+                if (!record.fillable()) continue;
+                const std::string value = it->second.toStdString();
+                if (record.is_button()) {
+                    // QPDF sets the field's value and each widget's state.
+                    field.setV(QPDFObjectHandle::newName("/" + value));
+                    wanted.erase(it);
+                    continue;
+                }
+                field.setV(value, false);
+                for (QPDFAnnotationObjectHelper& widget : acroform.getAnnotationsForField(field))
+                    field.generateAppearance(widget);
+                wanted.erase(it);
+            }
+        }
+        return qpdf_pages::written(pdf);
+    } catch (const std::exception& e) {
+        if (error) *error = QString::fromUtf8(e.what());
+    } catch (...) {
+        if (error) *error = QStringLiteral("The form could not be written.");
+    }
+    return std::nullopt;
+}
+
+}  // namespace lumbrel
