@@ -1,5 +1,6 @@
 #include "forms/form_layer.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -34,7 +35,7 @@ constexpr double EDITOR_Z = 1;
 constexpr double TEXT_INSET = 2;  // points, left and right of a field's text
 constexpr const char* EDITOR_LOOK =
     "background: white; color: black; border: 1px solid #3584e4; padding: 0px; margin: 0px;";
-constexpr const char* BUTTON_FOCUS_LOOK = "background: transparent; border: 2px solid #3584e4;";
+constexpr QRgb FOCUS_COLOUR = 0x3584e4;
 
 QString step_name(const FormField& field) {
     return field.is_button() ? QStringLiteral("Tick") : QStringLiteral("Fill in");
@@ -148,6 +149,23 @@ class ValueItem : public QGraphicsItem {
     double scale_;
 };
 
+// The keyboard on a check box or radio button: a ring round it, the
+// button itself showing through.
+class FocusRing : public QWidget {
+  public:
+    FocusRing() {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(QPen(QColor(FOCUS_COLOUR), 2));
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+};
+
 bool is_undo_key(QKeyEvent* key) {
     return key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
            key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::Key_Y);
@@ -238,10 +256,14 @@ class FormLayer::Keys : public QObject {
 FormLayer::FormLayer(PageView* view, QObject* parent) : QObject(parent), view_(view) {
     connect(view_, &PageView::laid_out, this, &FormLayer::redraw);
     view_->canvas()->installEventFilter(this);
+    // With the keyboard on no part of the window, Tab comes to the window.
+    if (view_->window() != view_) view_->window()->installEventFilter(this);
 }
 
 bool FormLayer::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == view_->canvas() && event->type() == QEvent::KeyPress && model_ &&
+    const bool on_window = watched == view_->window() && watched != view_ &&
+                           (!QApplication::focusWidget() || QApplication::focusWidget() == watched);
+    if ((watched == view_->canvas() || on_window) && event->type() == QEvent::KeyPress && model_ &&
         !model_->empty()) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool back = key->key() == Qt::Key_Backtab ||
@@ -414,11 +436,9 @@ void FormLayer::open(WidgetRef ref) {
         }
         case FieldKind::CheckBox:
         case FieldKind::Radio: {
-            auto* frame = new QFrame;
-            frame->setFocusPolicy(Qt::StrongFocus);
-            frame->setAttribute(Qt::WA_TranslucentBackground);
-            frame->setStyleSheet(QString::fromLatin1(BUTTON_FOCUS_LOOK));
-            editor = frame;
+            auto* ring = new FocusRing;
+            ring->setFocusPolicy(Qt::StrongFocus);
+            editor = ring;
             break;
         }
         case FieldKind::PushButton:

@@ -19,7 +19,10 @@ start_and_find_window "$lumbrel" "$work/form.pdf" "form.pdf — Corvantle Lumbre
 xdotool windowfocus --sync "$win"
 # The fields are read once the first pages are drawn.
 sleep 2
-# Tab goes to the first field, the text field "name".
+# A click on the page gives it the keyboard; Tab goes to the first field,
+# the text field "name".
+xdotool mousemove --window "$win" 600 500 click 1
+sleep 0.3
 xdotool key --window "$win" Tab
 sleep 0.3
 xdotool type --delay 20 "Ada Lovelace"
