@@ -12,14 +12,17 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 
 #include "forms/form_layer.h"
 #include "notices/notice_bar.h"
 #include "notices/notice_bars.h"
 #include "notices/notices.h"
+#include "notices/recovery_bars.h"
 #include "pdf_fixtures.h"
 #include "pdf_reader_tools.h"
+#include "session/journal_keeper.h"
 #include "viewer_harness.h"
 
 using namespace lumbrel;
@@ -293,6 +296,35 @@ class FormFillingTest : public QObject {
         h.env.dialogs.save_changes_answers.push_back(Dialogs::SaveChoice::Cancel);
         QVERIFY(!h.viewer->on_close());
         QCOMPARE(h.env.dialogs.questions.size(), size_t(1));
+    }
+
+    // Values not saved are kept in the recovery journal, and come back
+    // with Restore once the form is read again.
+    void unsaved_values_come_back_after_a_crash() {
+        ViewerHarness h;
+        QVERIFY(start_form(h));
+        const QString pdf = h.viewer->session()->path();
+        click(h, NAME);
+        QTest::keyClicks(layer(h)->editor(), QStringLiteral("Kept"));
+        key_on_canvas(h, Qt::Key_Tab);
+        click(h, AGREE);
+        key_on_canvas(h, Qt::Key_Escape);
+        h.env.timers.advance(JOURNAL_DELAY_MS);
+        h.stop();
+
+        h.start(pdf);
+        NoticeBar* bar = h.viewer->parts().recovery->restore_bar();
+        QVERIFY(bar);
+        QPushButton* restore = nullptr;
+        for (QPushButton* button : bar->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Restore")) restore = button;
+        QVERIFY(restore);
+        restore->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!model(h).empty(), 60000);
+        QCOMPARE(value(h, "name"), QStringLiteral("Kept"));
+        QCOMPARE(value(h, "agree"), QStringLiteral("Yes"));
+        QVERIFY(h.viewer->session()->has_unsaved_changes());
+        QVERIFY(h.window->windowTitle().startsWith(QStringLiteral("\u2022 ")));
     }
 
     // Tab and Shift+Tab follow the pages, then each page's order, round
