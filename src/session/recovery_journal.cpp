@@ -187,8 +187,18 @@ std::vector<JournalEntry> RecoveryStore::offered(int limit) const {
     return list;
 }
 
-QString restore_offer_text(int marks, const QDateTime& written) {
+QString restore_offer_text(int marks, const QDateTime& written, int form_values) {
     const QString when = QLocale().toString(written.toLocalTime(), QLocale::ShortFormat);
+    if (form_values > 0) {
+        const QString values = form_values == 1 ? QStringLiteral("1 form value")
+                                                : QStringLiteral("%1 form values").arg(form_values);
+        const QString marks_text = marks == 0   ? QString()
+                                   : marks == 1 ? QStringLiteral("1 mark and ")
+                                                : QStringLiteral("%1 marks and ").arg(marks);
+        const bool one = marks == 0 && form_values == 1;
+        return QStringLiteral("%1%2 from %3 %4 not saved.")
+            .arg(marks_text, values, when, one ? QStringLiteral("was") : QStringLiteral("were"));
+    }
     return marks == 1 ? QStringLiteral("1 mark from %1 was not saved.").arg(when)
                       : QStringLiteral("%1 marks from %2 were not saved.").arg(marks).arg(when);
 }

@@ -70,7 +70,7 @@ QByteArray format_journal(const JournalEntry& entry);
 QString recovery_dir_under(const QString& settings_dir);
 
 // "3 marks from 17 Dec 2026 08:40 were not saved." in the user's date
-// format.
-QString restore_offer_text(int marks, const QDateTime& written);
+// format; with values of the form, "2 marks and 1 form value from …".
+QString restore_offer_text(int marks, const QDateTime& written, int form_values = 0);
 
 }  // namespace lumbrel

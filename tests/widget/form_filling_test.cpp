@@ -8,8 +8,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -315,6 +317,10 @@ class FormFillingTest : public QObject {
         h.start(pdf);
         NoticeBar* bar = h.viewer->parts().recovery->restore_bar();
         QVERIFY(bar);
+        QCOMPARE(
+            bar->headline()->text(),
+            QStringLiteral("2 form values from %1 were not saved.")
+                .arg(QLocale().toString(h.env.clock.now().toLocalTime(), QLocale::ShortFormat)));
         QPushButton* restore = nullptr;
         for (QPushButton* button : bar->findChildren<QPushButton*>())
             if (button->text() == QStringLiteral("Restore")) restore = button;
