@@ -157,6 +157,19 @@ class FormFillingTest : public QObject {
         QCOMPARE(name->font().pixelSize(), static_cast<int>(std::lround(12 * scale)));
         QTest::keyClicks(name, QStringLiteral("Ada"));
         QCOMPARE(value(h, "name"), QString());  // stored once the field is left
+        // A zoom takes the editor with the page, typing and all.
+        h.viewer->parts().view->zoom(1.25);
+        QVERIFY(wait_for_renders(*h.viewer));
+        const double zoomed = h.viewer->parts().view->scale();
+        QVERIFY(zoomed > scale);
+        QCOMPARE(layer(h)->editor(), name);
+        QCOMPARE(name->text(), QStringLiteral("Ada"));
+        const QPointF moved = canvas_point(*h.viewer, 0, 72, 68);
+        QVERIFY(std::abs(proxy->pos().x() - moved.x()) <= 0.5);
+        QVERIFY(std::abs(proxy->pos().y() - moved.y()) <= 0.5);
+        QCOMPARE(name->font().pixelSize(), static_cast<int>(std::lround(12 * zoomed)));
+        h.viewer->parts().view->zoom(0.8);
+        QVERIFY(wait_for_renders(*h.viewer));
         QTest::keyClick(name, Qt::Key_Escape);
         QCOMPARE(value(h, "name"), QStringLiteral("Ada"));
         QVERIFY(!layer(h)->editor());
