@@ -9,6 +9,8 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
+#include <QRegularExpression>
+#include <QStringList>
 #include <algorithm>
 #include <map>
 #include <set>
@@ -107,6 +109,48 @@ FormField field_record(QPDFFormFieldObjectHelper& field) {
     return out;
 }
 
+// A multi-line field's appearance, which QPDF draws on one line: its text
+// line by line from the top of the box, in the font and colour of the
+// field's /DA (an automatic size takes 12 points, as the page shows it).
+// What QPDF made stays when it made no appearance stream.
+void set_lines(QPDFAnnotationObjectHelper& widget, const FormField& field, const QString& text,
+               const std::string& default_appearance) {
+    QPDFObjectHandle normal = widget.getAppearanceStream("/N");
+    if (!normal.isStream()) return;
+    QPDFObjectHandle box = normal.getDict().getKey("/BBox");
+    if (!box.isRectangle()) return;
+    const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
+    QString appearance = QString::fromStdString(default_appearance);
+    if (appearance.isEmpty()) return;
+    const double size = shown_font_size(field, r.ury - r.lly);
+    static const QRegularExpression tf(QStringLiteral("[0-9]*\\.?[0-9]+(\\s+Tf)"));
+    appearance.replace(tf, QString::number(size) + QStringLiteral("\\1"));
+    const double leading = size * 1.15;
+    std::string content = "/Tx BMC\nq\nBT\n" + appearance.toStdString() + "\n";
+    content += QString::number(leading).toStdString() + " TL\n";
+    content += QStringLiteral("%1 %2 Td\n").arg(r.llx + 2).arg(r.ury - 2 - size).toStdString();
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        // The standard fonts' encoding: what it lacks shows as "?", as
+        // QPDF's own appearances do.
+        const QByteArray bytes = lines[i].toLatin1();
+        content += (i > 0 ? "T* " : "") +
+                   QPDFObjectHandle::newString(bytes.toStdString()).unparse() + " Tj\n";
+    }
+    content += "ET\nQ\nEMC\n";
+    // A stream of its own: QPDF writes its own text into the one it made
+    // as it writes the document.
+    QPDF* pdf = widget.getObjectHandle().getOwningQPDF();
+    if (!pdf) return;
+    QPDFObjectHandle lines_look = QPDFObjectHandle::newStream(pdf, content);
+    for (const char* key : {"/Type", "/Subtype", "/BBox", "/Matrix", "/Resources"}) {
+        QPDFObjectHandle value = normal.getDict().getKey(key);
+        if (!value.isNull()) lines_look.getDict().replaceKey(key, value);
+    }
+    QPDFObjectHandle ap = widget.getObjectHandle().getKey("/AP");
+    if (ap.isDictionary()) ap.replaceKey("/N", lines_look);
+}
+
 }  // namespace
 
 FormInfo read_form(const QByteArray& data, const QString& password) {
@@ -190,8 +234,11 @@ std::optional<QByteArray> with_form_values(const QByteArray& data, const QString
                     continue;
                 }
                 field.setV(value, false);
-                for (QPDFAnnotationObjectHelper& widget : acroform.getAnnotationsForField(field))
+                for (QPDFAnnotationObjectHelper& widget : acroform.getAnnotationsForField(field)) {
                     field.generateAppearance(widget);
+                    if (record.multi_line())
+                        set_lines(widget, record, it->second, field.getDefaultAppearance());
+                }
                 wanted.erase(it);
             }
         }

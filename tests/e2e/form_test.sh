@@ -45,13 +45,14 @@ case "$title" in
 esac
 # Save a copy: the dialog takes the whole path.
 xdotool key --window "$win" ctrl+s
+sleep 1
 dialog=$(wait_for_window "Save a copy as…" 50)
 if [ -z "$dialog" ]; then echo "FAIL: no save dialog"; exit 1; fi
-xdotool windowfocus --sync "$dialog"
+# The dialog has the keyboard once shown: keys go to it as typed.
 sleep 0.5
-xdotool key --window "$dialog" ctrl+a
+xdotool key ctrl+a
 xdotool type --delay 10 "$work/filled.pdf"
-xdotool key --window "$dialog" Return
+xdotool key Return
 for _ in $(seq 1 100); do [ -s "$work/filled.pdf" ] && break; sleep 0.1; done
 if [ ! -s "$work/filled.pdf" ]; then echo "FAIL: no copy written"; exit 1; fi
 sleep 0.5

@@ -8,6 +8,15 @@
 #include <optional>
 #include <vector>
 
+#ifndef POINTERHOLDER_TRANSITION
+#define POINTERHOLDER_TRANSITION 4
+#endif
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFAnnotationObjectHelper.hh>
+#include <qpdf/QPDFFormFieldObjectHelper.hh>
+
 #include "forms/form_fields.h"
 #include "forms/form_pdf.h"
 #include "pdf_fixtures.h"
@@ -227,6 +236,25 @@ TEST(FormFilling, ValuesGoIntoTheDocumentAndTheFormStays) {
     EXPECT_EQ(value_of(form, "city"), QStringLiteral("Lisbon"));
     EXPECT_EQ(value_of(form, "ref"), QStringLiteral("R-1"));
     EXPECT_EQ(value_of(form, "code"), QString());
+    // A multi-line value shows line by line in the field's appearance.
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processMemoryFile("filled", filled->constData(), static_cast<size_t>(filled->size()));
+    QPDFAcroFormDocumentHelper acroform(pdf);
+    bool seen = false;
+    for (QPDFFormFieldObjectHelper& f : acroform.getFormFields()) {
+        if (f.getFullyQualifiedName() != "notes") continue;
+        for (QPDFAnnotationObjectHelper& widget : acroform.getAnnotationsForField(f)) {
+            const std::shared_ptr<Buffer> data =
+                widget.getAppearanceStream("/N").getStreamData(qpdf_dl_generalized);
+            const std::string content(reinterpret_cast<const char*>(data->getBuffer()),
+                                      data->getSize());
+            EXPECT_NE(content.find("(first) Tj"), std::string::npos) << content;
+            EXPECT_NE(content.find("T* (second) Tj"), std::string::npos) << content;
+            seen = true;
+        }
+    }
+    EXPECT_TRUE(seen);
     // Emptied again: the value goes.
     const std::optional<QByteArray> emptied = with_form_values(
         *filled, QString(),
