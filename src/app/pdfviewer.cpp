@@ -317,6 +317,7 @@ void PdfViewer::show_keys() {
 
 void PdfViewer::set_night(bool night) {
     view_->set_night(night);
+    forms_->redraw();  // the values the user gave, in the page's colours
     settings_.record()["night_reading"] = night;
     settings_.save();
     if (auto* keys = window_->findChild<KeysWindow*>(QString(), Qt::FindDirectChildrenOnly))

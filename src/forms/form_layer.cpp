@@ -36,6 +36,7 @@ constexpr double TEXT_INSET = 2;  // points, left and right of a field's text
 constexpr const char* EDITOR_LOOK =
     "background: white; color: black; border: 1px solid #3584e4; padding: 0px; margin: 0px;";
 constexpr QRgb FOCUS_COLOUR = 0x3584e4;
+constexpr QRgb CHOSEN_ROW = 0x99c1f1;
 
 QString step_name(const FormField& field) {
     return field.is_button() ? QStringLiteral("Tick") : QStringLiteral("Fill in");
@@ -65,8 +66,15 @@ Qt::Alignment text_alignment(const FormField& field) {
 // what the engine drew of the old value.
 class ValueItem : public QGraphicsItem {
   public:
-    ValueItem(const FormField& field, int widget, const QRectF& rect, double scale)
-        : field_(field), widget_(widget), rect_(rect), scale_(scale) {
+    // `night`: the page is shown with its lightness turned round, white
+    // paper dark and black type light, and so is the value.
+    ValueItem(const FormField& field, int widget, const QRectF& rect, double scale, bool night)
+        : field_(field),
+          widget_(widget),
+          rect_(rect),
+          scale_(scale),
+          paper_(night ? Qt::black : Qt::white),
+          ink_(night ? Qt::white : Qt::black) {
         setZValue(VALUE_Z);
         setAcceptedMouseButtons(Qt::NoButton);
     }
@@ -74,7 +82,7 @@ class ValueItem : public QGraphicsItem {
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->fillRect(rect_, Qt::white);
+        painter->fillRect(rect_, paper_);
         const double box_points = rect_.height() / scale_;
         if (field_.is_button()) {
             paint_button(painter);
@@ -88,7 +96,7 @@ class ValueItem : public QGraphicsItem {
             }
             if (field_.flags & FIELD_PASSWORD) text = QString(text.size(), QChar(0x2022));
             painter->setFont(field_font(field_, box_points, scale_));
-            painter->setPen(Qt::black);
+            painter->setPen(ink_);
             const double inset = TEXT_INSET * scale_;
             const QRectF inner = rect_.adjusted(inset, 0, -inset, 0);
             painter->setClipRect(rect_);
@@ -106,11 +114,11 @@ class ValueItem : public QGraphicsItem {
         const double side = std::min(rect_.width(), rect_.height());
         const QRectF box(rect_.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
         const bool on = shows_on(field_, widget_, field_.value);
-        painter->setPen(QPen(Qt::black, std::max(1.0, scale_ * 0.75)));
+        painter->setPen(QPen(ink_, std::max(1.0, scale_ * 0.75)));
         if (field_.kind == FieldKind::Radio) {
             painter->drawEllipse(box.adjusted(1, 1, -1, -1));
             if (on) {
-                painter->setBrush(Qt::black);
+                painter->setBrush(ink_);
                 painter->drawEllipse(box.center(), side / 4, side / 4);
             }
             return;
@@ -121,8 +129,8 @@ class ValueItem : public QGraphicsItem {
         tick.moveTo(box.left() + side * 0.2, box.top() + side * 0.55);
         tick.lineTo(box.left() + side * 0.42, box.top() + side * 0.78);
         tick.lineTo(box.left() + side * 0.82, box.top() + side * 0.25);
-        painter->setPen(QPen(Qt::black, std::max(1.5, side * 0.12), Qt::SolidLine, Qt::RoundCap,
-                             Qt::RoundJoin));
+        painter->setPen(
+            QPen(ink_, std::max(1.5, side * 0.12), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter->drawPath(tick);
     }
     void paint_list(QPainter* painter, double box_points) {
@@ -136,8 +144,8 @@ class ValueItem : public QGraphicsItem {
         for (int i = 0; i < field_.options.size(); ++i) {
             const QRectF row(rect_.left(), rect_.top() + i * line, rect_.width(), line);
             if (row.top() > rect_.bottom()) break;
-            if (chosen && *chosen == i) painter->fillRect(row, QColor(153, 193, 241));
-            painter->setPen(Qt::black);
+            if (chosen && *chosen == i) painter->fillRect(row, QColor(CHOSEN_ROW));
+            painter->setPen(ink_);
             painter->drawText(row.adjusted(TEXT_INSET * scale_, 0, 0, 0),
                               Qt::AlignLeft | Qt::AlignVCenter, field_.options[i]);
         }
@@ -147,6 +155,8 @@ class ValueItem : public QGraphicsItem {
     int widget_;
     QRectF rect_;
     double scale_;
+    QColor paper_;
+    QColor ink_;
 };
 
 // The keyboard on a check box or radio button: a ring round it, the
@@ -549,7 +559,8 @@ void FormLayer::redraw() {
         for (size_t w = 0; w < f.widgets.size(); ++w) {
             const QRectF rect = canvas_rect(f.widgets[w]);
             if (rect.isEmpty()) continue;
-            auto* item = new ValueItem(f, static_cast<int>(w), rect, view_->scale());
+            auto* item =
+                new ValueItem(f, static_cast<int>(w), rect, view_->scale(), view_->night());
             scene->addItem(item);
             items_.push_back(item);
         }
