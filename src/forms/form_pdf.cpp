@@ -109,12 +109,59 @@ FormField field_record(QPDFFormFieldObjectHelper& field) {
     return out;
 }
 
-// A multi-line field's appearance, which QPDF draws on one line: its text
-// line by line from the top of the box, in the font and colour of the
-// field's /DA (an automatic size takes 12 points, as the page shows it).
-// What QPDF made stays when it made no appearance stream.
-void set_lines(QPDFAnnotationObjectHelper& widget, const FormField& field, const QString& text,
-               const std::string& default_appearance) {
+// Widths of Helvetica's characters from the space to the tilde, in
+// thousandths of the type size: for fonts that give none of their own, the
+// standard fonts most forms name.
+constexpr int HELVETICA_WIDTHS[] = {
+    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333,  278, 278, 556, 556, 556,
+    556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, 1015, 667, 667, 722, 722, 667,
+    611, 778, 722, 278, 500, 667, 556, 833, 722, 778, 667, 778, 722, 667,  611, 722, 667, 944, 667,
+    667, 611, 278, 278, 278, 469, 556, 333, 556, 556, 500, 556, 556, 278,  556, 556, 222, 222, 500,
+    222, 833, 556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500,  500, 334, 260, 334, 584};
+constexpr int DEFAULT_WIDTH = 556;
+
+// The width of `text` (in the font's single-byte encoding) at `size`, by
+// the font's own /Widths where it has them.
+double text_width(const QByteArray& text, double size, QPDFObjectHandle font) {
+    QPDFObjectHandle widths = font.isDictionary() ? font.getKey("/Widths") : QPDFObjectHandle();
+    QPDFObjectHandle first = font.isDictionary() ? font.getKey("/FirstChar") : QPDFObjectHandle();
+    const bool own = widths.isArray() && first.isInteger();
+    double total = 0;
+    for (const char c : text) {
+        const int code = static_cast<unsigned char>(c);
+        double width = DEFAULT_WIDTH;
+        if (own) {
+            const int at = code - static_cast<int>(first.getIntValue());
+            double w = 0;
+            if (at >= 0 && at < widths.getArrayNItems() &&
+                widths.getArrayItem(at).getValueAsNumber(w))
+                width = w;
+        } else if (code >= 32 && code <= 126) {
+            width = HELVETICA_WIDTHS[code - 32];
+        }
+        total += width * size / 1000;
+    }
+    return total;
+}
+
+// The font the appearance `da` names, from the appearance's resources.
+QPDFObjectHandle font_named_in(const QString& da, QPDFObjectHandle resources) {
+    static const QRegularExpression name(QStringLiteral("/([^\\s/]+)\\s+[0-9.]+\\s+Tf"));
+    const QRegularExpressionMatch found = name.match(da);
+    if (!found.hasMatch() || !resources.isDictionary()) return QPDFObjectHandle();
+    QPDFObjectHandle fonts = resources.getKey("/Font");
+    if (!fonts.isDictionary()) return QPDFObjectHandle();
+    return fonts.getKey("/" + found.captured(1).toStdString());
+}
+
+// A text field's appearance as the page shows it, which QPDF's own does
+// not: the field's alignment (/Q), its lines one under another from the
+// top of a multi-line box, a single line centred in its height, in the
+// font and colour of the field's /DA at the size the page uses (an
+// automatic size fits the box). QPDF's stream gives the font resources;
+// nothing changes when it made none.
+void set_text_look(QPDFAnnotationObjectHelper& widget, const FormField& field, const QString& text,
+                   const std::string& default_appearance) {
     QPDFObjectHandle normal = widget.getAppearanceStream("/N");
     if (!normal.isStream()) return;
     QPDFObjectHandle box = normal.getDict().getKey("/BBox");
@@ -122,33 +169,49 @@ void set_lines(QPDFAnnotationObjectHelper& widget, const FormField& field, const
     const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
     QString appearance = QString::fromStdString(default_appearance);
     if (appearance.isEmpty()) return;
-    const double size = shown_font_size(field, r.ury - r.lly);
+    const double height = r.ury - r.lly;
+    const double size = shown_font_size(field, height);
     static const QRegularExpression tf(QStringLiteral("[0-9]*\\.?[0-9]+(\\s+Tf)"));
     appearance.replace(tf, QString::number(size) + QStringLiteral("\\1"));
+    const QPDFObjectHandle font = font_named_in(appearance, normal.getDict().getKey("/Resources"));
+    constexpr double inset = 2;
     const double leading = size * 1.15;
+    // The baseline of the first line: below the top of a multi-line box, in
+    // the middle of a single line (capitals stand about 0.7 of the size).
+    const double first_baseline =
+        field.multi_line() ? r.ury - inset - size : r.lly + (height - size * 0.7) / 2;
     std::string content = "/Tx BMC\nq\nBT\n" + appearance.toStdString() + "\n";
-    content += QString::number(leading).toStdString() + " TL\n";
-    content += QStringLiteral("%1 %2 Td\n").arg(r.llx + 2).arg(r.ury - 2 - size).toStdString();
-    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QStringList lines =
+        field.multi_line() ? text.split(QLatin1Char('\n')) : QStringList{text};
+    double x_before = 0;
     for (int i = 0; i < lines.size(); ++i) {
         // The standard fonts' encoding: what it lacks shows as "?", as
         // QPDF's own appearances do.
         const QByteArray bytes = lines[i].toLatin1();
-        content += (i > 0 ? "T* " : "") +
-                   QPDFObjectHandle::newString(bytes.toStdString()).unparse() + " Tj\n";
+        const double room = (r.urx - r.llx) - 2 * inset;
+        const double width = text_width(bytes, size, font);
+        double x = r.llx + inset;
+        if (field.alignment == FieldAlignment::Centre) x += std::max(0.0, (room - width) / 2);
+        if (field.alignment == FieldAlignment::Right) x += std::max(0.0, room - width);
+        // Each line moves from where the line before began.
+        const double dx = x - x_before;
+        const double dy = i == 0 ? first_baseline : -leading;
+        content += QStringLiteral("%1 %2 Td ").arg(dx).arg(dy).toStdString();
+        content += QPDFObjectHandle::newString(bytes.toStdString()).unparse() + " Tj\n";
+        x_before = x;
     }
     content += "ET\nQ\nEMC\n";
     // A stream of its own: QPDF writes its own text into the one it made
     // as it writes the document.
     QPDF* pdf = widget.getObjectHandle().getOwningQPDF();
     if (!pdf) return;
-    QPDFObjectHandle lines_look = QPDFObjectHandle::newStream(pdf, content);
+    QPDFObjectHandle look = QPDFObjectHandle::newStream(pdf, content);
     for (const char* key : {"/Type", "/Subtype", "/BBox", "/Matrix", "/Resources"}) {
         QPDFObjectHandle value = normal.getDict().getKey(key);
-        if (!value.isNull()) lines_look.getDict().replaceKey(key, value);
+        if (!value.isNull()) look.getDict().replaceKey(key, value);
     }
     QPDFObjectHandle ap = widget.getObjectHandle().getKey("/AP");
-    if (ap.isDictionary()) ap.replaceKey("/N", lines_look);
+    if (ap.isDictionary()) ap.replaceKey("/N", look);
 }
 
 }  // namespace
@@ -236,8 +299,9 @@ std::optional<QByteArray> with_form_values(const QByteArray& data, const QString
                 field.setV(value, false);
                 for (QPDFAnnotationObjectHelper& widget : acroform.getAnnotationsForField(field)) {
                     field.generateAppearance(widget);
-                    if (record.multi_line())
-                        set_lines(widget, record, it->second, field.getDefaultAppearance());
+                    if (record.kind == FieldKind::Text && !(record.flags & FIELD_PASSWORD))
+                        set_text_look(widget, record, fitted_value(record, it->second),
+                                      field.getDefaultAppearance());
                 }
                 wanted.erase(it);
             }

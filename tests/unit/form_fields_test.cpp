@@ -35,6 +35,35 @@ QString value_of(const FormInfo& form, const char* name) {
     return field(form, name).value;
 }
 
+// The content of the normal appearance of field `name`'s first widget in
+// `pdf`; empty when there is none.
+std::string appearance_of(const QByteArray& pdf_bytes, const std::string& name) {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processMemoryFile("filled", pdf_bytes.constData(), static_cast<size_t>(pdf_bytes.size()));
+    QPDFAcroFormDocumentHelper acroform(pdf);
+    for (QPDFFormFieldObjectHelper& f : acroform.getFormFields()) {
+        if (f.getFullyQualifiedName() != name) continue;
+        for (QPDFAnnotationObjectHelper& widget : acroform.getAnnotationsForField(f)) {
+            const std::shared_ptr<Buffer> data =
+                widget.getAppearanceStream("/N").getStreamData(qpdf_dl_generalized);
+            return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+        }
+    }
+    return std::string();
+}
+
+// Where the first line of an appearance starts, from its left edge.
+double first_line_x(const std::string& content) {
+    const size_t td = content.find(" Td");
+    if (td == std::string::npos) return -1;
+    const size_t line = content.rfind('\n', td);
+    return QString::fromStdString(content.substr(line + 1, td - line - 1))
+        .split(QLatin1Char(' '))
+        .value(0)
+        .toDouble();
+}
+
 TEST(FormReading, ReadsEveryKindWithItsPlaceAndSettings) {
     const FormInfo form = read_form(fixtures::make_fillable_form_pdf(), QString());
     ASSERT_EQ(form.fields.size(), 9u);
@@ -237,24 +266,14 @@ TEST(FormFilling, ValuesGoIntoTheDocumentAndTheFormStays) {
     EXPECT_EQ(value_of(form, "ref"), QStringLiteral("R-1"));
     EXPECT_EQ(value_of(form, "code"), QString());
     // A multi-line value shows line by line in the field's appearance.
-    QPDF pdf;
-    pdf.setSuppressWarnings(true);
-    pdf.processMemoryFile("filled", filled->constData(), static_cast<size_t>(filled->size()));
-    QPDFAcroFormDocumentHelper acroform(pdf);
-    bool seen = false;
-    for (QPDFFormFieldObjectHelper& f : acroform.getFormFields()) {
-        if (f.getFullyQualifiedName() != "notes") continue;
-        for (QPDFAnnotationObjectHelper& widget : acroform.getAnnotationsForField(f)) {
-            const std::shared_ptr<Buffer> data =
-                widget.getAppearanceStream("/N").getStreamData(qpdf_dl_generalized);
-            const std::string content(reinterpret_cast<const char*>(data->getBuffer()),
-                                      data->getSize());
-            EXPECT_NE(content.find("(first) Tj"), std::string::npos) << content;
-            EXPECT_NE(content.find("T* (second) Tj"), std::string::npos) << content;
-            seen = true;
-        }
-    }
-    EXPECT_TRUE(seen);
+    const std::string content = appearance_of(*filled, "notes");
+    const size_t first = content.find("(first) Tj");
+    const size_t second = content.find("(second) Tj");
+    ASSERT_NE(first, std::string::npos) << content;
+    ASSERT_NE(second, std::string::npos) << content;
+    EXPECT_LT(first, second);
+    // The second line one line further down, where the first began.
+    EXPECT_NE(content.find("0 -13.8 Td (second) Tj"), std::string::npos) << content;
     // Emptied again: the value goes.
     const std::optional<QByteArray> emptied = with_form_values(
         *filled, QString(),
@@ -264,6 +283,22 @@ TEST(FormFilling, ValuesGoIntoTheDocumentAndTheFormStays) {
     EXPECT_EQ(value_of(again, "name"), QString());
     EXPECT_EQ(value_of(again, "agree"), QStringLiteral("Off"));
     EXPECT_EQ(value_of(again, "city"), QStringLiteral("Lisbon"));
+}
+
+// Every reader shows the text where the page does: by the field's
+// alignment.
+TEST(FormFilling, TextStandsAsTheFieldAligns) {
+    const QByteArray original = fixtures::make_fillable_form_pdf();
+    const std::optional<QByteArray> filled =
+        with_form_values(original, QString(),
+                         {{QStringLiteral("code"), QStringLiteral("ab")},
+                          {QStringLiteral("name"), QStringLiteral("ab")}});
+    ASSERT_TRUE(filled);
+    const double centred = first_line_x(appearance_of(*filled, "code"));  // box 128 wide
+    const double left = first_line_x(appearance_of(*filled, "name"));
+    EXPECT_EQ(left, 2);
+    EXPECT_GT(centred, 50);
+    EXPECT_LT(centred, 64);
 }
 
 TEST(FormFilling, WithoutValuesTheBytesStayAndUnreadableBytesFail) {
