@@ -516,8 +516,11 @@ void FormLayer::leave() {
         current_.reset();
         return;
     }
+    const bool said =
+        current_ && field(current_->field) && !field(current_->field)->tooltip.isEmpty();
     commit();
     close_editor();
+    if (said) emit status_message(QString());  // the field's tooltip goes with it
 }
 
 void FormLayer::close_editor() {

@@ -299,9 +299,14 @@ std::optional<QByteArray> with_form_values(const QByteArray& data, const QString
                 field.setV(value, false);
                 for (QPDFAnnotationObjectHelper& widget : acroform.getAnnotationsForField(field)) {
                     field.generateAppearance(widget);
-                    if (record.kind == FieldKind::Text && !(record.flags & FIELD_PASSWORD))
-                        set_text_look(widget, record, fitted_value(record, it->second),
-                                      field.getDefaultAppearance());
+                    if (record.kind != FieldKind::Text) continue;
+                    // A password shows as stars, in every reader.
+                    const QString shown = fitted_value(record, it->second);
+                    set_text_look(widget, record,
+                                  (record.flags & FIELD_PASSWORD)
+                                      ? QString(shown.size(), QLatin1Char('*'))
+                                      : shown,
+                                  field.getDefaultAppearance());
                 }
                 wanted.erase(it);
             }

@@ -16,6 +16,7 @@
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFAnnotationObjectHelper.hh>
 #include <qpdf/QPDFFormFieldObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include "forms/form_fields.h"
 #include "forms/form_pdf.h"
@@ -299,6 +300,31 @@ TEST(FormFilling, TextStandsAsTheFieldAligns) {
     EXPECT_EQ(left, 2);
     EXPECT_GT(centred, 50);
     EXPECT_LT(centred, 64);
+}
+
+// A password field keeps its value, and shows it as stars.
+TEST(FormFilling, APasswordShowsAsStars) {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    const QByteArray original = fixtures::make_fillable_form_pdf();
+    pdf.processMemoryFile("form", original.constData(), static_cast<size_t>(original.size()));
+    for (QPDFFormFieldObjectHelper& f : QPDFAcroFormDocumentHelper(pdf).getFormFields())
+        if (f.getFullyQualifiedName() == "city")
+            f.getObjectHandle().replaceKey("/Ff", QPDFObjectHandle::newInteger(FIELD_PASSWORD));
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.write();
+    const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    const QByteArray locked(reinterpret_cast<const char*>(buffer->getBuffer()),
+                            static_cast<qsizetype>(buffer->getSize()));
+    const std::optional<QByteArray> filled =
+        with_form_values(locked, QString(), {{QStringLiteral("city"), QStringLiteral("secret")}});
+    ASSERT_TRUE(filled);
+    const FormInfo form = read_form(*filled, QString());
+    EXPECT_EQ(value_of(form, "city"), QStringLiteral("secret"));
+    const std::string look = appearance_of(*filled, "city");
+    EXPECT_EQ(look.find("secret"), std::string::npos) << look;
+    EXPECT_NE(look.find("(******) Tj"), std::string::npos) << look;
 }
 
 TEST(FormFilling, WithoutValuesTheBytesStayAndUnreadableBytesFail) {
