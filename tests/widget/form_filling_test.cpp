@@ -24,6 +24,7 @@
 #include "notices/recovery_bars.h"
 #include "pdf_fixtures.h"
 #include "pdf_reader_tools.h"
+#include "session/document_watch.h"
 #include "session/journal_keeper.h"
 #include "viewer_harness.h"
 
@@ -344,6 +345,40 @@ class FormFillingTest : public QObject {
         QCOMPARE(value(h, "agree"), QStringLiteral("Yes"));
         QVERIFY(h.viewer->session()->has_unsaved_changes());
         QVERIFY(h.window->windowTitle().startsWith(QStringLiteral("\u2022 ")));
+    }
+
+    // The file changes under the window: reloaded keeping the changes, the
+    // values come back on the new form; reloaded without them, they go.
+    void a_reload_keeps_the_values_or_drops_them() {
+        for (const bool keep : {true, false}) {
+            ViewerHarness h;
+            QVERIFY(start_form(h));
+            const QString pdf = h.viewer->session()->path();
+            click(h, NAME);
+            QTest::keyClicks(layer(h)->editor(), QStringLiteral("Mine"));
+            QTest::keyClick(layer(h)->editor(), Qt::Key_Escape);
+            fixtures::write_file(pdf, fixtures::make_fillable_form_pdf(true));
+            QElapsedTimer waited;
+            waited.start();
+            while (!h.viewer->parts().recovery->reload_bar() && waited.elapsed() < 5000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                h.env.timers.advance(WATCH_SETTLE_MS);
+            }
+            NoticeBar* bar = h.viewer->parts().recovery->reload_bar();
+            QVERIFY(bar);
+            h.env.dialogs.yes_no_cancel_answers.push_back(keep ? Dialogs::Answer::Yes
+                                                               : Dialogs::Answer::No);
+            QPushButton* reload = nullptr;
+            for (QPushButton* button : bar->findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("Reload")) reload = button;
+            QVERIFY(reload);
+            reload->click();
+            QVERIFY(wait_for_renders(*h.viewer));
+            QTRY_VERIFY_WITH_TIMEOUT(!model(h).empty(), 60000);
+            QVERIFY(model(h).form().has_scripts);  // the form as written anew
+            QCOMPARE(value(h, "name"), keep ? QStringLiteral("Mine") : QString());
+            QCOMPARE(h.viewer->session()->has_unsaved_changes(), keep);
+        }
     }
 
     // Tab and Shift+Tab follow the pages, then each page's order, round
