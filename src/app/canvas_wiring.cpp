@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
 #include "find/text_selection.h"
+#include "forms/form_layer.h"
 #include "markup/markup_editor.h"
 #include "session/document_session.h"
 #include "view/document_area.h"
@@ -27,6 +28,9 @@ void PdfViewer::wire_canvas() {
                 prompt_open();
             return;
         }
+        // With no tool armed, a click on a form field fills it in, unless a
+        // mark lies over it.
+        if (!editor_->tool() && !editor_->meta_under(view_pos) && forms_->press(at)) return;
         if (area_->start_text_selection(at)) return;
         if (editor_->press_on_mark(at, view_pos)) return;
         // With no tool armed, a click on a link follows it.
@@ -77,6 +81,7 @@ void PdfViewer::wire_canvas() {
     canvas->on_hover = [this](QPoint view_pos) {
         if (!session_) return;  // the empty state keeps its pointing hand
         if (editor_->hover(view_pos)) return;
+        if (!editor_->tool() && forms_->hover(view_pos)) return;
         area_->hover(view_pos);
     };
     // The pages move: the note being typed is finished first, keeping its

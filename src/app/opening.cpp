@@ -12,7 +12,9 @@
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
 #include "app/status_strip.h"
+#include "forms/form_layer.h"
 #include "markup/markup_editor.h"
+#include "notices/notice_bars.h"
 #include "notices/recovery_bars.h"
 #include "output/document_output.h"
 #include "session/document_session.h"
@@ -144,12 +146,14 @@ void PdfViewer::show_document(const QString& p, OpenedDocument document, const Q
     // old document's journal to the new one's.
     std::optional<std::vector<MarkupRecord>> carried = std::move(carried_marks_);
     carried_marks_.reset();
+    const std::vector<FieldValue> carried_values = std::exchange(carried_values_, {});
     if (carried && session_ && session_->journal() && shown->path() == reloading_)
         session_->journal()->discard();
     else
         carried.reset();
     keep_reading_place();  // of the document this one replaces
     editor_->attach(&shown->markups());
+    show_form(shown);
     output_->set_session(shown);
     area_->set_session(nullptr);
     pan_.reset();
@@ -158,6 +162,7 @@ void PdfViewer::show_document(const QString& p, OpenedDocument document, const Q
         update_title();
         if (opening_) changed_while_opening_ = true;
     });
+    connect(&shown->forms(), &FormModel::value_changed, this, [this] { update_title(); });
     settings_.record()["last_open_dir"] = QDir::toNativeSeparators(shown->folder()).toStdString();
     ReadingHistory(settings_.record()).note_opened(shown->path());
     update_title();
@@ -183,6 +188,7 @@ void PdfViewer::show_document(const QString& p, OpenedDocument document, const Q
     sync_buttons();
     if (carried) {
         shown->markups().restore(*carried);
+        shown->forms().restore(carried_values);
         editor_->redraw();
     }
     shown->keep_journal(recovery_, *services_.timers, *services_.clock);
@@ -201,8 +207,10 @@ void PdfViewer::offer_reload() {
 void PdfViewer::reload_changed_file() {
     if (!session_ || opening_) return;
     editor_->commit_note();
+    forms_->leave();
     carried_marks_.reset();
-    if (session_->has_unsaved_marks()) {
+    carried_values_.clear();
+    if (session_->has_unsaved_changes()) {
         if (session_->journal()) session_->journal()->flush();
         const Dialogs::Answer answer = services_.dialogs->ask_yes_no_cancel(
             window_, QString::fromLatin1(APP_NAME),
@@ -211,9 +219,10 @@ void PdfViewer::reload_changed_file() {
                            "No   \u2014  reload it without your marks")
                 .arg(session_->file_name()));
         if (answer == Dialogs::Answer::Cancel) return;
-        if (answer == Dialogs::Answer::Yes)
+        if (answer == Dialogs::Answer::Yes) {
             carried_marks_ = session_->markups().records();
-        else if (session_->journal())
+            carried_values_ = session_->forms().changed_values();
+        } else if (session_->journal())
             session_->journal()->discard();
     }
     reloading_ = session_->path();
@@ -231,10 +240,11 @@ void PdfViewer::offer_kept_marks() {
     const QString file = kept->file;
     recovery_bars_->offer_restore(
         *kept, changed,
-        [this, session, file, records = kept->records] {
+        [this, session, file, records = kept->records, values = kept->form_values] {
             if (!session) return;
             editor_->commit_note();
             session->markups().restore(records);
+            session->forms().restore(values);
             editor_->redraw();
             // The marks now live in this document's own journal.
             session->journal()->flush();
@@ -251,6 +261,17 @@ void PdfViewer::offer_kept_marks() {
 void PdfViewer::offer_kept_documents() {
     recovery_bars_->offer_documents(recovery_.offered(MAX_OFFERED_JOURNALS),
                                     [this](const QString& path) { open_file(path); });
+}
+
+// The form is filled in on the page once the engine has read it; a form
+// with scripts says once that they are not run.
+void PdfViewer::show_form(DocumentSession* shown) {
+    notices_->close_form_scripts_notice();
+    forms_->attach(&shown->forms());
+    connect(&shown->forms(), &FormModel::form_read, this, [this, shown] {
+        if (session_.get() == shown && shown->forms().form().has_scripts)
+            notices_->show_form_scripts_notice();
+    });
 }
 
 // Marks this program burned into a copy come back to edit, unless another

@@ -16,6 +16,7 @@
 #include "app/status_strip.h"
 #include "app/toolbar.h"
 #include "folders/folder_actions.h"
+#include "forms/form_layer.h"
 #include "markup/markup_editor.h"
 #include "notices/notice_bars.h"
 #include "notices/notice_settings.h"
@@ -105,6 +106,8 @@ PdfViewer::~PdfViewer() {
     canvas->on_drag = nullptr;
     canvas->on_release = nullptr;
     canvas->on_hover = nullptr;
+    forms_->attach(nullptr);
+    forms_.reset();
     editor_->attach(nullptr);
     editor_.reset();
     notices_.reset();
@@ -126,6 +129,7 @@ ViewerParts PdfViewer::parts() const {
     parts.area = area_;
     parts.view = view_;
     parts.editor = editor_.get();
+    parts.forms = forms_.get();
     parts.output = output_.get();
     parts.folders = folders_.get();
     parts.notices = notices_.get();
@@ -173,10 +177,16 @@ void PdfViewer::build_parts() {
                 settings_.save();
             });
 
+    forms_ = std::make_unique<FormLayer>(view_);
+    connect(forms_.get(), &FormLayer::status_message, this,
+            [this](const QString& text) { set_status(text); });
+
     output_ = std::make_unique<DocumentOutput>(window_, services_, settings_);
     connect(output_.get(), &DocumentOutput::status, this, &PdfViewer::set_status);
     connect(output_.get(), &DocumentOutput::about_to_use_marks, editor_.get(),
             &MarkupEditor::commit_note);
+    // The value being typed goes with the copy.
+    connect(output_.get(), &DocumentOutput::about_to_use_marks, forms_.get(), &FormLayer::leave);
     // A copy, a move or a print may end the process: the marks are kept
     // first, the note just stored with them.
     connect(output_.get(), &DocumentOutput::about_to_use_marks, this, [this] {
@@ -248,7 +258,7 @@ void PdfViewer::update_title() {
     if (session_)
         window_->setWindowTitle(
             QStringLiteral("%1%2 \u2014 %3")
-                .arg(session_->has_unsaved_marks() ? QStringLiteral("\u2022 ") : QString(),
+                .arg(session_->has_unsaved_changes() ? QStringLiteral("\u2022 ") : QString(),
                      session_->file_name(), QString::fromLatin1(APP_NAME)));
     else
         window_->setWindowTitle(QString::fromLatin1(APP_NAME));
@@ -279,7 +289,8 @@ void PdfViewer::keep_window_state() {
 
 bool PdfViewer::may_discard_changes(const QString& doing) {
     editor_->commit_note();  // the note being typed is part of the changes
-    if (!session_ || !session_->has_unsaved_marks()) return true;
+    forms_->leave();         // and so is the value being typed
+    if (!session_ || !session_->has_unsaved_changes()) return true;
     // Kept before the question: the process may end while it waits.
     if (session_->journal()) session_->journal()->flush();
     const Dialogs::SaveChoice choice = services_.dialogs->ask_save_changes(
@@ -306,6 +317,7 @@ void PdfViewer::show_keys() {
 
 void PdfViewer::set_night(bool night) {
     view_->set_night(night);
+    forms_->redraw();  // the values the user gave, in the page's colours
     settings_.record()["night_reading"] = night;
     settings_.save();
     if (auto* keys = window_->findChild<KeysWindow*>(QString(), Qt::FindDirectChildrenOnly))

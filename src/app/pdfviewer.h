@@ -28,6 +28,7 @@ class DocumentArea;
 class DocumentOutput;
 class DocumentSession;
 class FolderActions;
+class FormLayer;
 class MainWindow;
 class MarkupEditor;
 class NoticeBars;
@@ -46,6 +47,7 @@ struct ViewerParts {
     DocumentArea* area = nullptr;
     PageView* view = nullptr;
     MarkupEditor* editor = nullptr;
+    FormLayer* forms = nullptr;
     DocumentOutput* output = nullptr;
     FolderActions* folders = nullptr;
     NoticeBars* notices = nullptr;
@@ -108,6 +110,7 @@ class PdfViewer : public QObject {
     void show_document(const QString& path, OpenedDocument document, const QString& password,
                        const FileStamp& stamp);
     void show_fixed_marks_notice(const DocumentSession& shown);
+    void show_form(DocumentSession* shown);
     void failed_to_open(const QString& path, const QString& reason);
     void show_empty_state(const QString& headline, const QString& detail);
 
@@ -147,6 +150,7 @@ class PdfViewer : public QObject {
     DocumentArea* area_ = nullptr;
     PageView* view_ = nullptr;
     std::unique_ptr<MarkupEditor> editor_;
+    std::unique_ptr<FormLayer> forms_;
     std::unique_ptr<DocumentOutput> output_;
     std::unique_ptr<FolderActions> folders_;
     std::unique_ptr<NoticeBars> notices_;
@@ -158,6 +162,7 @@ class PdfViewer : public QObject {
     std::shared_ptr<DocumentOpening> opening_;
     // Marks to carry onto the document being reloaded from `reloading_`.
     std::optional<std::vector<MarkupRecord>> carried_marks_;
+    std::vector<FieldValue> carried_values_;  // the form's, with the marks
     QString reloading_;
     bool changed_while_opening_ = false;  // the marks changed since the opening began
     // The reading place is written to the settings a moment after the view

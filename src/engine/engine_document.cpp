@@ -353,9 +353,12 @@ std::optional<QByteArray> EngineDocument::one_off(std::shared_ptr<const EngineLa
 ComposedPdf EngineDocument::compose(std::shared_ptr<const EngineLauncher> launcher,
                                     const QByteArray& bytes, const QString& password,
                                     const std::vector<MarkupRecord>& records,
-                                    const FontRegistry& fonts) {
-    // Without marks the bytes come back as they are, unparsed: no process.
-    if (std::none_of(records.begin(), records.end(), counts_as_mark)) {
+                                    const FontRegistry& fonts,
+                                    const std::vector<FieldValue>& values, bool draw_form_fields) {
+    // Without marks or values the bytes come back as they are, unparsed:
+    // no process.
+    if (std::none_of(records.begin(), records.end(), counts_as_mark) && values.empty() &&
+        !draw_form_fields) {
         ComposedPdf unchanged;
         unchanged.bytes = bytes;
         return unchanged;
@@ -366,6 +369,8 @@ ComposedPdf EngineDocument::compose(std::shared_ptr<const EngineLauncher> launch
     request.records = records;
     request.windows_families = fonts.windows_families;
     request.fallback_families = fonts.fallback_families;
+    request.form_values = values;
+    request.draw_form_fields = draw_form_fields;
     Answer answer;
     std::optional<QByteArray> result = one_off(std::move(launcher), bytes, request, &answer);
     if (!result) {
@@ -546,6 +551,14 @@ std::optional<Navigation> EngineDocument::navigation() const {
     std::optional<Answer> answer = call(request, Turn::Wait);
     if (!answer || !answer->ok) return std::nullopt;
     return std::move(answer->navigation);
+}
+
+std::optional<FormInfo> EngineDocument::form() const {
+    Request request;
+    request.op = Op::Form;
+    std::optional<Answer> answer = call(request, Turn::Wait);
+    if (!answer || !answer->ok) return std::nullopt;
+    return std::move(answer->form);
 }
 
 }  // namespace lumbrel

@@ -125,11 +125,16 @@ class EngineDocument final : public PageRenderer, public PageText {
 
     // The marks burned into `bytes` as composed_pdf (output/composer.h)
     // does it, in an engine process of its own that ends with the call.
+    // The form's `values` are set first (form_pdf.h); with
+    // `draw_form_fields` the fields are then drawn into the pages as the
+    // engine's copy has them, for a printout.
     // When that process fails (a crash, memory past the cap, time past the
     // limit), `bytes` come back with the failure said.
     static ComposedPdf compose(std::shared_ptr<const EngineLauncher> launcher,
                                const QByteArray& bytes, const QString& password,
-                               const std::vector<MarkupRecord>& records, const FontRegistry& fonts);
+                               const std::vector<MarkupRecord>& records, const FontRegistry& fonts,
+                               const std::vector<FieldValue>& values = {},
+                               bool draw_form_fields = false);
     // Pages `first` to `last` of `bytes` on sheets, as pages_on_sheets
     // (output/sheet_layout.h) lays them out, in an engine process of its
     // own that ends with the call.
@@ -145,6 +150,8 @@ class EngineDocument final : public PageRenderer, public PageText {
     std::shared_ptr<const PageText> another_reader() const override;
     // The links, outline and labels; none when the engine failed reading them.
     std::optional<Navigation> navigation() const;
+    // The form's fields; none when the engine failed reading them.
+    std::optional<FormInfo> form() const;
 
     // Ends the engine process; every call after this fails at once. The
     // document's owner calls it when it lets the document go, so that the

@@ -18,11 +18,13 @@
 #include <thread>
 
 #include "find/text_search.h"
+#include "forms/form_pdf.h"
 #include "output/composer.h"
 #include "output/sheet_layout.h"
 #include "platform/child_process.h"
 #include "platform/shared_memory.h"
 #include "printing/print_pages.h"
+#include "view/engine_copy.h"
 #include "view/navigation.h"
 #include "view/pdf_engine.h"
 
@@ -60,6 +62,8 @@ std::optional<Fault> parse_fault(const QString& text) {
         fault.at = Op::Compose;
     else if (op == QLatin1String("sheets"))
         fault.at = Op::Sheets;
+    else if (op == QLatin1String("form"))
+        fault.at = Op::Form;
     else
         return std::nullopt;
     return fault;
@@ -170,7 +174,20 @@ Answer EngineServer::compose(const Request& request) {
     const std::unique_ptr<SharedMemory> given =
         SharedMemory::open(request.memory_name.toStdString(), request.byte_count);
     if (!given) return answer;
-    const QByteArray bytes(given->data(), static_cast<qsizetype>(request.byte_count));
+    QByteArray bytes(given->data(), static_cast<qsizetype>(request.byte_count));
+    // The form's values go in first, then (for a printout) the fields are
+    // drawn into the pages as the engine's copy draws them, and the marks
+    // go on top.
+    QString form_error;
+    if (!request.form_values.empty()) {
+        if (std::optional<QByteArray> filled =
+                with_form_values(bytes, request.password, request.form_values, &form_error))
+            bytes = std::move(*filled);
+    }
+    if (request.draw_form_fields) {
+        if (std::optional<QByteArray> drawn = engine_copy(bytes, request.password, true, true))
+            bytes = std::move(*drawn);
+    }
     FontRegistry fonts;
     fonts.windows_families = request.windows_families;
     fonts.fallback_families = request.fallback_families;
@@ -183,6 +200,10 @@ Answer EngineServer::compose(const Request& request) {
     answer.byte_count = static_cast<quint64>(composed.bytes.size());
     answer.error = composed.error;
     answer.warning = composed.warning;
+    if (!form_error.isEmpty() && answer.error.isEmpty()) {
+        answer.error = QStringLiteral("The form's values could not be added: %1").arg(form_error);
+        answer.warning = compose_warning(OutputAction::Save, answer.error);
+    }
     answer.needs_password = composed.needs_password;
     answer.unmarked_pages = composed.unmarked_pages;
     return answer;
@@ -318,6 +339,11 @@ QByteArray EngineServer::answer(const Request& request) {
         case Op::Navigation:
             if (!document_) break;
             answer.navigation = read_navigation(document_->bytes, password_);
+            answer.ok = true;
+            break;
+        case Op::Form:
+            if (!document_) break;
+            answer.form = read_form(document_->bytes, password_);
             answer.ok = true;
             break;
     }

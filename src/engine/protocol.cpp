@@ -3,6 +3,62 @@
 #include <QDataStream>
 #include <QIODevice>
 
+// The form's records on the stream: found by their own namespace from the
+// list helpers below.
+namespace lumbrel {
+
+QDataStream& operator<<(QDataStream& out, const FieldValue& v) {
+    return out << v.name << v.value;
+}
+
+QDataStream& operator>>(QDataStream& in, FieldValue& v) {
+    return in >> v.name >> v.value;
+}
+
+QDataStream& operator<<(QDataStream& out, const FormWidget& w) {
+    return out << w.page << w.rect << w.order << w.on_state;
+}
+
+QDataStream& operator>>(QDataStream& in, FormWidget& w) {
+    return in >> w.page >> w.rect >> w.order >> w.on_state;
+}
+
+QDataStream& operator<<(QDataStream& out, const FormField& f) {
+    out << f.name << static_cast<quint8>(f.kind) << f.flags << f.tooltip << f.font_size
+        << static_cast<quint8>(f.alignment) << f.max_length << f.value << f.options
+        << f.option_values;
+    out << static_cast<quint32>(f.widgets.size());
+    for (const FormWidget& w : f.widgets) out << w;
+    return out;
+}
+
+QDataStream& operator>>(QDataStream& in, FormField& f) {
+    quint8 kind = 0;
+    quint8 alignment = 0;
+    in >> f.name >> kind >> f.flags >> f.tooltip >> f.font_size >> alignment >> f.max_length >>
+        f.value >> f.options >> f.option_values;
+    if (kind > static_cast<quint8>(FieldKind::Signature) ||
+        alignment > static_cast<quint8>(FieldAlignment::Right)) {
+        in.setStatus(QDataStream::ReadCorruptData);
+        return in;
+    }
+    f.kind = static_cast<FieldKind>(kind);
+    f.alignment = static_cast<FieldAlignment>(alignment);
+    quint32 count = 0;
+    in >> count;
+    // No longer than the bytes left could hold.
+    if (in.status() != QDataStream::Ok ||
+        static_cast<qint64>(count) > in.device()->bytesAvailable()) {
+        in.setStatus(QDataStream::ReadCorruptData);
+        return in;
+    }
+    f.widgets.resize(count);
+    for (FormWidget& w : f.widgets) in >> w;
+    return in;
+}
+
+}  // namespace lumbrel
+
 namespace lumbrel::engine {
 
 namespace {
@@ -41,6 +97,16 @@ bool read_list(QDataStream& in, std::vector<T>* list) {
         list->push_back(item);
     }
     return in.status() == QDataStream::Ok;
+}
+
+void write_form(QDataStream& out, const FormInfo& form) {
+    out << form.has_scripts;
+    write_list(out, form.fields);
+}
+
+bool read_form_info(QDataStream& in, FormInfo* form) {
+    in >> form->has_scripts;
+    return read_list(in, &form->fields);
 }
 
 void write_destination(QDataStream& out, const std::optional<Destination>& go_to) {
@@ -198,6 +264,7 @@ QByteArray frame_request(const Request& r) {
             break;
         case Op::PageText:
         case Op::Navigation:
+        case Op::Form:
             out << r.page;
             break;
         case Op::TextBoxes:
@@ -216,6 +283,8 @@ QByteArray frame_request(const Request& r) {
             for (const MarkupRecord& record : r.records) write_record(out, record);
             write_families(out, r.windows_families);
             write_families(out, r.fallback_families);
+            write_list(out, r.form_values);
+            out << r.draw_form_fields;
             break;
         case Op::Sheets:
             out << r.memory_name << r.byte_count << r.password << r.first_page << r.last_page
@@ -231,7 +300,7 @@ std::optional<Request> read_request(const QByteArray& body) {
     Request r;
     quint8 op = 0;
     in >> op >> r.id;
-    if (op < static_cast<quint8>(Op::Open) || op > static_cast<quint8>(Op::Sheets))
+    if (op < static_cast<quint8>(Op::Open) || op > static_cast<quint8>(Op::Form))
         return std::nullopt;
     r.op = static_cast<Op>(op);
     switch (r.op) {
@@ -243,6 +312,7 @@ std::optional<Request> read_request(const QByteArray& body) {
             break;
         case Op::PageText:
         case Op::Navigation:
+        case Op::Form:
             in >> r.page;
             break;
         case Op::TextBoxes:
@@ -264,6 +334,8 @@ std::optional<Request> read_request(const QByteArray& body) {
             if (!read_records(in, &r.records)) return std::nullopt;
             if (!read_families(in, &r.windows_families) || !read_families(in, &r.fallback_families))
                 return std::nullopt;
+            if (!read_list(in, &r.form_values)) return std::nullopt;
+            in >> r.draw_form_fields;
             break;
         }
     }
@@ -310,6 +382,9 @@ QByteArray frame_answer(const Op op, const Answer& a) {
             break;
         case Op::Navigation:
             write_navigation(out, a.navigation);
+            break;
+        case Op::Form:
+            write_form(out, a.form);
             break;
         case Op::Compose:
             out << a.memory_name << a.byte_count << a.error << a.warning << a.needs_password;
@@ -368,6 +443,9 @@ std::optional<Answer> read_answer(Op op, const QByteArray& body) {
             break;
         case Op::Navigation:
             read = read_navigation(in, &a.navigation);
+            break;
+        case Op::Form:
+            read = read_form_info(in, &a.form);
             break;
         case Op::Compose:
             in >> a.memory_name >> a.byte_count >> a.error >> a.warning >> a.needs_password;

@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "forms/form_fields.h"
 #include "markup/fonts.h"
 #include "markup/markup_record.h"
 #include "view/navigation.h"
@@ -42,6 +43,7 @@ enum class Op : quint8 {
     Compose,      // marks burned into a document's bytes, in shared memory
     CountOnPage,  // how often a word occurs on a page, without where
     Sheets,       // a document's pages laid out on sheets of paper, in shared memory
+    Form,         // the form's fields and their values
 };
 
 struct Request {
@@ -72,6 +74,11 @@ struct Request {
     std::vector<MarkupRecord> records;
     std::vector<TrueTypeFamily> windows_families;
     std::vector<TrueTypeFamily> fallback_families;
+    // Compose: the values the user gave the form's fields, set before the
+    // marks go in; with `draw_form_fields` the fields are then drawn into
+    // the pages as the engine's copy has them (a printout).
+    std::vector<FieldValue> form_values;
+    bool draw_form_fields = false;
     // Sheets: the document (memory_name, byte_count, password), its pages
     // first_page to last_page (from 0), and the sheet in points.
     int first_page = 0;
@@ -130,6 +137,7 @@ struct Answer {
     // CountOnPage
     qint32 hit_count = 0;
     Navigation navigation;
+    FormInfo form;
     // Compose, Sheets: the result (in shared memory under memory_name) and
     // what the composer said.
     quint64 byte_count = 0;

@@ -66,6 +66,11 @@ void MarkupModel::push(int index, std::optional<MarkupRecord> before,
     history_.push(new Step(this, index, std::move(before), std::move(after), what));
 }
 
+void MarkupModel::push_step(QUndoCommand* step) {
+    finish_edit(QString());
+    history_.push(step);
+}
+
 int MarkupModel::add(const MarkupRecord& record, const QString& what) {
     finish_edit(QString());
     const int index = static_cast<int>(records_.size());

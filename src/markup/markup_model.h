@@ -68,6 +68,12 @@ class MarkupModel : public QObject {
     // Whether the list differs from what was last saved (or opened).
     bool is_modified() const { return !history_.isClean(); }
 
+    // A change of another kind (a form value) as one step of the same
+    // history, so that undo and redo take the document's changes in the
+    // order they were made. The step is done as it is pushed; the history
+    // owns it.
+    void push_step(QUndoCommand* step);
+
     bool can_undo() const { return history_.canUndo(); }
     bool can_redo() const { return history_.canRedo(); }
     void undo();

@@ -220,4 +220,18 @@ void NoticeBars::dismiss_tip_bar() {
     remove_notice_bar(place_.column, tip_bar_);
 }
 
+void NoticeBars::show_form_scripts_notice() {
+    close_form_scripts_notice();
+    auto* bar = new NoticeBar(place_.window, TIP_BAR_LOOK, QString(),
+                              QString::fromLatin1(FORM_SCRIPTS_TEXT), TIP_HEADLINE_RIGHT,
+                              symbol_icon(Symbol::Tip));
+    add_action(bar, QStringLiteral("Got it"), &NoticeBars::close_form_scripts_notice);
+    form_bar_ = bar;
+    insert(bar);
+}
+
+void NoticeBars::close_form_scripts_notice() {
+    if (form_bar_) remove_notice_bar(place_.column, form_bar_);
+}
+
 }  // namespace lumbrel

@@ -78,6 +78,11 @@ class NoticeBars : public QObject {
     void offer_folders_hint();
     void offer_tip_hint();
     void check_for_update();
+    // The document shown has a form with scripts this program does not run
+    // (FORM_SCRIPTS_TEXT); one bar at a time, closed with its document.
+    void show_form_scripts_notice();
+    void close_form_scripts_notice();
+    QWidget* form_scripts_bar() const { return form_bar_; }
     // Offers `tag` unless a banner is on show, or it is this release or the
     // one the user skipped.
     void show_update_banner(const QString& tag);
@@ -133,6 +138,7 @@ class NoticeBars : public QObject {
     QPointer<QWidget> default_bar_;
     QPointer<QWidget> folders_bar_;
     QPointer<QWidget> tip_bar_;
+    QPointer<QWidget> form_bar_;
     QPointer<QWidget> update_bar_;
     QString update_version_;
     int update_checks_ = 0;

@@ -30,4 +30,10 @@ inline constexpr const char* TIP_TEXT =
     "Add Corvantle Lumbrel to your dock or favourites for quick access.";
 #endif
 
+// A form with scripts (calculations, formats, validations): they are never
+// run, and the user is told so once for each document.
+inline constexpr const char* FORM_SCRIPTS_TEXT =
+    "This form has calculations that Corvantle Lumbrel does not run. Check totals before "
+    "sending.";
+
 }  // namespace lumbrel

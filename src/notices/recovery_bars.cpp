@@ -24,7 +24,9 @@ QString document_line(const JournalEntry& entry) {
     const QFileInfo info(entry.document_path);
     return QStringLiteral("%1 \u2014 %2 (%3)")
         .arg(info.fileName(), QDir::toNativeSeparators(info.absolutePath()),
-             restore_offer_text(marks_in(entry), entry.written).chopped(1));
+             restore_offer_text(marks_in(entry), entry.written,
+                                static_cast<int>(entry.form_values.size()))
+                 .chopped(1));
 }
 
 }  // namespace
@@ -76,7 +78,9 @@ void RecoveryBars::offer_restore(const JournalEntry& entry, bool changed,
                                  std::function<void()> restore, std::function<void()> discard) {
     close_restore_offer();
     auto* bar = new NoticeBar(
-        place_.window, RECOVERY_BAR_LOOK, restore_offer_text(marks_in(entry), entry.written),
+        place_.window, RECOVERY_BAR_LOOK,
+        restore_offer_text(marks_in(entry), entry.written,
+                           static_cast<int>(entry.form_values.size())),
         changed ? QStringLiteral("The document has changed since; the marks may not fit it.")
                 : QString());
     bar->setObjectName(QStringLiteral("restore_bar"));

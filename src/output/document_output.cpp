@@ -104,12 +104,19 @@ std::optional<QByteArray> DocumentOutput::composed_pdf(OutputAction action, QStr
     // never under the fields. Copies and moves keep the document's own
     // bytes, with its form still fillable.
     if (!session_) return std::nullopt;
-    const QByteArray& source =
-        action == OutputAction::Print ? session_->engine_bytes() : session_->bytes();
+    // The values the user gave the form go into its fields. A printout with
+    // such values starts from the document's own bytes: the fields are
+    // drawn into the pages once they hold the values.
+    const std::vector<FieldValue> values = session_->forms().changed_values();
+    const bool draw_fields = action == OutputAction::Print && !values.empty();
+    const QByteArray& source = action == OutputAction::Print && !draw_fields
+                                   ? session_->engine_bytes()
+                                   : session_->bytes();
     // The document is parsed and written in an engine process: a file that
     // crashes or floods the engine costs the marks' copy, never the window.
     ComposedPdf composed = EngineDocument::compose(services_.engine, source, session_->password(),
-                                                   session_->markups().records(), *services_.fonts);
+                                                   session_->markups().records(), *services_.fonts,
+                                                   values, draw_fields);
     // The pages may open without the password while the whole document
     // needs it: a file whose attachments alone are encrypted takes the
     // marks without it, unless it needs repair. Then ask for it as opening
@@ -121,8 +128,9 @@ std::optional<QByteArray> DocumentOutput::composed_pdf(OutputAction action, QStr
             QStringLiteral("Adding your mark-ups to %1 needs its password.\n\nPassword:")
                 .arg(name));
         if (!password || password->isEmpty()) break;
-        ComposedPdf again = EngineDocument::compose(
-            services_.engine, source, *password, session_->markups().records(), *services_.fonts);
+        ComposedPdf again = EngineDocument::compose(services_.engine, source, *password,
+                                                    session_->markups().records(), *services_.fonts,
+                                                    values, draw_fields);
         if (again.needs_password) continue;
         if (!again.failed()) session_->set_password(*password);
         composed = std::move(again);
@@ -130,7 +138,8 @@ std::optional<QByteArray> DocumentOutput::composed_pdf(OutputAction action, QStr
     if (composed.failed()) {
         services_.dialogs->warning(window_, QString::fromLatin1(APP_NAME),
                                    compose_warning(action, composed.error));
-        if (marks_left_out) *marks_left_out = has_marks(session_->markups().records());
+        if (marks_left_out)
+            *marks_left_out = has_marks(session_->markups().records()) || !values.empty();
         return composed.bytes;
     }
     if (has_marks(session_->markups().records())) {
@@ -176,7 +185,7 @@ bool DocumentOutput::write_copy(const QString& target) {
     if (over_own_file) session_->set_file_stamp(stamp_of(session_->path(), *bytes));
     // A copy written without the marks (after the warning) saved nothing
     // of them: closing must still ask.
-    if (!marks_left_out) session_->markups().mark_saved();
+    if (!marks_left_out) session_->mark_saved();
     return true;
 }
 
@@ -262,7 +271,9 @@ bool DocumentOutput::file_into(const QString& dest_dir) {
     QByteArray written_bytes;
     // Marks taken back from the file are no longer in the bytes the window
     // keeps: the file is written anew even when the user deleted them all.
-    const bool write_anew = has_marks(session_->markups().records()) || session_->took_back_marks();
+    const bool write_anew = has_marks(session_->markups().records()) ||
+                            session_->took_back_marks() ||
+                            !session_->forms().changed_values().empty();
     if (write_anew) {
         const std::optional<QByteArray> bytes =
             composed_pdf(OutputAction::Move, &error, &marks_left_out);
@@ -311,7 +322,7 @@ bool DocumentOutput::file_copy_into(const QString& target, const QString& dest_d
     QString error;
     bool marks_left_out = false;
     std::optional<QByteArray> bytes = session_->bytes();
-    if (has_marks(session_->markups().records()))
+    if (has_marks(session_->markups().records()) || !session_->forms().changed_values().empty())
         bytes = composed_pdf(OutputAction::Move, &error, &marks_left_out);
     if (!bytes || !write_file_atomically(target, *bytes, &error,
                                          ReplaceOptions{to_fs_path(session_->path()), {}})) {
@@ -335,7 +346,7 @@ void DocumentOutput::finish_filing(const QString& target, const QString& dest_di
     if (written) session_->set_file_stamp(*written);
     settings_.record()["last_file_dir"] = QDir::toNativeSeparators(dest_dir).toStdString();
     settings_.save();
-    if (!marks_left_out) session_->markups().mark_saved();  // the marks went with the file
+    if (!marks_left_out) session_->mark_saved();  // the marks went with the file
     emit file_moved();
 }
 

@@ -34,6 +34,8 @@ DocumentSession::DocumentSession(const QString& path, OpenedDocument document,
       sizes_(std::make_shared<std::vector<QSizeF>>(std::move(document.sizes))),
       took_back_marks_(!document.editable_marks.empty()),
       pages_with_fixed_marks_(document.pages_with_fixed_marks),
+      forms_(&markups_),
+      has_form_fields_(document.has_form_fields),
       links_(new DocumentLinks(this)),
       stamp_(stamp) {
     if (took_back_marks_) markups_.reset(std::move(document.editable_marks));
@@ -76,8 +78,26 @@ bool DocumentSession::has_unsaved_marks() const {
     return std::any_of(records.begin(), records.end(), counts_as_mark);
 }
 
+void DocumentSession::mark_saved() {
+    markups_.mark_saved();
+    forms_.mark_saved();
+}
+
 void DocumentSession::read_links_once_drawn(const PageView* view) {
     std::shared_ptr<const EngineDocument> engine = engine_;
+    // The form is read once the links are: the first pages draw first.
+    if (has_form_fields_) {
+        connect(
+            links_, &DocumentLinks::arrived, this,
+            [this, engine] {
+                if (!forms_.empty()) return;
+                forms_.load([engine]() -> std::optional<FormInfo> {
+                    if (!engine) return std::nullopt;
+                    return engine->form();
+                });
+            },
+            Qt::SingleShotConnection);
+    }
     links_->load_once_drawn(view, [engine]() -> std::optional<Navigation> {
         if (!engine) return std::nullopt;
         return engine->navigation();

@@ -16,6 +16,7 @@
 
 #include "engine/engine_document.h"
 #include "find/find_results.h"
+#include "forms/form_model.h"
 #include "markup/markup_model.h"
 #include "session/file_stamp.h"
 #include "view/navigation.h"
@@ -84,10 +85,21 @@ class DocumentSession : public QObject {
 
     MarkupModel& markups() { return markups_; }
     const MarkupModel& markups() const { return markups_; }
+    // The values the user gives the document's form; its fields are read
+    // with the links (read_links_once_drawn).
+    FormModel& forms() { return forms_; }
+    const FormModel& forms() const { return forms_; }
+    bool has_form_fields() const { return has_form_fields_; }
+
     // Whether the marks differ from what was last saved in a way the user
     // would lose: a note placed and deleted again loses nothing, but marks
     // taken back from the file and deleted are a change.
     bool has_unsaved_marks() const;
+    // The marks as above, or any value of the form that differs from the
+    // one last saved: what closing the document would lose.
+    bool has_unsaved_changes() const { return has_unsaved_marks() || forms_.has_unsaved_values(); }
+    // Both the marks and the form's values as they stand went with the file.
+    void mark_saved();
 
     // Links, page labels and the outline, read off the window's thread once
     // the view has drawn its first pages.
@@ -129,6 +141,8 @@ class DocumentSession : public QObject {
     bool took_back_marks_ = false;
     int pages_with_fixed_marks_ = 0;
     MarkupModel markups_;
+    FormModel forms_;
+    bool has_form_fields_ = false;
     DocumentLinks* links_;  // a child of the session
     FindResults find_;
     Destination place_;

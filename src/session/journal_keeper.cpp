@@ -9,6 +9,7 @@ JournalKeeper::JournalKeeper(DocumentSession& session, const RecoveryStore& stor
                              TimerQueue& timers, const Clock& clock)
     : session_(session), store_(store), timers_(timers), clock_(clock) {
     connect(&session_.markups(), &MarkupModel::history_changed, this, &JournalKeeper::changed);
+    connect(&session_.forms(), &FormModel::value_changed, this, &JournalKeeper::changed);
     // A move names another file: the journal follows it at once.
     connect(&session_, &DocumentSession::file_moved, this, [this] {
         if (file_.isEmpty()) return;
@@ -24,7 +25,7 @@ JournalKeeper::~JournalKeeper() {
 }
 
 void JournalKeeper::changed() {
-    if (!session_.has_unsaved_marks()) {
+    if (!session_.has_unsaved_changes()) {
         timers_.cancel(pending_);
         pending_ = 0;
         remove();
@@ -52,7 +53,7 @@ void JournalKeeper::discard() {
 }
 
 void JournalKeeper::write_now() {
-    if (!session_.has_unsaved_marks()) return;
+    if (!session_.has_unsaved_changes()) return;
     JournalEntry entry;
     if (file_.isEmpty()) file_ = store_.new_file_for(session_.path());
     entry.file = file_;
@@ -60,6 +61,7 @@ void JournalKeeper::write_now() {
     entry.stamp = session_.file_stamp();
     entry.written = clock_.now().toUTC();
     entry.records = session_.markups().records();
+    entry.form_values = session_.forms().changed_values();
     // A journal that cannot be written (a full disk, a folder without
     // rights) costs nothing but itself: the marks are still here.
     store_.write(entry);

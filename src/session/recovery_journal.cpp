@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -67,6 +68,11 @@ QByteArray format_journal(const JournalEntry& entry) {
     o[QStringLiteral("sha256")] = entry.stamp.hash_text();
     o[QStringLiteral("written")] = entry.written.toUTC().toString(Qt::ISODateWithMs);
     o[QStringLiteral("records")] = records_to_json(entry.records);
+    QJsonArray values;
+    for (const FieldValue& v : entry.form_values)
+        values.append(
+            QJsonObject{{QStringLiteral("name"), v.name}, {QStringLiteral("value"), v.value}});
+    o[QStringLiteral("form_values")] = values;
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
@@ -101,6 +107,15 @@ std::optional<JournalEntry> parse_journal(const QByteArray& bytes, QString* erro
     if (!o.value(QStringLiteral("records")).isArray() || !records)
         return fail(QStringLiteral("the marks cannot be read: %1").arg(why));
     entry.records = std::move(*records);
+    // Journals written before forms could be filled have no values.
+    for (const QJsonValue& value : o.value(QStringLiteral("form_values")).toArray()) {
+        const QJsonObject v = value.toObject();
+        if (!v.value(QStringLiteral("name")).isString() ||
+            !v.value(QStringLiteral("value")).isString())
+            return fail(QStringLiteral("a form value cannot be read"));
+        entry.form_values.push_back({v.value(QStringLiteral("name")).toString(),
+                                     v.value(QStringLiteral("value")).toString()});
+    }
     return entry;
 }
 
@@ -172,8 +187,18 @@ std::vector<JournalEntry> RecoveryStore::offered(int limit) const {
     return list;
 }
 
-QString restore_offer_text(int marks, const QDateTime& written) {
+QString restore_offer_text(int marks, const QDateTime& written, int form_values) {
     const QString when = QLocale().toString(written.toLocalTime(), QLocale::ShortFormat);
+    if (form_values > 0) {
+        const QString values = form_values == 1 ? QStringLiteral("1 form value")
+                                                : QStringLiteral("%1 form values").arg(form_values);
+        const QString marks_text = marks == 0   ? QString()
+                                   : marks == 1 ? QStringLiteral("1 mark and ")
+                                                : QStringLiteral("%1 marks and ").arg(marks);
+        const bool one = marks == 0 && form_values == 1;
+        return QStringLiteral("%1%2 from %3 %4 not saved.")
+            .arg(marks_text, values, when, one ? QStringLiteral("was") : QStringLiteral("were"));
+    }
     return marks == 1 ? QStringLiteral("1 mark from %1 was not saved.").arg(when)
                       : QStringLiteral("%1 marks from %2 were not saved.").arg(marks).arg(when);
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "forms/form_fields.h"
 #include "markup/markup_record.h"
 #include "session/file_stamp.h"
 
@@ -25,6 +26,8 @@ struct JournalEntry {
     FileStamp stamp;        // what was read from it
     QDateTime written;      // when the marks were last kept, UTC
     std::vector<MarkupRecord> records;
+    // The values the user gave the document's form.
+    std::vector<FieldValue> form_values;
 };
 
 // The folder of journals.
@@ -67,7 +70,7 @@ QByteArray format_journal(const JournalEntry& entry);
 QString recovery_dir_under(const QString& settings_dir);
 
 // "3 marks from 17 Dec 2026 08:40 were not saved." in the user's date
-// format.
-QString restore_offer_text(int marks, const QDateTime& written);
+// format; with values of the form, "2 marks and 1 form value from …".
+QString restore_offer_text(int marks, const QDateTime& written, int form_values = 0);
 
 }  // namespace lumbrel

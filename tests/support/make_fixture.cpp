@@ -23,6 +23,16 @@ int main(int argc, char** argv) {
                                              lumbrel::fixtures::reader_pdf())
                    ? 0
                    : 1;
+    // The form to fill in (make_fillable_form_pdf), with its scripts for
+    // "scripted-form".
+    if (argc == 3 && (QString::fromLocal8Bit(argv[2]) == QLatin1String("form") ||
+                      QString::fromLocal8Bit(argv[2]) == QLatin1String("scripted-form")))
+        return lumbrel::fixtures::write_file(
+                   QString::fromLocal8Bit(argv[1]),
+                   lumbrel::fixtures::make_fillable_form_pdf(QString::fromLocal8Bit(argv[2]) ==
+                                                             QLatin1String("scripted-form")))
+                   ? 0
+                   : 1;
     if (argc == 3 && QString::fromLocal8Bit(argv[2]) == QLatin1String("slow"))
         return lumbrel::fixtures::write_file(QString::fromLocal8Bit(argv[1]),
                                              lumbrel::fixtures::slow_page_pdf())

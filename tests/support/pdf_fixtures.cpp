@@ -234,6 +234,144 @@ QByteArray make_form_pdf(bool with_appearance, bool need_appearances) {
     return pdf_bytes(pdf);
 }
 
+namespace {
+
+// A form appearance of `w` by `h` points drawing `content`.
+QPDFObjectHandle appearance(QPDF& pdf, double w, double h, const std::string& content) {
+    QPDFObjectHandle ap = pdf.newStream(content);
+    QPDFObjectHandle dict = ap.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    dict.replaceKey("/BBox", box(0, 0, w, h));
+    return ap;
+}
+
+// A widget dictionary on `page` at (x0, y0)-(x1, y1).
+QPDFObjectHandle widget(QPDFObjectHandle page, double x0, double y0, double x1, double y1) {
+    QPDFObjectHandle w = QPDFObjectHandle::newDictionary();
+    w.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
+    w.replaceKey("/Subtype", QPDFObjectHandle::newName("/Widget"));
+    w.replaceKey("/Rect", box(x0, y0, x1, y1));
+    w.replaceKey("/F", QPDFObjectHandle::newInteger(4));
+    w.replaceKey("/P", page);
+    return w;
+}
+
+// The on and off appearances of a button of `size` points.
+QPDFObjectHandle button_looks(QPDF& pdf, const std::string& on, double size) {
+    QPDFObjectHandle normal = QPDFObjectHandle::newDictionary();
+    normal.replaceKey("/" + on, appearance(pdf, size, size, "0 g 4 4 10 10 re f\n"));
+    normal.replaceKey("/Off", appearance(pdf, size, size, "0 G 0.5 0.5 17 17 re S\n"));
+    return QPDFObjectHandle::newDictionary({{"/N", normal}});
+}
+
+QPDFObjectHandle text_field(QPDF& pdf, QPDFObjectHandle page, const char* name, double x0,
+                            double y0, double x1, double y1, const char* da = "/Helv 12 Tf 0 g") {
+    QPDFObjectHandle f = widget(page, x0, y0, x1, y1);
+    f.replaceKey("/FT", QPDFObjectHandle::newName("/Tx"));
+    f.replaceKey("/T", QPDFObjectHandle::newUnicodeString(name));
+    f.replaceKey("/DA", QPDFObjectHandle::newString(da));
+    return pdf.makeIndirectObject(f);
+}
+
+QPDFObjectHandle strings(const std::vector<std::string>& items) {
+    QPDFObjectHandle list = QPDFObjectHandle::newArray();
+    for (const std::string& item : items) list.appendItem(QPDFObjectHandle::newUnicodeString(item));
+    return list;
+}
+
+}  // namespace
+
+QByteArray make_fillable_form_pdf(bool with_scripts) {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.emptyPDF();
+    QPDFObjectHandle font = helvetica(pdf);
+    std::vector<QPDFObjectHandle> pages;
+    for (int i = 0; i < 2; ++i) {
+        QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+        page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+        page.replaceKey("/MediaBox", box(0, 0, 612, 792));
+        page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+        page.replaceKey("/Contents", pdf.newStream("1 1 1 rg 0 0 612 792 re f\n"));
+        pages.push_back(pdf.makeIndirectObject(page));
+    }
+    QPDFObjectHandle p1 = pages[0];
+
+    QPDFObjectHandle name = text_field(pdf, p1, "name", 72, 700, 372, 724);
+    name.replaceKey("/TU", QPDFObjectHandle::newUnicodeString("Your name"));
+    QPDFObjectHandle code = text_field(pdf, p1, "code", 72, 650, 200, 674, "/Helv 0 Tf 0 g");
+    code.replaceKey("/MaxLen", QPDFObjectHandle::newInteger(5));
+    code.replaceKey("/Q", QPDFObjectHandle::newInteger(1));
+    QPDFObjectHandle ref = text_field(pdf, p1, "ref", 220, 650, 372, 674);
+    ref.replaceKey("/Ff", QPDFObjectHandle::newInteger(1));
+    ref.replaceKey("/V", QPDFObjectHandle::newUnicodeString("R-1"));
+    QPDFObjectHandle notes = text_field(pdf, p1, "notes", 72, 540, 372, 630);
+    notes.replaceKey("/Ff", QPDFObjectHandle::newInteger(1 << 12));
+
+    QPDFObjectHandle agree = widget(p1, 72, 500, 90, 518);
+    agree.replaceKey("/FT", QPDFObjectHandle::newName("/Btn"));
+    agree.replaceKey("/T", QPDFObjectHandle::newUnicodeString("agree"));
+    agree.replaceKey("/V", QPDFObjectHandle::newName("/Off"));
+    agree.replaceKey("/AS", QPDFObjectHandle::newName("/Off"));
+    agree.replaceKey("/AP", button_looks(pdf, "Yes", 18));
+    agree = pdf.makeIndirectObject(agree);
+
+    QPDFObjectHandle size = QPDFObjectHandle::newDictionary();
+    size.replaceKey("/FT", QPDFObjectHandle::newName("/Btn"));
+    size.replaceKey("/T", QPDFObjectHandle::newUnicodeString("size"));
+    size.replaceKey("/Ff", QPDFObjectHandle::newInteger(1 << 15));
+    size.replaceKey("/V", QPDFObjectHandle::newName("/Off"));
+    size = pdf.makeIndirectObject(size);
+    QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+    std::vector<QPDFObjectHandle> radios;
+    for (const auto& [state, x] : {std::pair<std::string, double>{"S", 72}, {"L", 120}}) {
+        QPDFObjectHandle kid = widget(p1, x, 460, x + 18, 478);
+        kid.replaceKey("/Parent", size);
+        kid.replaceKey("/AS", QPDFObjectHandle::newName("/Off"));
+        kid.replaceKey("/AP", button_looks(pdf, state, 18));
+        kid = pdf.makeIndirectObject(kid);
+        kids.appendItem(kid);
+        radios.push_back(kid);
+    }
+    size.replaceKey("/Kids", kids);
+
+    QPDFObjectHandle colour = text_field(pdf, p1, "colour", 72, 400, 200, 420);
+    colour.replaceKey("/FT", QPDFObjectHandle::newName("/Ch"));
+    colour.replaceKey("/Ff", QPDFObjectHandle::newInteger(1 << 17));
+    colour.replaceKey("/Opt", strings({"Red", "Green", "Blue"}));
+    colour.replaceKey("/V", QPDFObjectHandle::newUnicodeString("Red"));
+    QPDFObjectHandle fruit = text_field(pdf, p1, "fruit", 220, 340, 372, 420);
+    fruit.replaceKey("/FT", QPDFObjectHandle::newName("/Ch"));
+    fruit.replaceKey(
+        "/Opt", QPDFObjectHandle::newArray({strings({"a", "Apple"}), strings({"b", "Banana"})}));
+
+    QPDFObjectHandle city = text_field(pdf, pages[1], "city", 72, 700, 372, 724);
+
+    p1.replaceKey("/Annots", QPDFObjectHandle::newArray({name, code, ref, notes, agree, radios[0],
+                                                         radios[1], colour, fruit}));
+    pages[1].replaceKey("/Annots", QPDFObjectHandle::newArray({city}));
+
+    QPDFObjectHandle acroform = QPDFObjectHandle::newDictionary();
+    acroform.replaceKey("/Fields", QPDFObjectHandle::newArray(
+                                       {name, code, ref, notes, agree, size, colour, fruit, city}));
+    acroform.replaceKey("/DA", QPDFObjectHandle::newString("/Helv 0 Tf 0 g"));
+    acroform.replaceKey("/DR",
+                        QPDFObjectHandle::newDictionary(
+                            {{"/Font", QPDFObjectHandle::newDictionary({{"/Helv", font}})}}));
+    if (with_scripts) {
+        QPDFObjectHandle script = QPDFObjectHandle::newDictionary();
+        script.replaceKey("/S", QPDFObjectHandle::newName("/JavaScript"));
+        script.replaceKey("/JS", QPDFObjectHandle::newString("event.value = 1 + 1;"));
+        name.replaceKey("/AA", QPDFObjectHandle::newDictionary({{"/C", script}}));
+        acroform.replaceKey("/CO", QPDFObjectHandle::newArray({name}));
+    }
+    pdf.getRoot().replaceKey("/AcroForm", pdf.makeIndirectObject(acroform));
+    for (QPDFObjectHandle& page : pages)
+        QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+    return pdf_bytes(pdf);
+}
+
 bool write_file(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;

@@ -45,6 +45,25 @@ QByteArray encrypt(const QByteArray& pdf, const QString& user_password,
 // with `need_appearances` the form sets /NeedAppearances true.
 QByteArray make_form_pdf(bool with_appearance, bool need_appearances);
 
+// A two-page form to fill in, every field without a value unless said
+// (rectangles in PDF space, letter pages):
+//   page 1, in this /Annots order:
+//   - "name": text, /DA size 12, tooltip "Your name", (72, 700)-(372, 724);
+//   - "code": text, /MaxLen 5, centred, /DA size 0, (72, 650)-(200, 674);
+//   - "ref": read-only text "R-1", (220, 650)-(372, 674);
+//   - "notes": multi-line text, (72, 540)-(372, 630);
+//   - "agree": check box, on state "Yes", off, (72, 500)-(90, 518);
+//   - "size": radio group of two buttons, "S" at (72, 460)-(90, 478) and
+//     "L" at (120, 460)-(138, 478), none on;
+//   - "colour": combo box of Red, Green, Blue, "Red", (72, 400)-(200, 420);
+//   - "fruit": list box of Apple and Banana (values "a", "b"),
+//     (220, 340)-(372, 420);
+//   page 2:
+//   - "city": text, (72, 700)-(372, 724).
+// With `with_scripts` the form has a calculation order naming "name", and
+// "name" a calculation script.
+QByteArray make_fillable_form_pdf(bool with_scripts = false);
+
 // One white letter page whose /Annots lists each annotation dictionary of
 // `annotations`, written in PDF syntax (without /Type, /P), as an object
 // of its own. With `object_streams` they are written in compressed object

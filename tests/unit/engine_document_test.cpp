@@ -11,6 +11,7 @@
 #include "engine/engine_server.h"
 #include "engine/protocol.h"
 #include "engine_fixture.h"
+#include "forms/form_pdf.h"
 #include "pdf_fixtures.h"
 
 using namespace lumbrel;
@@ -308,4 +309,93 @@ TEST(EngineDocumentProcess, ANewProcessTakesTheSettingsOfItsTime) {
     launcher->set_settings(settings);
     EXPECT_FALSE(engine.render_part(0, QSize(60, 80), QRect()).isNull());
     EXPECT_EQ(engine.processes_started(), 3);
+}
+
+// The form's records and the values to write cross the pipe whole; a
+// record of an unknown kind is refused.
+TEST(EngineProtocol, FormsReadBackAsWritten) {
+    Request compose;
+    compose.op = Op::Compose;
+    compose.id = 8;
+    compose.form_values = {{QStringLiteral("name"), QStringLiteral("Ada")},
+                           {QStringLiteral("agree"), QStringLiteral("Yes")}};
+    compose.draw_form_fields = true;
+    const std::optional<Request> compose_back = read_request(body_of(frame_request(compose)));
+    ASSERT_TRUE(compose_back);
+    EXPECT_EQ(compose_back->form_values, compose.form_values);
+    EXPECT_TRUE(compose_back->draw_form_fields);
+
+    Answer read;
+    read.id = 9;
+    read.ok = true;
+    read.form.has_scripts = true;
+    FormField field;
+    field.name = QStringLiteral("size");
+    field.kind = FieldKind::Radio;
+    field.flags = FIELD_NO_TOGGLE_TO_OFF;
+    field.tooltip = QStringLiteral("Größe");
+    field.font_size = 9.5;
+    field.alignment = FieldAlignment::Right;
+    field.max_length = 4;
+    field.value = QStringLiteral("L");
+    field.options = {QStringLiteral("Small"), QStringLiteral("Large")};
+    field.option_values = {QStringLiteral("S"), QStringLiteral("L")};
+    field.widgets = {{0, QRectF(1, 2, 3, 4), 0, QStringLiteral("S")},
+                     {1, QRectF(5, 6, 7, 8), 3, QStringLiteral("L")}};
+    read.form.fields = {field};
+    const QByteArray body = body_of(frame_answer(Op::Form, read));
+    const std::optional<Answer> back = read_answer(Op::Form, body);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->form.has_scripts);
+    ASSERT_EQ(back->form.fields.size(), size_t(1));
+    const FormField& f = back->form.fields[0];
+    EXPECT_EQ(f.name, field.name);
+    EXPECT_EQ(f.kind, field.kind);
+    EXPECT_EQ(f.flags, field.flags);
+    EXPECT_EQ(f.tooltip, field.tooltip);
+    EXPECT_EQ(f.font_size, field.font_size);
+    EXPECT_EQ(f.alignment, field.alignment);
+    EXPECT_EQ(f.max_length, field.max_length);
+    EXPECT_EQ(f.value, field.value);
+    EXPECT_EQ(f.options, field.options);
+    EXPECT_EQ(f.option_values, field.option_values);
+    ASSERT_EQ(f.widgets.size(), size_t(2));
+    EXPECT_EQ(f.widgets[1].rect, field.widgets[1].rect);
+    EXPECT_EQ(f.widgets[1].order, 3);
+    EXPECT_EQ(f.widgets[1].on_state, QStringLiteral("L"));
+
+    // The field's kind (after the id, the flag, the scripts, the count of
+    // fields and the name) made one no field has.
+    QByteArray broken = body;
+    const qsizetype kind_at = 8 + 1 + 1 + 4 + 4 + 2 * field.name.size();
+    broken[kind_at] = char(42);
+    EXPECT_FALSE(read_answer(Op::Form, broken));
+}
+
+// The engine reads the form of its document, writes values into a copy,
+// and a crash while it reads costs the form only.
+TEST(EngineDocumentProcess, TheFormIsReadAndFilledInTheEngine) {
+    const QByteArray pdf = fixtures::make_fillable_form_pdf();
+    OpenedDocument opened = open_with(QString(), pdf);
+    ASSERT_TRUE(opened.engine);
+    EXPECT_TRUE(opened.has_form_fields);
+    const std::optional<FormInfo> form = opened.engine->form();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->fields.size(), size_t(9));
+
+    const ComposedPdf composed =
+        EngineDocument::compose(test_engine_launcher(), pdf, QString(), {}, FontRegistry{},
+                                {{QStringLiteral("name"), QStringLiteral("Ada")}});
+    EXPECT_FALSE(composed.failed());
+    const FormInfo filled = read_form(composed.bytes, QString());
+    ASSERT_TRUE(filled.field_named(QStringLiteral("name")));
+    EXPECT_EQ(filled.fields[*filled.field_named(QStringLiteral("name"))].value,
+              QStringLiteral("Ada"));
+
+    OpenedDocument crashing = open_with(QStringLiteral("crash:form"), pdf);
+    ASSERT_TRUE(crashing.engine);
+    EXPECT_FALSE(crashing.engine->form());
+    // A new process takes the document up for the next request.
+    EXPECT_TRUE(crashing.engine->navigation().has_value());
+    EXPECT_EQ(crashing.engine->processes_started(), 2);
 }
