@@ -15,6 +15,7 @@
 #include "engine/spare_engine.h"
 #include "platform/dpi.h"
 #include "platform/qt_services.h"
+#include "platform/shared_memory.h"
 #include "printing/printing.h"
 #include "printing/process_print_engine.h"
 #include "view/document_opening.h"
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
         fork_spare_engine(*engine);  // no thread runs yet
         started = DocumentOpening::start(expand_tilde(*early.path, QDir::homePath()), engine);
     }
+    // Drawing memory of earlier runs that were ended or crashed.
+    remove_abandoned_shared_memory();
 
     // The Windows font families a note may use, checked once.
     FontRegistry fonts;

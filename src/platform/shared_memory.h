@@ -73,4 +73,9 @@ std::string shared_memory_prefix(std::int64_t process_id);
 // Windows frees them with the process, and this does nothing there.
 void remove_left_over_shared_memory(std::int64_t process_id);
 
+// Removes the segments of every process of this program that is no longer
+// running: one that was ended or crashed cannot remove its own. Segments of
+// running processes are left alone.
+void remove_abandoned_shared_memory();
+
 }  // namespace lumbrel

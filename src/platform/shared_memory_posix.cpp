@@ -1,12 +1,15 @@
 // Shared memory on Linux: POSIX segments under /dev/shm.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/shared_memory.h"
 
@@ -137,6 +140,27 @@ void remove_left_over_shared_memory(std::int64_t process_id) {
             ::shm_unlink(("/" + std::string(entry->d_name)).c_str());
     }
     ::closedir(dir);
+}
+
+void remove_abandoned_shared_memory() {
+    // Segments are files "lumbrel-PID-SERIAL" under /dev/shm: the prefix of
+    // process 0 without its slash, up to the process id.
+    std::string prefix = shared_memory_prefix(0).substr(1);
+    prefix.resize(prefix.size() - std::string("0-").size());
+    DIR* dir = ::opendir("/dev/shm");
+    if (!dir) return;
+    std::vector<std::string> abandoned;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        char* end = nullptr;
+        const long long pid = std::strtoll(name.c_str() + prefix.size(), &end, 10);
+        if (pid <= 0 || !end || *end != '-') continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;  // running
+        abandoned.push_back("/" + name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : abandoned) ::shm_unlink(name.c_str());
 }
 
 }  // namespace lumbrel

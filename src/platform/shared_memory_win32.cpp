@@ -137,4 +137,7 @@ void remove_left_over_shared_memory(std::int64_t) {
     // none behind.
 }
 
+// Windows frees a mapping with the last process that holds it.
+void remove_abandoned_shared_memory() {}
+
 }  // namespace lumbrel

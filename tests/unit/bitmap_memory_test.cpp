@@ -83,3 +83,31 @@ TEST(BitmapMemory, AnImageMayOutliveItsPool) {
     EXPECT_EQ(orphan.pixelColor(3, 3), QColor(Qt::blue));
     orphan = QImage();  // its memory goes with it, and nothing is called on the pool
 }
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+
+// The drawing memory of a run that was ended goes at the next start; that
+// of a running process stays.
+TEST(SharedMemorySweep, OnlyTheSegmentsOfEndedProcessesGo) {
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::unique_ptr<SharedMemory> ours =
+        SharedMemory::create(shared_memory_name(getpid(), 990001), 4096);
+    const std::unique_ptr<SharedMemory> left =
+        SharedMemory::create(shared_memory_name(ended, 990002), 4096);
+    ASSERT_TRUE(ours && left);
+    const auto exists = [](const SharedMemory& segment) {
+        return QFile::exists(QStringLiteral("/dev/shm") + QString::fromStdString(segment.name()));
+    };
+    ASSERT_TRUE(exists(*ours) && exists(*left));
+    remove_abandoned_shared_memory();
+    EXPECT_TRUE(exists(*ours));
+    EXPECT_FALSE(exists(*left));
+}
+#endif
