@@ -278,6 +278,10 @@ std::optional<QByteArray> with_form_values(const QByteArray& data, const QString
         QPDFAcroFormDocumentHelper acroform(pdf);
         std::map<QString, QString> wanted;
         for (const FieldValue& v : values) wanted[v.name] = v.value;
+        // Text the standard fonts cannot show (beyond Latin-1) shows as "?"
+        // in the appearances written here: readers are asked to make their
+        // own from the values then.
+        bool beyond_standard_fonts = false;
         if (acroform.hasAcroForm()) {
             for (QPDFFormFieldObjectHelper& field : acroform.getFormFields()) {
                 const auto it = wanted.find(QString::fromStdString(field.getFullyQualifiedName()));
@@ -297,6 +301,10 @@ std::optional<QByteArray> with_form_values(const QByteArray& data, const QString
                     continue;
                 }
                 field.setV(value, false);
+                const QString& text = it->second;
+                if (!std::all_of(text.cbegin(), text.cend(),
+                                 [](QChar c) { return c.unicode() <= 0xff; }))
+                    beyond_standard_fonts = true;
                 for (QPDFAnnotationObjectHelper& widget : acroform.getAnnotationsForField(field)) {
                     field.generateAppearance(widget);
                     if (record.kind != FieldKind::Text) continue;
@@ -311,6 +319,10 @@ std::optional<QByteArray> with_form_values(const QByteArray& data, const QString
                 wanted.erase(it);
             }
         }
+        if (beyond_standard_fonts)
+            pdf.getRoot()
+                .getKey("/AcroForm")
+                .replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
         return qpdf_pages::written(pdf);
     } catch (const std::exception& e) {
         if (error) *error = QString::fromUtf8(e.what());

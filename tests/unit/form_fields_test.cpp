@@ -327,6 +327,32 @@ TEST(FormFilling, APasswordShowsAsStars) {
     EXPECT_NE(look.find("(******) Tj"), std::string::npos) << look;
 }
 
+// Text the standard fonts cannot show keeps its value, and readers are
+// asked to draw the fields themselves; Latin-1 text is drawn here.
+TEST(FormFilling, TextBeyondTheStandardFontsAsksReadersToDrawIt) {
+    const QByteArray original = fixtures::make_fillable_form_pdf();
+    struct Case {
+        const char* name;
+        QString value;
+        bool readers_draw;
+    } cases[] = {
+        {"Latin-1", QStringLiteral("Ren\u00e9e M\u00fcller"), false},
+        {"Greek", QStringLiteral("\u0395\u03bb\u03ad\u03bd\u03b7"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QByteArray> filled =
+            with_form_values(original, QString(), {{QStringLiteral("name"), c.value}});
+        ASSERT_TRUE(filled);
+        EXPECT_EQ(value_of(read_form(*filled, QString()), "name"), c.value);
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processMemoryFile("filled", filled->constData(), static_cast<size_t>(filled->size()));
+        QPDFObjectHandle need = pdf.getRoot().getKey("/AcroForm").getKey("/NeedAppearances");
+        EXPECT_EQ(need.isBool() && need.getBoolValue(), c.readers_draw);
+    }
+}
+
 TEST(FormFilling, WithoutValuesTheBytesStayAndUnreadableBytesFail) {
     const QByteArray original = fixtures::make_fillable_form_pdf();
     EXPECT_EQ(with_form_values(original, QString(), {}), original);
