@@ -3,6 +3,7 @@
 // the copy and the printout holding them, and a form's scripts never run.
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsProxyWidget>
 #include <QJsonArray>
@@ -127,6 +128,21 @@ int dark_pixels(const QString& pdf, int page, const QRectF& area) {
         for (int x = box.left(); x <= box.right(); ++x)
             if (qGray(image.pixel(x, y)) < 100) ++dark;
     return dark;
+}
+
+// Prints page 1 into the PDF file `path`, as the print dialog's file
+// printer does, and waits for the job to end. False when it does not.
+bool print_page_one_into(ViewerHarness& h, const QString& path) {
+    h.env.print_dialog->answers.push_back(print_to_file(path, 1, 1));
+    h.viewer->parts().output->print_it();
+    QElapsedTimer waited;
+    waited.start();
+    while (h.viewer->printing()) {
+        if (waited.elapsed() > 60000) return false;
+        QCoreApplication::processEvents();
+        h.env.timers.advance(0);
+    }
+    return true;
 }
 
 }  // namespace
@@ -458,28 +474,12 @@ class FormFillingTest : public QObject {
         ViewerHarness h;
         QVERIFY(start_form(h));
         const QString blank = QDir(h.env.home()).filePath(QStringLiteral("blank.pdf"));
-        h.env.print_dialog->answers.push_back(print_to_file(blank, 1, 1));
-        h.viewer->parts().output->print_it();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                QCoreApplication::processEvents();
-                h.env.timers.advance(0);
-                return !h.viewer->printing();
-            }(),
-            60000);
+        QVERIFY(print_page_one_into(h, blank));
         click(h, NAME);
         QTest::keyClicks(layer(h)->editor(), QStringLiteral("WWWWWWWWWWWW"));
         QTest::keyClick(layer(h)->editor(), Qt::Key_Escape);
         const QString filled = QDir(h.env.home()).filePath(QStringLiteral("filled.pdf"));
-        h.env.print_dialog->answers.push_back(print_to_file(filled, 1, 1));
-        h.viewer->parts().output->print_it();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                QCoreApplication::processEvents();
-                h.env.timers.advance(0);
-                return !h.viewer->printing();
-            }(),
-            60000);
+        QVERIFY(print_page_one_into(h, filled));
         const QRectF whole(0, 0, 2000, 2000);
         QVERIFY(dark_pixels(filled, 1, whole) > dark_pixels(blank, 1, whole));
     }
