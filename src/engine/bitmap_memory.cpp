@@ -1,7 +1,5 @@
 #include "engine/bitmap_memory.h"
 
-#include <cstring>
-
 #include "engine/engine_document.h"
 #include "platform/shared_memory.h"
 
@@ -70,13 +68,6 @@ QImage BitmapMemory::image_in(std::unique_ptr<SharedMemory> segment, QSize size,
                 pool->give_back(std::move(back->segment));
         },
         lent);
-}
-
-void BitmapMemory::make_ready(std::size_t bytes) {
-    std::unique_ptr<SharedMemory> segment = new_engine_segment(bytes);
-    if (!segment) return;
-    std::memset(segment->data(), 0xff, segment->size());
-    give_back(std::move(segment));
 }
 
 std::size_t BitmapMemory::free_bytes() const {

@@ -36,9 +36,6 @@ class BitmapMemory : public std::enable_shared_from_this<BitmapMemory> {
     // `bytes_per_line`); the segment comes back to the pool with the
     // image's last copy.
     QImage image_in(std::unique_ptr<SharedMemory> segment, QSize size, int bytes_per_line);
-    // Makes a segment of `bytes` ready ahead of the first drawing, its
-    // memory touched already.
-    void make_ready(std::size_t bytes);
 
     std::size_t free_bytes() const;
 

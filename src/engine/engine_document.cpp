@@ -469,10 +469,6 @@ QImage EngineDocument::render_part(int page, QSize page_pixels, QRect part) cons
         [](void* held) { delete static_cast<SharedMemory*>(held); }, memory.release());
 }
 
-void EngineDocument::make_bitmap_memory_ready(std::size_t bytes) const {
-    bitmaps_->make_ready(bytes);
-}
-
 void EngineDocument::drawing_unwanted() const {
     std::lock_guard<std::mutex> guard(state_);
     if (drawing_) drawing_unwanted_ = true;

@@ -117,10 +117,6 @@ class EngineDocument final : public PageRenderer, public PageText {
 
     // One drawing at a time: drawing_unwanted() ends the one under way.
     QImage render_part(int page, QSize page_pixels, QRect part) const override;
-    // Readies memory for drawings of about `bytes` ahead of the first one
-    // (memory used the first time costs the most): for the first page,
-    // while the engine is still opening the document.
-    void make_bitmap_memory_ready(std::size_t bytes) const;
     void drawing_unwanted() const override;
 
     // The marks burned into `bytes` as composed_pdf (output/composer.h)

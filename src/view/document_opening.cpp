@@ -73,10 +73,6 @@ FileInSegment read_into_segment(const QString& path) {
     return read;
 }
 
-// A first page at the width of a window of usual size, on a screen of
-// double density: drawings up to this size find their memory ready.
-constexpr std::size_t FIRST_PAGE_BITMAP_BYTES = 16u * 1024 * 1024;
-
 // Opens the file read into `read` in `engine`. The window's copy of the
 // bytes, and their hash, are made on a thread of their own while the engine
 // process checks and opens them.
@@ -85,10 +81,8 @@ void open_from_segment(OpeningResult& job, const FileInSegment& read,
     const char* data = read.segment->data();
     const qsizetype size = static_cast<qsizetype>(read.size);
     const QString path = job.path;
-    // Meanwhile the memory the first page is drawn into is made ready too.
     std::future<std::pair<QByteArray, FileStamp>> copy =
-        std::async(std::launch::async, [data, size, path, engine] {
-            engine->make_bitmap_memory_ready(FIRST_PAGE_BITMAP_BYTES);
+        std::async(std::launch::async, [data, size, path] {
             QByteArray bytes(data, size);
             FileStamp stamp = stamp_of(path, bytes);
             return std::make_pair(std::move(bytes), std::move(stamp));

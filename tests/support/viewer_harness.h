@@ -21,9 +21,11 @@
 #include "folders/folder_actions.h"
 #include "markup/markup_editor.h"
 #include "notices/notice_bars.h"
+#include "notices/recovery_bars.h"
 #include "output/document_output.h"
 #include "pdf_fixtures.h"
 #include "session/document_session.h"
+#include "session/document_watch.h"
 #include "view/document_area.h"
 #include "view/document_links.h"
 #include "view/outline_panel.h"
@@ -269,6 +271,19 @@ inline void restyle(PdfViewer& v, Change change) {
     MarkupStyle style = v.parts().editor->style();
     change(style);
     v.parts().editor->set_style(style);
+}
+
+// After another program changed the file on show: lets the system tell of
+// it and the watch look a moment later, until the reload offer shows. The
+// offer, or none after five seconds.
+inline NoticeBar* wait_for_reload_offer(ViewerHarness& h) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!h.viewer->parts().recovery->reload_bar() && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        h.env.timers.advance(WATCH_SETTLE_MS);
+    }
+    return h.viewer->parts().recovery->reload_bar();
 }
 
 }  // namespace lumbrel::testing

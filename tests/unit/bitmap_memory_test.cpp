@@ -47,9 +47,9 @@ TEST(BitmapMemory, ADrawingTakesBackTheMemoryOfOneGone) {
     }
 }
 
-TEST(BitmapMemory, MemoryMadeReadyServesTheFirstDrawingAndThePoolStaysBounded) {
+TEST(BitmapMemory, ALargeSegmentServesNearSizesAndThePoolStaysBounded) {
     const std::shared_ptr<BitmapMemory> pool = BitmapMemory::make();
-    pool->make_ready(16 * MB);
+    pool->give_back(pool->take(16 * MB));
     EXPECT_EQ(pool->free_bytes(), 16 * MB);
     std::unique_ptr<SharedMemory> first_page = pool->take(10 * MB);
     ASSERT_TRUE(first_page);

@@ -374,13 +374,7 @@ class FormFillingTest : public QObject {
             QTest::keyClicks(layer(h)->editor(), QStringLiteral("Mine"));
             QTest::keyClick(layer(h)->editor(), Qt::Key_Escape);
             fixtures::write_file(pdf, fixtures::make_fillable_form_pdf(true));
-            QElapsedTimer waited;
-            waited.start();
-            while (!h.viewer->parts().recovery->reload_bar() && waited.elapsed() < 5000) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-                h.env.timers.advance(WATCH_SETTLE_MS);
-            }
-            NoticeBar* bar = h.viewer->parts().recovery->reload_bar();
+            NoticeBar* bar = wait_for_reload_offer(h);
             QVERIFY(bar);
             h.env.dialogs.yes_no_cancel_answers.push_back(keep ? Dialogs::Answer::Yes
                                                                : Dialogs::Answer::No);

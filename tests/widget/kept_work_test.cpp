@@ -310,13 +310,7 @@ class KeptWorkTest : public QObject {
         h.viewer->parts().editor->redraw();
         fixtures::write_file(pdf, fixtures::make_pages(3));
         // The system tells of the change; a moment later it is looked at.
-        QElapsedTimer waited;
-        waited.start();
-        while (!h.viewer->parts().recovery->reload_bar() && waited.elapsed() < 5000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            h.env.timers.advance(WATCH_SETTLE_MS);
-        }
-        NoticeBar* bar = h.viewer->parts().recovery->reload_bar();
+        NoticeBar* bar = wait_for_reload_offer(h);
         QVERIFY(bar);
         QCOMPARE(bar->headline()->text(),
                  QStringLiteral("doc.pdf was changed by another program."));
