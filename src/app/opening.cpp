@@ -68,8 +68,13 @@ void PdfViewer::start_opening(std::shared_ptr<DocumentOpening> opening, int pass
         this,  // nothing arrives once `opening_` is let go, as the viewer's end does
         [this, current, passwords_tried](OpeningResult result) {
             if (current.lock() != opening_) return;
-            opening_.reset();
+            std::shared_ptr<DocumentOpening> finished = std::move(opening_);
+            const bool first_look = result.opened.document && !result.opened.document->settled;
+            const std::shared_ptr<EngineDocument> engine =
+                first_look ? result.opened.document->engine : nullptr;
             opened(std::move(result), passwords_tried);
+            if (first_look && session_ && session_->engine() == engine)
+                settle_later(std::move(finished));
         });
     set_status(QStringLiteral("Opening %1\u2026").arg(file_name_of(opening_->path())), 0);
     // At start-up the window shows a blank view until the pages come, not
@@ -125,6 +130,54 @@ void PdfViewer::opened(OpeningResult result, int passwords_tried) {
                   passwords_tried + 1);
 }
 
+// A long document shows its first page at a first look, every page taken
+// to be the first page's size, while the engine process checks and opens
+// the whole document.
+void PdfViewer::settle_later(std::shared_ptr<DocumentOpening> opening) {
+    settling_ = std::move(opening);
+    const std::weak_ptr<DocumentOpening> current = settling_;
+    settling_->when_settled(this, [this, current](EngineOpening whole) {
+        if (current.lock() != settling_) return;
+        settling_.reset();
+        settled(std::move(whole));
+    });
+}
+
+// Where the whole document is what the first look showed, nothing changes.
+// Otherwise (pages of other sizes, a count the tree misstated, a repair,
+// marks to take back) it takes the first look's place as a reload does:
+// the user's marks and form values carried over, the view where it was.
+void PdfViewer::settled(EngineOpening whole) {
+    if (!session_) return;
+    if (!whole.document) {
+        QString reason = whole.size_problem;
+        if (reason.isEmpty())
+            reason =
+                QString::fromLatin1(whole.engine_failed ? REASON_ENGINE_FAILED : REASON_DAMAGED);
+        failed_to_open(session_->path(), reason);  // the pages and marks on show stay
+        return;
+    }
+    OpenedDocument& document = *whole.document;
+    const bool as_shown = document.sizes == session_->page_sizes() && !document.repaired &&
+                          !document.damaged && !document.has_form_fields &&
+                          document.editable_marks.empty() && document.pages_with_fixed_marks == 0 &&
+                          document.bytes == session_->bytes() &&
+                          document.shown_bytes == document.bytes;
+    if (as_shown) return;
+    editor_->commit_note();
+    forms_->leave();
+    if (!session_->markups().records().empty() || session_->forms().has_unsaved_values()) {
+        std::vector<MarkupRecord> marks = document.editable_marks;
+        for (const MarkupRecord& record : session_->markups().records()) marks.push_back(record);
+        carried_marks_ = std::move(marks);
+        carried_values_ = session_->forms().changed_values();
+        reloading_ = session_->path();
+    }
+    session_->hand_over_engine();
+    show_document(session_->path(), std::move(document), session_->password(),
+                  session_->file_stamp());
+}
+
 // The engine shows its own copy of the document, with the form fields drawn
 // into the pages (they would stay blank otherwise), while `data` keeps the
 // document's own bytes. A damaged file is shown, composed, saved and
@@ -152,6 +205,7 @@ void PdfViewer::show_document(const QString& p, OpenedDocument document, const Q
     else
         carried.reset();
     keep_reading_place();  // of the document this one replaces
+    if (shown->engine() != (session_ ? session_->engine() : nullptr)) settling_.reset();
     editor_->attach(&shown->markups());
     show_form(shown);
     output_->set_session(shown);

@@ -76,6 +76,9 @@ class PdfViewer : public QObject {
     void open_file(const QString& path);
     // A file is being opened.
     bool opening() const { return opening_ != nullptr; }
+    // A long document is on show at a first look while the engine process
+    // opens the whole of it.
+    bool settling() const { return settling_ != nullptr; }
     void set_status(const QString& text, int hold_ms = DEFAULT_STATUS_HOLD_MS);
     // The window asks to close: false keeps it open (the user kept their
     // unsaved changes).
@@ -107,6 +110,8 @@ class PdfViewer : public QObject {
     // --- opening (app/opening.cpp) ---
     void start_opening(std::shared_ptr<DocumentOpening> opening, int passwords_tried);
     void opened(OpeningResult result, int passwords_tried);
+    void settle_later(std::shared_ptr<DocumentOpening> opening);
+    void settled(EngineOpening whole);
     void show_document(const QString& path, OpenedDocument document, const QString& password,
                        const FileStamp& stamp);
     void show_fixed_marks_notice(const DocumentSession& shown);
@@ -160,6 +165,9 @@ class PdfViewer : public QObject {
     // The document on show, and the file being opened to replace it.
     std::unique_ptr<DocumentSession> session_;
     std::shared_ptr<DocumentOpening> opening_;
+    // The opening of the document on show, after its first look, until the
+    // whole document is open.
+    std::shared_ptr<DocumentOpening> settling_;
     // Marks to carry onto the document being reloaded from `reloading_`.
     std::optional<std::vector<MarkupRecord>> carried_marks_;
     std::vector<FieldValue> carried_values_;  // the form's, with the marks

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "engine/bitmap_memory.h"
@@ -54,6 +55,79 @@ using Clock = std::chrono::steady_clock;
 int ms_since(Clock::time_point start) {
     return static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// How often a settling asks whether the engine process is done.
+constexpr int SETTLE_POLL_MS = 25;
+
+// What an answer to Open or Settle says, as the window holds it, without
+// its engine. `own_copy` gives the window's copy of the bytes it gave when
+// the answer hands back none of its own.
+EngineOpening opening_from(const engine::OpenAnswer& o,
+                           const std::function<QByteArray()>& own_copy) {
+    EngineOpening result;
+    switch (o.outcome) {
+        case engine::OpenOutcome::NeedsPassword:
+            result.needs_password = true;
+            return result;
+        case engine::OpenOutcome::UnsupportedProtection:
+            result.unsupported_protection = true;
+            return result;
+        case engine::OpenOutcome::SizeProblem:
+            result.size_problem = o.size_problem;
+            return result;
+        case engine::OpenOutcome::Unreadable:
+            return result;
+        case engine::OpenOutcome::Pending:
+            result.engine_failed = true;  // not an answer to an opening
+            return result;
+        case engine::OpenOutcome::FirstLook: {
+            if (o.page_count <= 0 || o.first_size.isEmpty()) {
+                result.engine_failed = true;
+                return result;
+            }
+            OpenedDocument document;
+            document.bytes = own_copy();
+            document.shown_bytes = document.bytes;
+            document.sizes.assign(static_cast<std::size_t>(o.page_count), o.first_size);
+            document.settled = false;
+            result.document = std::move(document);
+            return result;
+        }
+        case engine::OpenOutcome::Opened:
+            break;
+    }
+    OpenedDocument document;
+    if (o.document_memory_name.isEmpty()) {
+        document.bytes = own_copy();
+    } else {
+        const std::unique_ptr<SharedMemory> own = SharedMemory::take(
+            o.document_memory_name.toStdString(), static_cast<std::size_t>(o.document_byte_count));
+        if (!own) {
+            result.engine_failed = true;
+            return result;
+        }
+        document.bytes = QByteArray(own->data(), static_cast<qsizetype>(o.document_byte_count));
+    }
+    document.repaired = o.repaired;
+    document.shown_bytes = document.bytes;
+    if (!o.shown_memory_name.isEmpty()) {
+        const std::unique_ptr<SharedMemory> shown = SharedMemory::take(
+            o.shown_memory_name.toStdString(), static_cast<std::size_t>(o.shown_byte_count));
+        if (!shown) {
+            result.engine_failed = true;
+            return result;
+        }
+        document.shown_bytes =
+            QByteArray(shown->data(), static_cast<qsizetype>(o.shown_byte_count));
+    }
+    document.damaged = o.damaged;
+    document.sizes = o.sizes;
+    document.has_form_fields = o.has_form_fields;
+    document.editable_marks = o.editable_marks;
+    document.pages_with_fixed_marks = o.pages_with_fixed_marks;
+    result.document = std::move(document);
+    return result;
 }
 
 }  // namespace
@@ -256,7 +330,7 @@ EngineOpening EngineDocument::open(std::shared_ptr<EngineDocument> self, const Q
 
 EngineOpening EngineDocument::open(std::shared_ptr<EngineDocument> self, const SharedMemory& given,
                                    std::size_t size, const std::function<QByteArray()>& own_copy,
-                                   const QString& password, MarkTaking marks) {
+                                   const QString& password, MarkTaking marks, bool first_look) {
     EngineOpening result;
     std::lock_guard<std::timed_mutex> turn(self->turn_);
     if (!self->ensure_running()) {
@@ -270,61 +344,52 @@ EngineOpening EngineDocument::open(std::shared_ptr<EngineDocument> self, const S
     request.byte_count = static_cast<quint64>(size);
     request.password = password;
     request.take_back_marks = marks == MarkTaking::TakeBack;
+    request.first_look = first_look;
     const std::optional<Answer> answer = self->exchange(request, self->limit_ms_);
     if (!answer || !answer->ok) {
         result.engine_failed = true;
         return result;
     }
-    const engine::OpenAnswer& o = answer->open;
-    switch (o.outcome) {
-        case engine::OpenOutcome::NeedsPassword:
-            result.needs_password = true;
-            return result;
-        case engine::OpenOutcome::UnsupportedProtection:
-            result.unsupported_protection = true;
-            return result;
-        case engine::OpenOutcome::SizeProblem:
-            result.size_problem = o.size_problem;
-            return result;
-        case engine::OpenOutcome::Unreadable:
-            return result;
-        case engine::OpenOutcome::Opened:
-            break;
+    result = opening_from(answer->open, own_copy);
+    if (result.document) {
+        self->bytes_ = result.document->bytes;
+        self->password_ = password;
+        self->has_document_ = true;
+        result.document->engine = std::move(self);
     }
-    OpenedDocument document;
-    document.bytes = own_copy();
-    document.repaired = o.repaired;
-    if (!o.document_memory_name.isEmpty()) {
-        const std::unique_ptr<SharedMemory> own = SharedMemory::take(
-            o.document_memory_name.toStdString(), static_cast<std::size_t>(o.document_byte_count));
-        if (!own) {
-            result.engine_failed = true;
-            return result;
-        }
-        document.bytes = QByteArray(own->data(), static_cast<qsizetype>(o.document_byte_count));
-    }
-    document.shown_bytes = document.bytes;
-    if (!o.shown_memory_name.isEmpty()) {
-        const std::unique_ptr<SharedMemory> shown = SharedMemory::take(
-            o.shown_memory_name.toStdString(), static_cast<std::size_t>(o.shown_byte_count));
-        if (!shown) {
-            result.engine_failed = true;
-            return result;
-        }
-        document.shown_bytes =
-            QByteArray(shown->data(), static_cast<qsizetype>(o.shown_byte_count));
-    }
-    document.damaged = o.damaged;
-    document.sizes = o.sizes;
-    document.has_form_fields = o.has_form_fields;
-    document.editable_marks = o.editable_marks;
-    document.pages_with_fixed_marks = o.pages_with_fixed_marks;
-    self->bytes_ = document.bytes;
-    self->password_ = password;
-    self->has_document_ = true;
-    document.engine = std::move(self);
-    result.document = std::move(document);
     return result;
+}
+
+EngineOpening EngineDocument::settle(std::shared_ptr<EngineDocument> self) {
+    for (;;) {
+        Request request;
+        request.op = Op::Settle;
+        const std::optional<Answer> answer = self->call(request, Turn::Wait);
+        if (!answer || !answer->ok) {
+            EngineOpening failed;
+            failed.engine_failed = true;
+            return failed;
+        }
+        if (answer->open.outcome == engine::OpenOutcome::Pending) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(SETTLE_POLL_MS));
+            continue;
+        }
+        EngineOpening result = opening_from(answer->open, [&self] {
+            std::lock_guard<std::timed_mutex> turn(self->turn_);
+            return self->bytes_;
+        });
+        if (!result.document || !result.document->settled) {
+            EngineOpening failed = std::move(result);
+            failed.document.reset();
+            return failed;
+        }
+        {
+            std::lock_guard<std::timed_mutex> turn(self->turn_);
+            self->bytes_ = result.document->bytes;
+        }
+        result.document->engine = std::move(self);
+        return result;
+    }
 }
 
 std::optional<QByteArray> EngineDocument::one_off(std::shared_ptr<const EngineLauncher> launcher,

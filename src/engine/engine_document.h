@@ -77,6 +77,11 @@ struct OpenedDocument {
     // changed the page since or their record cannot be read.
     std::vector<MarkupRecord> editable_marks;
     int pages_with_fixed_marks = 0;
+    // False for a first look at a long document (first_look.h): `sizes`
+    // hold the count its page tree states, each page the size of page 1,
+    // while the engine process checks and opens the whole document.
+    // EngineDocument::settle then tells what it found.
+    bool settled = true;
 };
 
 // What an opening found.
@@ -111,9 +116,16 @@ class EngineDocument final : public PageRenderer, public PageText {
     // by new_engine_segment). `own_copy` gives the window's own copy of
     // them, asked for once the engine has answered: it may be made while
     // the engine works.
+    // With `first_look`, a long document may come back unsettled, as a
+    // first look.
     static EngineOpening open(std::shared_ptr<EngineDocument> self, const SharedMemory& given,
                               std::size_t size, const std::function<QByteArray()>& own_copy,
-                              const QString& password, MarkTaking marks);
+                              const QString& password, MarkTaking marks, bool first_look = false);
+    // After an unsettled opening: waits, asking now and then and letting
+    // other calls take their turns, until the engine process has checked
+    // and opened the whole document, and says what it found. An engine
+    // process started since opens the whole document at once.
+    static EngineOpening settle(std::shared_ptr<EngineDocument> self);
 
     // One drawing at a time: drawing_unwanted() ends the one under way.
     QImage render_part(int page, QSize page_pixels, QRect part) const override;

@@ -13,8 +13,11 @@
 #include <QImage>
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "find/text_search.h"
@@ -25,6 +28,7 @@
 #include "platform/shared_memory.h"
 #include "printing/print_pages.h"
 #include "view/engine_copy.h"
+#include "view/first_look.h"
 #include "view/navigation.h"
 #include "view/pdf_engine.h"
 
@@ -107,62 +111,172 @@ std::unique_ptr<SharedMemory> EngineServer::hand_out(const char* data, std::size
     return memory;
 }
 
+// The whole opening behind a first look, on a thread of its own. QPDF's
+// check runs at once; the engine's part waits until page 1 is drawn (or
+// anything else is asked, or a moment has passed), so that the first page
+// has the engine to itself.
+class EngineServer::Settling {
+  public:
+    Settling(const QByteArray& bytes, const QString& password, MarkTaking marks) {
+        result_ = std::async(std::launch::async, [this, bytes, password, marks] {
+            return open_checked(bytes, password, EngineFallback::Allow, marks,
+                                [this] { wait_for_engine_turn(); });
+        });
+    }
+    ~Settling() {
+        let_engine_go();
+        if (result_.valid()) result_.wait();
+    }
+    Settling(const Settling&) = delete;
+    Settling& operator=(const Settling&) = delete;
+
+    void let_engine_go() {
+        std::lock_guard<std::mutex> guard(lock_);
+        engine_may_go_ = true;
+        turn_.notify_all();
+    }
+    bool done() const {
+        return result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }
+    CheckedOpen take() {
+        let_engine_go();
+        return result_.get();
+    }
+
+  private:
+    static constexpr auto FIRST_PAGE_TURN = std::chrono::seconds(2);
+    void wait_for_engine_turn() {
+        std::unique_lock<std::mutex> held(lock_);
+        turn_.wait_for(held, FIRST_PAGE_TURN, [this] { return engine_may_go_; });
+    }
+
+    std::mutex lock_;
+    std::condition_variable turn_;
+    bool engine_may_go_ = false;
+    std::future<CheckedOpen> result_;
+};
+
 Answer EngineServer::open(const Request& request) {
-    Answer answer;
-    answer.id = request.id;
+    settling_.reset();
+    first_page_.reset();
     document_.reset();
+    refusal_ = OpenAnswer();
     given_ = SharedMemory::open(request.memory_name.toStdString(), request.byte_count);
-    if (!given_) return answer;
+    if (!given_) {
+        Answer answer;
+        answer.id = request.id;
+        return answer;
+    }
     const QByteArray bytes =
         QByteArray::fromRawData(given_->data(), static_cast<qsizetype>(request.byte_count));
+    const MarkTaking marks = request.take_back_marks ? MarkTaking::TakeBack : MarkTaking::Leave;
+    if (request.first_look) {
+        if (std::optional<FirstLook> look = first_look(bytes, request.password)) {
+            PdfEngineDocument::OpenResult page =
+                PdfEngineDocument::open(look->first_page, QString());
+            if (page.document && page.document->page_count() == 1) {
+                first_page_ = std::move(page.document);
+                password_ = request.password;
+                settling_ = std::make_unique<Settling>(bytes, request.password, marks);
+                Answer answer;
+                answer.id = request.id;
+                answer.ok = true;
+                answer.open.outcome = OpenOutcome::FirstLook;
+                answer.open.page_count = look->page_count;
+                answer.open.first_size = look->first_size;
+                return answer;
+            }
+        }
+    }
     // Here, under the window's time limit and memory cap, the engine may
     // try what QPDF refuses.
-    CheckedOpen opened =
-        open_checked(bytes, request.password, EngineFallback::Allow,
-                     request.take_back_marks ? MarkTaking::TakeBack : MarkTaking::Leave);
-    answer.ok = true;
-    OpenAnswer& o = answer.open;
-    if (opened.document) {
-        o.outcome = OpenOutcome::Opened;
-        o.repaired = opened.document->repaired;
-        o.damaged = opened.document->damaged;
-        o.sizes = opened.document->sizes;
-        o.has_form_fields = opened.document->has_form_fields;
-        o.editable_marks = std::move(opened.document->editable_marks);
-        o.pages_with_fixed_marks = opened.document->pages_with_fixed_marks;
-        const QByteArray& own = opened.document->bytes;
-        if (own != bytes) {
-            handed_out_ = hand_out(own.constData(), static_cast<std::size_t>(own.size()));
-            if (!handed_out_) {
-                answer.ok = false;
-                return answer;
-            }
-            o.document_memory_name = QString::fromStdString(handed_out_->name());
-            o.document_byte_count = static_cast<quint64>(own.size());
-        }
-        const QByteArray& shown = opened.document->engine->bytes();
-        if (shown != opened.document->bytes) {
-            also_handed_out_ = hand_out(shown.constData(), static_cast<std::size_t>(shown.size()));
-            if (!also_handed_out_) {
-                answer.ok = false;
-                return answer;
-            }
-            o.shown_memory_name = QString::fromStdString(also_handed_out_->name());
-            o.shown_byte_count = static_cast<quint64>(shown.size());
-        }
-        document_ = std::move(opened.document);
-        password_ = request.password;
-    } else if (opened.needs_password) {
-        o.outcome = OpenOutcome::NeedsPassword;
-    } else if (opened.unsupported_protection) {
-        o.outcome = OpenOutcome::UnsupportedProtection;
-    } else if (!opened.size_problem.isEmpty()) {
-        o.outcome = OpenOutcome::SizeProblem;
-        o.size_problem = opened.size_problem;
-    } else {
-        o.outcome = OpenOutcome::Unreadable;
+    take(open_checked(bytes, request.password, EngineFallback::Allow, marks), request.password);
+    return opened_answer(request.id);
+}
+
+Answer EngineServer::settle(const Request& request) {
+    if (settling_ && !settling_->done()) {
+        Answer answer;
+        answer.id = request.id;
+        answer.ok = true;
+        answer.open.outcome = OpenOutcome::Pending;
+        return answer;
     }
-    if (!document_) given_.reset();  // nothing reads them any more
+    finish_settling();
+    return opened_answer(request.id);
+}
+
+void EngineServer::finish_settling() {
+    if (!settling_) return;
+    CheckedOpen opened = settling_->take();
+    settling_.reset();
+    first_page_.reset();
+    take(std::move(opened), password_);
+}
+
+void EngineServer::take(CheckedOpen opened, const QString& password) {
+    refusal_ = OpenAnswer();
+    if (opened.document) {
+        document_ = std::move(opened.document);
+        password_ = password;
+        return;
+    }
+    if (opened.needs_password) {
+        refusal_.outcome = OpenOutcome::NeedsPassword;
+    } else if (opened.unsupported_protection) {
+        refusal_.outcome = OpenOutcome::UnsupportedProtection;
+    } else if (!opened.size_problem.isEmpty()) {
+        refusal_.outcome = OpenOutcome::SizeProblem;
+        refusal_.size_problem = opened.size_problem;
+    } else {
+        refusal_.outcome = OpenOutcome::Unreadable;
+    }
+    given_.reset();  // nothing reads them any more
+}
+
+namespace {
+
+Answer failed_answer(quint64 id) {
+    Answer answer;
+    answer.id = id;
+    return answer;
+}
+
+}  // namespace
+
+Answer EngineServer::opened_answer(quint64 id) {
+    Answer answer;
+    answer.id = id;
+    answer.ok = true;
+    if (!document_) {
+        answer.open = refusal_;
+        return answer;
+    }
+    OpenAnswer& o = answer.open;
+    o.outcome = OpenOutcome::Opened;
+    o.repaired = document_->repaired;
+    o.damaged = document_->damaged;
+    o.sizes = document_->sizes;
+    o.has_form_fields = document_->has_form_fields;
+    o.editable_marks = document_->editable_marks;
+    o.pages_with_fixed_marks = document_->pages_with_fixed_marks;
+    const QByteArray given =
+        given_ ? QByteArray::fromRawData(given_->data(), static_cast<qsizetype>(given_->size()))
+               : QByteArray();
+    const QByteArray& own = document_->bytes;
+    if (own != given) {
+        handed_out_ = hand_out(own.constData(), static_cast<std::size_t>(own.size()));
+        if (!handed_out_) return failed_answer(id);
+        o.document_memory_name = QString::fromStdString(handed_out_->name());
+        o.document_byte_count = static_cast<quint64>(own.size());
+    }
+    const QByteArray& shown = document_->engine->bytes();
+    if (shown != own) {
+        also_handed_out_ = hand_out(shown.constData(), static_cast<std::size_t>(shown.size()));
+        if (!also_handed_out_) return failed_answer(id);
+        o.shown_memory_name = QString::fromStdString(also_handed_out_->name());
+        o.shown_byte_count = static_cast<quint64>(shown.size());
+    }
     return answer;
 }
 
@@ -238,12 +352,10 @@ Answer EngineServer::sheets(const Request& request) {
     return answer;
 }
 
-Answer EngineServer::render(const Request& request) {
+Answer EngineServer::render(const Request& request, const PdfEngineDocument& engine) {
     Answer answer;
     answer.id = request.id;
-    if (!document_) return answer;
-    const QImage drawn =
-        document_->engine->render_transparent(request.page, request.page_pixels, request.part);
+    const QImage drawn = engine.render_transparent(request.page, request.page_pixels, request.part);
     if (drawn.isNull()) return answer;
     // The page goes on white straight into the shared memory the window
     // reads it from: no copy in between, none through the pipe.
@@ -287,6 +399,19 @@ QByteArray EngineServer::answer(const Request& request) {
     also_handed_out_.reset();
     Answer answer;
     answer.id = request.id;
+    if (settling_) {
+        // Page 1 of a first look is drawn from its own copy; anything else
+        // waits for the whole document (compositions and sheets bring
+        // their own, a new opening lets it go).
+        const bool own_work = request.op == Op::Open || request.op == Op::Settle ||
+                              request.op == Op::Compose || request.op == Op::Sheets;
+        if (request.op == Op::Render && request.page == 0 && first_page_) {
+            answer = render(request, *first_page_);
+            settling_->let_engine_go();
+            return frame_answer(request.op, answer);
+        }
+        if (!own_work) finish_settling();
+    }
     const PdfEngineDocument* engine = document_ ? document_->engine.get() : nullptr;
     const bool page_ok =
         engine && request.page >= 0 && request.page < static_cast<int>(document_->sizes.size());
@@ -295,7 +420,10 @@ QByteArray EngineServer::answer(const Request& request) {
             answer = open(request);
             break;
         case Op::Render:
-            if (page_ok) answer = render(request);
+            if (page_ok) answer = render(request, *engine);
+            break;
+        case Op::Settle:
+            answer = settle(request);
             break;
         case Op::PageText:
             if (!page_ok) break;

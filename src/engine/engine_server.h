@@ -18,6 +18,7 @@
 
 #include "engine/protocol.h"
 #include "view/checked_open.h"
+#include "view/pdf_engine.h"
 
 namespace lumbrel {
 
@@ -50,8 +51,20 @@ class EngineServer {
     QByteArray answer(const Request& request);
 
   private:
+    class Settling;
+
     Answer open(const Request& request);
-    Answer render(const Request& request);
+    // After a first look: Pending while the whole opening runs, then its
+    // outcome, as Open would have answered it.
+    Answer settle(const Request& request);
+    // Waits for the whole opening behind a first look, and takes it.
+    void finish_settling();
+    // Takes `opened` as this process's document, or its failure.
+    void take(CheckedOpen opened, const QString& password);
+    // The answer to Open for what `take` took, the bytes handed out as
+    // needed.
+    Answer opened_answer(quint64 id);
+    Answer render(const Request& request, const PdfEngineDocument& engine);
     Answer compose(const Request& request);
     Answer sheets(const Request& request);
     // Shared memory of this process holding `size` bytes from `data`.
@@ -66,6 +79,12 @@ class EngineServer {
     std::unique_ptr<SharedMemory> given_;
     std::optional<CheckedDocument> document_;
     QString password_;  // the one the document opened with
+    // Why the last opening gave no document (with document_ unset).
+    OpenAnswer refusal_;
+    // While a first look is on show: its page 1, and the whole opening
+    // under way behind it, on a thread of its own.
+    std::unique_ptr<PdfEngineDocument> first_page_;
+    std::unique_ptr<Settling> settling_;
     // What the last answer handed out; kept until the next request.
     std::unique_ptr<SharedMemory> handed_out_;
     std::unique_ptr<SharedMemory> also_handed_out_;

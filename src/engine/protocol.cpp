@@ -257,7 +257,7 @@ QByteArray frame_request(const Request& r) {
     out << static_cast<quint8>(r.op) << r.id;
     switch (r.op) {
         case Op::Open:
-            out << r.memory_name << r.byte_count << r.password << r.take_back_marks;
+            out << r.memory_name << r.byte_count << r.password << r.take_back_marks << r.first_look;
             break;
         case Op::Render:
             out << r.page << r.page_pixels << r.part << r.memory_name << r.byte_count;
@@ -265,6 +265,7 @@ QByteArray frame_request(const Request& r) {
         case Op::PageText:
         case Op::Navigation:
         case Op::Form:
+        case Op::Settle:
             out << r.page;
             break;
         case Op::TextBoxes:
@@ -300,12 +301,12 @@ std::optional<Request> read_request(const QByteArray& body) {
     Request r;
     quint8 op = 0;
     in >> op >> r.id;
-    if (op < static_cast<quint8>(Op::Open) || op > static_cast<quint8>(Op::Form))
+    if (op < static_cast<quint8>(Op::Open) || op > static_cast<quint8>(Op::Settle))
         return std::nullopt;
     r.op = static_cast<Op>(op);
     switch (r.op) {
         case Op::Open:
-            in >> r.memory_name >> r.byte_count >> r.password >> r.take_back_marks;
+            in >> r.memory_name >> r.byte_count >> r.password >> r.take_back_marks >> r.first_look;
             break;
         case Op::Render:
             in >> r.page >> r.page_pixels >> r.part >> r.memory_name >> r.byte_count;
@@ -313,6 +314,7 @@ std::optional<Request> read_request(const QByteArray& body) {
         case Op::PageText:
         case Op::Navigation:
         case Op::Form:
+        case Op::Settle:
             in >> r.page;
             break;
         case Op::TextBoxes:
@@ -349,7 +351,8 @@ QByteArray frame_answer(const Op op, const Answer& a) {
     out.setVersion(STREAM_VERSION);
     out << a.id << a.ok;
     switch (op) {
-        case Op::Open: {
+        case Op::Open:
+        case Op::Settle: {
             const OpenAnswer& o = a.open;
             out << static_cast<quint8>(o.outcome) << o.size_problem << o.repaired << o.damaged
                 << o.document_memory_name << o.document_byte_count << o.shown_memory_name
@@ -357,7 +360,7 @@ QByteArray frame_answer(const Op op, const Answer& a) {
             write_list(out, o.sizes);
             out << static_cast<quint32>(o.editable_marks.size());
             for (const MarkupRecord& record : o.editable_marks) write_record(out, record);
-            out << o.pages_with_fixed_marks;
+            out << o.pages_with_fixed_marks << o.page_count << o.first_size;
             break;
         }
         case Op::Render:
@@ -404,16 +407,17 @@ std::optional<Answer> read_answer(Op op, const QByteArray& body) {
     in >> a.id >> a.ok;
     bool read = in.status() == QDataStream::Ok;
     switch (op) {
-        case Op::Open: {
+        case Op::Open:
+        case Op::Settle: {
             OpenAnswer& o = a.open;
             quint8 outcome = 0;
             in >> outcome >> o.size_problem >> o.repaired >> o.damaged >> o.document_memory_name >>
                 o.document_byte_count >> o.shown_memory_name >> o.shown_byte_count >>
                 o.has_form_fields;
-            if (outcome > static_cast<quint8>(OpenOutcome::Unreadable)) return std::nullopt;
+            if (outcome > static_cast<quint8>(OpenOutcome::Pending)) return std::nullopt;
             o.outcome = static_cast<OpenOutcome>(outcome);
             read = read_list(in, &o.sizes) && read_records(in, &o.editable_marks);
-            in >> o.pages_with_fixed_marks;
+            in >> o.pages_with_fixed_marks >> o.page_count >> o.first_size;
             break;
         }
         case Op::Render:

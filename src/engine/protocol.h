@@ -44,6 +44,7 @@ enum class Op : quint8 {
     CountOnPage,  // how often a word occurs on a page, without where
     Sheets,       // a document's pages laid out on sheets of paper, in shared memory
     Form,         // the form's fields and their values
+    Settle,       // after a first look: the opening as the whole check found it, once done
 };
 
 struct Request {
@@ -56,6 +57,10 @@ struct Request {
     // Open: the marks this program burned into the document come back as
     // records to edit (checked_open.h).
     bool take_back_marks = false;
+    // Open: a long document may answer at once with a first look
+    // (first_look.h), its page 1 drawn from a copy of its own, while the
+    // whole document is checked and opened behind it: Settle tells when.
+    bool first_look = false;
     // Render: also the window's memory to draw into (memory_name,
     // byte_count), when it lends some.
     int page = 0;
@@ -95,6 +100,8 @@ enum class OpenOutcome : quint8 {
     UnsupportedProtection,
     SizeProblem,  // `size_problem` says what
     Unreadable,   // damaged beyond repair, or not a PDF
+    FirstLook,    // `page_count` pages, each taken as `first_size` until settled
+    Pending,      // Settle: the check is still under way
 };
 
 struct OpenAnswer {
@@ -118,6 +125,9 @@ struct OpenAnswer {
     // in (checked_open.h).
     std::vector<MarkupRecord> editable_marks;
     qint32 pages_with_fixed_marks = 0;
+    // FirstLook
+    qint32 page_count = 0;
+    QSizeF first_size;
 };
 
 struct Answer {

@@ -46,7 +46,7 @@ DocumentSession::DocumentSession(const QString& path, OpenedDocument document,
 DocumentSession::~DocumentSession() {
     journal_.reset();
     watch_.reset();
-    if (engine_) engine_->close();
+    if (engine_ && !engine_handed_over_) engine_->close();
 }
 
 QString DocumentSession::file_name() const {

@@ -72,6 +72,10 @@ class DocumentSession : public QObject {
     // render worker and the text search, which may still hold it for a
     // moment after the session is gone. Its process ends with the session.
     const std::shared_ptr<EngineDocument>& engine() const { return engine_; }
+    // The engine process goes on with the session that takes this one's
+    // place (the whole document after its first look): it does not end
+    // with this one.
+    void hand_over_engine() { engine_handed_over_ = true; }
     // Every page's size in points as shown, one list shared with the view.
     const std::shared_ptr<const std::vector<QSizeF>>& shared_page_sizes() const { return sizes_; }
     const std::vector<QSizeF>& page_sizes() const { return *sizes_; }
@@ -137,6 +141,7 @@ class DocumentSession : public QObject {
     bool repaired_ = false;
     bool damaged_ = false;
     std::shared_ptr<EngineDocument> engine_;
+    bool engine_handed_over_ = false;
     std::shared_ptr<const std::vector<QSizeF>> sizes_;
     bool took_back_marks_ = false;
     int pages_with_fixed_marks_ = 0;

@@ -23,6 +23,10 @@ struct DocumentOpening::Shared {
     // written under the lock only.
     QObject* receiver = nullptr;
     std::function<void(OpeningResult)> done;
+    // The same for the settling after a first look.
+    std::optional<EngineOpening> settled;
+    QObject* settled_receiver = nullptr;
+    std::function<void(EngineOpening)> settled_done;
 };
 
 namespace {
@@ -92,8 +96,9 @@ void open_from_segment(OpeningResult& job, const FileInSegment& read,
         return job.bytes;
     };
     // The marks this program burned into a copy come back to edit.
+    // A long document may show its first page before it is checked whole.
     job.opened = EngineDocument::open(std::move(engine), *read.segment, read.size, take_copy,
-                                      job.password, MarkTaking::TakeBack);
+                                      job.password, MarkTaking::TakeBack, true);
     take_copy();
 }
 
@@ -144,9 +149,19 @@ std::shared_ptr<DocumentOpening> DocumentOpening::launch(
             job.opened = EngineDocument::open(std::move(engine), job.bytes, job.password,
                                               MarkTaking::TakeBack);
         }
+        std::shared_ptr<EngineDocument> unsettled;
+        if (job.opened.document && !job.opened.document->settled)
+            unsettled = job.opened.document->engine;
+        {
+            std::lock_guard<std::mutex> guard(shared->lock);
+            shared->result = std::move(job);
+            deliver(shared);
+        }
+        if (!unsettled) return;
+        EngineOpening settled = EngineDocument::settle(std::move(unsettled));
         std::lock_guard<std::mutex> guard(shared->lock);
-        shared->result = std::move(job);
-        deliver(shared);
+        shared->settled = std::move(settled);
+        deliver_settled(shared);
     }).detach();
     return opening;
 }
@@ -158,10 +173,19 @@ void DocumentOpening::when_done(QObject* receiver, std::function<void(OpeningRes
     deliver(shared_);
 }
 
+void DocumentOpening::when_settled(QObject* receiver, std::function<void(EngineOpening)> settled) {
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    shared_->settled_receiver = receiver;
+    shared_->settled_done = std::move(settled);
+    deliver_settled(shared_);
+}
+
 DocumentOpening::~DocumentOpening() {
     std::lock_guard<std::mutex> guard(shared_->lock);
     shared_->receiver = nullptr;
     shared_->done = nullptr;
+    shared_->settled_receiver = nullptr;
+    shared_->settled_done = nullptr;
 }
 
 void DocumentOpening::deliver(const std::shared_ptr<Shared>& shared) {
@@ -181,6 +205,24 @@ void DocumentOpening::deliver(const std::shared_ptr<Shared>& shared) {
         },
         Qt::QueuedConnection);
     shared->receiver = nullptr;  // told everything
+}
+
+void DocumentOpening::deliver_settled(const std::shared_ptr<Shared>& shared) {
+    if (!shared->settled_receiver || !shared->settled) return;
+    QMetaObject::invokeMethod(
+        shared->settled_receiver,
+        [shared] {
+            std::optional<EngineOpening> settled;
+            std::function<void(EngineOpening)> done;
+            {
+                std::lock_guard<std::mutex> guard(shared->lock);
+                settled.swap(shared->settled);
+                done.swap(shared->settled_done);
+            }
+            if (settled && done) done(std::move(*settled));
+        },
+        Qt::QueuedConnection);
+    shared->settled_receiver = nullptr;
 }
 
 }  // namespace lumbrel

@@ -49,6 +49,11 @@ class DocumentOpening {
     // also when it is there already. Nothing is called once this object is
     // gone, nor once `receiver` is.
     void when_done(QObject* receiver, std::function<void(OpeningResult)> done);
+    // When the result was an unsettled first look (see OpenedDocument):
+    // calls `settled` on `receiver`'s thread, queued, once the engine
+    // process has opened the whole document, with what it found. As
+    // above, nothing is called once this object or `receiver` is gone.
+    void when_settled(QObject* receiver, std::function<void(EngineOpening)> settled);
 
     ~DocumentOpening();
     DocumentOpening(const DocumentOpening&) = delete;
@@ -60,8 +65,9 @@ class DocumentOpening {
         : path_(path), shared_(std::move(shared)) {}
     static std::shared_ptr<DocumentOpening> launch(OpeningResult job, bool read_first,
                                                    std::shared_ptr<const EngineLauncher> launcher);
-    // Posts what there is to tell to the receiver. With the shared lock held.
+    // Post what there is to tell to the receivers. With the shared lock held.
     static void deliver(const std::shared_ptr<Shared>& shared);
+    static void deliver_settled(const std::shared_ptr<Shared>& shared);
 
     QString path_;
     std::shared_ptr<Shared> shared_;

@@ -3,6 +3,8 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/view/open_rules.cpp
   src/view/page_info.cpp
   src/view/page_tree_check.cpp
+  src/view/first_look.h
+  src/view/first_look.cpp
   src/view/checked_open.cpp
   src/view/document_opening.h
   src/view/document_opening.cpp

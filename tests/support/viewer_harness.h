@@ -35,11 +35,12 @@
 namespace lumbrel::testing {
 
 // Lets a file being opened open (or fail to), as the window's event loop
-// would. False when it takes longer than a minute.
+// would, a long one whole after its first look. False when it takes longer
+// than a minute.
 inline bool wait_for_opening(PdfViewer& v) {
     QElapsedTimer waited;
     waited.start();
-    while (v.opening()) {
+    while (v.opening() || v.settling()) {
         if (waited.elapsed() > 60000) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);
