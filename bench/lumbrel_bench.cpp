@@ -36,6 +36,12 @@
 //       repeating timer), the time until the last tile of the final view is
 //       on the canvas, and the process's peak memory.
 //
+//   lumbrel-bench settle FILE.pdf
+//       Opens FILE the same way; once page 1 is on the canvas, waits until
+//       a long document's whole opening behind its first look is done, and
+//       prints how long that took and the longest stall of the window's
+//       thread meanwhile.
+//
 //   lumbrel-bench find FILE.pdf WORD
 //       Searches FILE for WORD through an engine process on the search
 //       thread the find bar uses, from
@@ -339,6 +345,23 @@ class StallMeter {
     qint64 worst_ = 0;
 };
 
+// From the first page on the canvas until the whole document is open behind
+// a first look, and page 1 is drawn from it: how long, and the window
+// thread's longest stall meanwhile.
+int settle(PdfViewer& viewer) {
+    StallMeter stalls;
+    QElapsedTimer clock;
+    clock.start();
+    const bool first_look = viewer.settling();
+    if (!wait_until([&] { return !viewer.settling(); })) return 1;
+    if (!wait_until([&] { return first_page_sharp(*viewer.parts().view); })) return 1;
+    std::printf("%s; settled %lld ms after the first page, longest stall %lld ms, %zu pages\n",
+                first_look ? "first look" : "opened whole", static_cast<long long>(clock.elapsed()),
+                static_cast<long long>(stalls.worst()), viewer.session()->page_sizes().size());
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
 // Ctrl+wheel at one point, then a scroll through the document at that zoom.
 int zoom_and_scroll(PdfViewer& viewer) {
     PageView& view = *viewer.parts().view;
@@ -431,6 +454,7 @@ int bench_open(const QString& file, const QString& then, std::shared_ptr<Documen
     }
     if (then == QLatin1String("scroll")) return scroll_through(viewer);
     if (then == QLatin1String("zoom")) return zoom_and_scroll(viewer);
+    if (then == QLatin1String("settle")) return settle(viewer);
     // The first page is there: the process ends now, its time is the time
     // to the first page.
     std::fflush(stdout);
@@ -444,7 +468,7 @@ int main(int argc, char** argv) {
     // As the program does, the file starts opening before anything else.
     std::shared_ptr<DocumentOpening> started;
     if (argc == 3 && (!std::strcmp(argv[1], "open") || !std::strcmp(argv[1], "scroll") ||
-                      !std::strcmp(argv[1], "zoom"))) {
+                      !std::strcmp(argv[1], "zoom") || !std::strcmp(argv[1], "settle"))) {
         fork_spare_engine(*bench_engine());
         started = DocumentOpening::start(QString::fromLocal8Bit(argv[2]), bench_engine());
     }
