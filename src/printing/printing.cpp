@@ -1,6 +1,10 @@
 // What both printing layers share: the print thread and the job's name.
 #include "printing/printing.h"
 
+#ifndef Q_OS_WIN
+#include "printing/pdf_queue.h"
+#endif
+
 #include <exception>
 #include <thread>
 
@@ -14,7 +18,8 @@ std::unique_ptr<Printing> make_system_printing(const PrintEngine& engine) {
 #ifdef Q_OS_WIN
     return make_gdi_printing(engine);
 #else
-    return std::make_unique<QtPrinting>(std::make_shared<QtPrintDialog>(), engine);
+    return std::make_unique<QtPrinting>(std::make_shared<QtPrintDialog>(), engine,
+                                        system_pdf_queue());
 #endif
 }
 

@@ -108,14 +108,19 @@ class Printing {
     virtual void print_document(const PrintRequest& request, PrintJob job) const = 0;
 };
 
+class PdfQueue;
+
 // The Linux layer: Qt's print dialog (or a scripted one) and QPrinter.
-// Printing into a file (PrintDialogResult::output_file) writes a PDF. A job
-// with no page to print sends nothing: Qt cannot end a job without a page,
-// and a blank sheet is not what was asked for.
+// Printing into a file (PrintDialogResult::output_file) writes a PDF. A
+// printer whose queue in `queue` takes PDF gets the pages laid out on its
+// sheets as a PDF; other printers get page pictures. A job with no page to
+// print sends nothing: Qt cannot end a job without a page, and a blank
+// sheet is not what was asked for.
 class QtPrinting : public Printing {
   public:
     explicit QtPrinting(std::shared_ptr<PrintDialog> dialog,
-                        const PrintEngine& engine = pdf_print_engine());
+                        const PrintEngine& engine = pdf_print_engine(),
+                        std::shared_ptr<const PdfQueue> queue = nullptr);
     void setup() override;
     std::optional<PrintJob> choose_printer(QWidget* root, int page_count) override;
     void print_document(const PrintRequest& request, PrintJob job) const override;
@@ -127,6 +132,7 @@ class QtPrinting : public Printing {
   private:
     std::shared_ptr<PrintDialog> dialog_;
     const PrintEngine& engine_;
+    std::shared_ptr<const PdfQueue> queue_;
 };
 
 // The platform's printing: the Windows layer on Windows, QtPrinting with

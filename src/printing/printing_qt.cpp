@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/file_writing.h"
+#include "printing/pdf_queue.h"
 #include "printing/printing.h"
 
 namespace lumbrel {
@@ -190,18 +191,69 @@ void print_into_file(const QPrinter& printer, const PrintEngine& engine,
     if (!file.commit(&failure)) throw PrintError(failure);
 }
 
+// Sends pages first..last to a printer whose queue takes PDF: laid out on
+// its sheets as a printout into a file is. False when the pages cannot be
+// laid out so (a damaged file the engine reads as it is): pictures then.
+bool print_through_queue(const QPrinter& printer, const PdfQueue& queue, const PrintEngine& engine,
+                         const PrintRequest& request, int first, int last) {
+    if (first > last) return true;  // nothing to send
+    if (request.progress) request.progress->starting_page(1, last - std::max(1, first) + 1);
+    const QString title = job_name_for_spooler(request.job_name);
+    const std::optional<std::string> sheets = engine.pages_on_sheets(
+        request.payload.constData(), static_cast<std::size_t>(request.payload.size()),
+        request.password.toStdString(), std::max(0, first - 1), last - 1,
+        sheet_of(printer.pageLayout()), title.toStdString());
+    if (!sheets) return false;
+    if (request.progress && request.progress->cancelled()) throw PrintCancelled();
+    queue.submit(queue_job_for(printer, title),
+                 QByteArray::fromRawData(sheets->data(), static_cast<qsizetype>(sheets->size())),
+                 request.progress.get());
+    return true;
+}
+
 // One job on a printer set up by the dialog or the caller.
 void print_job(QPrinter& printer, const PrintEngine& engine, const PrintRequest& request, int first,
-               int last) {
+               int last, const PdfQueue* queue) {
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
         print_into_file(printer, engine, request, first, last);
         return;
     }
+    if (queue && queue->takes_pdf(printer.printerName()) &&
+        print_through_queue(printer, *queue, engine, request, first, last))
+        return;
     printer.setDocName(job_name_for_spooler(request.job_name));
     print_on(printer, engine, request, first, last);
 }
 
 }  // namespace
+
+QString sides_for(QPrinter::DuplexMode duplex, bool portrait) {
+    switch (duplex) {
+        case QPrinter::DuplexNone:
+            break;
+        case QPrinter::DuplexAuto:
+            // Sheets turn over the long edge of a page that stands up.
+            return portrait ? QStringLiteral("two-sided-long-edge")
+                            : QStringLiteral("two-sided-short-edge");
+        case QPrinter::DuplexLongSide:
+            return QStringLiteral("two-sided-long-edge");
+        case QPrinter::DuplexShortSide:
+            return QStringLiteral("two-sided-short-edge");
+    }
+    return QStringLiteral("one-sided");
+}
+
+QueueJob queue_job_for(const QPrinter& printer, const QString& title) {
+    QueueJob job;
+    job.printer = printer.printerName();
+    job.title = title;
+    job.copies = std::max(1, printer.copyCount());
+    job.sides =
+        sides_for(printer.duplex(), printer.pageLayout().orientation() == QPageLayout::Portrait);
+    const QPageSize size = printer.pageLayout().pageSize();
+    if (size.isValid() && size.id() != QPageSize::Custom) job.media = size.key();
+    return job;
+}
 
 std::optional<PrintDialogResult> QtPrintDialog::choose(QWidget* parent, QPrinter& printer,
                                                        int page_count) {
@@ -233,8 +285,9 @@ std::optional<PrintDialogResult> QtPrintDialog::choose(QWidget* parent, QPrinter
     return result;
 }
 
-QtPrinting::QtPrinting(std::shared_ptr<PrintDialog> dialog, const PrintEngine& engine)
-    : dialog_(std::move(dialog)), engine_(engine) {}
+QtPrinting::QtPrinting(std::shared_ptr<PrintDialog> dialog, const PrintEngine& engine,
+                       std::shared_ptr<const PdfQueue> queue)
+    : dialog_(std::move(dialog)), engine_(engine), queue_(std::move(queue)) {}
 
 void QtPrinting::setup() {
     // Qt's print support is linked into the program: nothing is loaded at
@@ -260,7 +313,7 @@ std::optional<PrintJob> QtPrinting::choose_printer(QWidget* root, int page_count
 void QtPrinting::print_document(const PrintRequest& request, PrintJob job) const {
     auto* target = dynamic_cast<QtPrintTarget*>(job.target.get());
     if (!target || !target->printer) throw PrintError("The print job has no printer.");
-    print_job(*target->printer, engine_, request, job.first, job.last);
+    print_job(*target->printer, engine_, request, job.first, job.last, queue_.get());
 }
 
 PrintJob QtPrinting::job_for(std::unique_ptr<QPrinter> printer, int first, int last) {
@@ -278,7 +331,7 @@ void print_to_pdf_file(const QByteArray& pdf, const QString& password, const QSt
     printer.setOutputFileName(output_file);
     printer.setResolution(dpi > 0 ? dpi : MAX_PRINT_DPI);
     print_job(printer, engine, PrintRequest{pdf, password, QFileInfo(output_file).fileName()}, 1,
-              INT_MAX);
+              INT_MAX, nullptr);
 }
 
 }  // namespace lumbrel

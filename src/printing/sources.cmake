@@ -20,4 +20,6 @@ list(APPEND LUMBREL_UI_SOURCES
 )
 if(WIN32)
   list(APPEND LUMBREL_UI_SOURCES src/printing/printing_win32.cpp)
+else()
+  list(APPEND LUMBREL_UI_SOURCES src/printing/pdf_queue.h src/printing/pdf_queue_cups.cpp)
 endif()

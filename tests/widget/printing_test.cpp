@@ -30,6 +30,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "pdf_fixtures.h"
+#include "printing/pdf_queue.h"
 #include "printing/printing.h"
 #include "view/pdf_engine.h"
 
@@ -154,6 +155,48 @@ struct JobResult {
 
 // Runs the job on the print thread and waits for its outcome, posted back
 // to this thread the way the viewer posts it.
+// A printer queue that takes PDF when told to, and keeps what it is sent.
+class RecordingQueue : public PdfQueue {
+  public:
+    explicit RecordingQueue(bool takes) : takes_(takes) {}
+    bool takes_pdf(const QString&) const override { return takes_; }
+    void submit(const QueueJob& job, const QByteArray& pdf,
+                const PrintProgress* progress) const override {
+        if (progress && progress->cancelled()) throw PrintCancelled();
+        std::lock_guard<std::mutex> guard(lock_);
+        jobs_.push_back(job);
+        documents_.push_back(QByteArray(pdf.constData(), pdf.size()));
+    }
+    std::vector<QueueJob> jobs() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return jobs_;
+    }
+    std::vector<QByteArray> documents() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return documents_;
+    }
+
+  private:
+    bool takes_;
+    mutable std::mutex lock_;
+    mutable std::vector<QueueJob> jobs_;
+    mutable std::vector<QByteArray> documents_;
+};
+
+// A printer as the print dialog leaves it: named, on A4 paper turned as
+// asked, with copies and sides set.
+std::unique_ptr<QPrinter> office_printer(QPageLayout::Orientation orientation,
+                                         QPrinter::DuplexMode duplex, int copies) {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::NativeFormat);
+    printer->setPrinterName(QStringLiteral("Office"));
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    printer->setPageOrientation(orientation);
+    printer->setDuplex(duplex);
+    printer->setCopyCount(copies);
+    return printer;
+}
+
 JobResult print_in_background(const Printing& printing, PrintRequest request, PrintJob job) {
     struct State {
         JobResult result;
@@ -644,6 +687,109 @@ class PrintingTest : public QObject {
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), old_pdf);
         QCOMPARE(files_in(dir.path()), QStringList{QStringLiteral("report.pdf")});
+    }
+
+    // A printer whose queue takes PDF gets the chosen pages themselves on
+    // its sheets, with its copies, sides and paper: text stays text.
+    void a_queue_that_takes_pdf_gets_the_pages_data() {
+        QTest::addColumn<int>("orientation");
+        QTest::newRow("portrait") << int(QPageLayout::Portrait);
+        QTest::newRow("landscape") << int(QPageLayout::Landscape);
+    }
+    void a_queue_that_takes_pdf_gets_the_pages() {
+        QFETCH(int, orientation);
+        auto queue = std::make_shared<RecordingQueue>(true);
+        QtPrinting printing(std::make_shared<ScriptedPrintDialog>(), pdf_print_engine(), queue);
+        const auto turn = static_cast<QPageLayout::Orientation>(orientation);
+        PrintJob job = QtPrinting::job_for(office_printer(turn, QPrinter::DuplexNone, 2), 2, 4);
+        const JobResult result = print_in_background(
+            printing, {fixtures::reader_pdf(), QString(), QStringLiteral("minutes")},
+            std::move(job));
+        QVERIFY(result.finished);
+        QVERIFY2(!result.outcome, qPrintable(result.outcome.value_or(QString())));
+        QCOMPARE(int(queue->jobs().size()), 1);
+        const QueueJob sent = queue->jobs()[0];
+        QCOMPARE(sent.title, QStringLiteral("minutes"));
+        QCOMPARE(sent.copies, 2);
+        QCOMPARE(sent.sides, QStringLiteral("one-sided"));
+        QCOMPARE(sent.media, QStringLiteral("A4"));
+
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("sent.pdf"));
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(queue->documents()[0]);
+        file.close();
+        const PdfFacts facts = pdfinfo(out);
+        QCOMPARE(facts.pages, 3);
+        const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
+        const QSizeF sheet = turn == QPageLayout::Portrait ? a4 : a4.transposed();
+        for (const QSizeF& size : facts.sizes) {
+            QVERIFY(qAbs(size.width() - sheet.width()) < 1);
+            QVERIFY(qAbs(size.height() - sheet.height()) < 1);
+        }
+        const QStringList pages = run(QStringLiteral("pdftotext"), {out, QStringLiteral("-")})
+                                      .split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QCOMPARE(pages.size(), 3);
+        QVERIFY2(pages[0].contains(QStringLiteral("Second page")), qPrintable(pages[0]));
+        QVERIFY2(pages[1].contains(QStringLiteral("Third page")), qPrintable(pages[1]));
+        QVERIFY2(pages[2].contains(QStringLiteral("Fourth page")), qPrintable(pages[2]));
+    }
+
+    // The dialog's duplex choice as the queue names it. (Qt keeps a choice
+    // only for a printer that has it, so the choices are tried here alone.)
+    void duplex_choices_as_the_queue_names_them() {
+        const struct {
+            QPrinter::DuplexMode duplex;
+            bool portrait;
+            const char* sides;
+        } cases[] = {
+            {QPrinter::DuplexNone, true, "one-sided"},
+            {QPrinter::DuplexNone, false, "one-sided"},
+            {QPrinter::DuplexAuto, true, "two-sided-long-edge"},
+            {QPrinter::DuplexAuto, false, "two-sided-short-edge"},
+            {QPrinter::DuplexLongSide, false, "two-sided-long-edge"},
+            {QPrinter::DuplexShortSide, true, "two-sided-short-edge"},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(sides_for(c.duplex, c.portrait), QString::fromLatin1(c.sides));
+    }
+
+    // The system's queues know no such printer: it takes nothing, and a job
+    // sent to it fails with a reason rather than vanishing.
+    void the_system_queue_refuses_a_printer_it_does_not_have() {
+        const QString missing = QStringLiteral("lumbrel-test-no-such-printer");
+        QVERIFY(!system_pdf_queue()->takes_pdf(missing));
+        QueueJob job;
+        job.printer = missing;
+        job.title = QStringLiteral("nothing");
+        QVERIFY_THROWS_EXCEPTION(PrintError,
+                                 system_pdf_queue()->submit(job, fixtures::reader_pdf(), nullptr));
+    }
+
+    // A queue that does not take PDF is sent nothing as PDF; a job
+    // cancelled before its pages are laid out is sent nothing at all.
+    void a_queue_gets_pdf_only_when_it_takes_it_and_the_job_goes_on() {
+        auto refusing = std::make_shared<RecordingQueue>(false);
+        QtPrinting pictures(std::make_shared<ScriptedPrintDialog>(), pdf_print_engine(), refusing);
+        print_in_background(
+            pictures, {fixtures::reader_pdf(), QString(), QStringLiteral("a")},
+            QtPrinting::job_for(office_printer(QPageLayout::Portrait, QPrinter::DuplexNone, 1), 1,
+                                2));
+        QVERIFY(refusing->jobs().empty());
+
+        auto taking = std::make_shared<RecordingQueue>(true);
+        QtPrinting printing(std::make_shared<ScriptedPrintDialog>(), pdf_print_engine(), taking);
+        PrintRequest request{fixtures::reader_pdf(), QString(), QStringLiteral("b")};
+        request.progress = std::make_shared<PrintProgress>();
+        request.progress->cancel();
+        const JobResult result = print_in_background(
+            printing, request,
+            QtPrinting::job_for(office_printer(QPageLayout::Portrait, QPrinter::DuplexNone, 1), 1,
+                                2));
+        QVERIFY(result.finished);
+        QCOMPARE(result.outcome, std::optional<QString>(QStringLiteral("Printing was cancelled.")));
+        QVERIFY(taking->jobs().empty());
     }
 
     // Printed into a file, the pages stay what they are: text a reader can
