@@ -61,6 +61,17 @@ class EnginePages : public PrintPages {
         return printer_bitmap(drawn);
     }
 
+    PageBitmap render_part(int index, int width, int height, const PixelRect& part) const override {
+        const QImage drawn =
+            document_.engine->render_part(index, QSize(std::max(1, width), std::max(1, height)),
+                                          QRect(part.left, part.top, part.width, part.height));
+        if (drawn.isNull() || drawn.format() != QImage::Format_RGB32) {
+            throw PrintError("The PDF engine could not render page " + std::to_string(index + 1) +
+                             ".");
+        }
+        return printer_bitmap(drawn);
+    }
+
   private:
     CheckedDocument document_;
 };

@@ -43,4 +43,19 @@ PageBitmap turned_clockwise(const PageBitmap& bitmap) {
     return out;
 }
 
+PageBitmap cut(const PageBitmap& bitmap, const PixelRect& part) {
+    const int left = std::clamp(part.left, 0, bitmap.width);
+    const int top = std::clamp(part.top, 0, bitmap.height);
+    const int right = std::clamp(part.left + part.width, left, bitmap.width);
+    const int bottom = std::clamp(part.top + part.height, top, bitmap.height);
+    PageBitmap out = PageBitmap::white(right - left, bottom - top);
+    for (int y = top; y < bottom; ++y) {
+        std::memcpy(out.pixels.data() + static_cast<std::size_t>(y - top) * out.stride(),
+                    bitmap.pixels.data() + static_cast<std::size_t>(y) * bitmap.stride() +
+                        static_cast<std::size_t>(left) * 3,
+                    static_cast<std::size_t>(right - left) * 3);
+    }
+    return out;
+}
+
 }  // namespace lumbrel

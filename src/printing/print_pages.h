@@ -83,6 +83,17 @@ struct PageBitmap {
 // height swap, the left column becomes the top row.
 PageBitmap turned_clockwise(const PageBitmap& bitmap);
 
+// A part of a page's bitmap, in its pixels.
+struct PixelRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// `part` of `bitmap`, clipped to it.
+PageBitmap cut(const PageBitmap& bitmap, const PixelRect& part);
+
 struct PagePoints {
     double width = 0;  // points, as shown (the page's rotation applied)
     double height = 0;
@@ -101,6 +112,12 @@ class PrintPages {
     // each), opaque on white, form fields and signatures drawn. Throws
     // PrintError when the engine fails.
     virtual PageBitmap render(int index, int width, int height) const = 0;
+    // `part` of page `index` as render(index, width, height) draws it, the
+    // rest of the page never held. This default, for engines that draw
+    // whole pages only, cuts the part from the whole.
+    virtual PageBitmap render_part(int index, int width, int height, const PixelRect& part) const {
+        return cut(render(index, width, height), part);
+    }
 };
 
 // A sheet of paper and the part of it the printer prints on, in points; the

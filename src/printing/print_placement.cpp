@@ -63,4 +63,40 @@ std::size_t utf16_prefix_length(const char16_t* text, std::size_t length, std::s
     return units;
 }
 
+// One band of a page as it goes on the paper: drawn, then turned with the
+// page.
+PageBitmap band_bitmap(const PrintPages& pages, int index, const PagePlacement& p,
+                       const PrintBand& band) {
+    PageBitmap bitmap = pages.render_part(index, p.bitmap_width, p.bitmap_height, band.part);
+    return p.rotate ? turned_clockwise(bitmap) : bitmap;
+}
+
+std::vector<PrintBand> print_bands(const PagePlacement& p, std::size_t max_bytes) {
+    std::vector<PrintBand> bands;
+    if (p.width <= 0 || p.height <= 0) return bands;
+    // The paper's rows are the bitmap's rows, or once turned its columns.
+    const int lines = p.rotate ? p.bitmap_width : p.bitmap_height;
+    const int line_pixels = p.rotate ? p.bitmap_height : p.bitmap_width;
+    const std::size_t line_bytes = static_cast<std::size_t>(std::max(1, line_pixels)) * 3;
+    const int per_band =
+        static_cast<int>(std::clamp<std::size_t>(max_bytes / line_bytes, 1, std::size_t(lines)));
+    const double device_per_line = static_cast<double>(p.height) / lines;
+    for (int first = 0; first < lines; first += per_band) {
+        const int end = std::min(lines, first + per_band);
+        PrintBand band;
+        band.part = p.rotate ? PixelRect{first, 0, end - first, p.bitmap_height}
+                             : PixelRect{0, first, p.bitmap_width, end - first};
+        const int top = p.y + static_cast<int>(std::lround(first * device_per_line));
+        const int bottom = end == lines
+                               ? p.y + p.height
+                               : p.y + static_cast<int>(std::lround(end * device_per_line));
+        band.x = p.x;
+        band.y = top;
+        band.width = p.width;
+        band.height = bottom - top;
+        if (band.height > 0) bands.push_back(band);
+    }
+    return bands;
+}
+
 }  // namespace lumbrel

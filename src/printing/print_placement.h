@@ -5,6 +5,9 @@
 // printing layers.
 
 #include <cstddef>
+#include <vector>
+
+#include "printing/print_pages.h"
 
 namespace lumbrel {
 
@@ -52,6 +55,33 @@ struct PagePlacement {
 // Degenerate sizes (0 or less) give an empty destination, never a division
 // by zero.
 PagePlacement place_page(double width_pt, double height_pt, const PrintableArea& area);
+
+// The most one band of a page's bitmap holds: a page is drawn and sent a
+// band at a time, so that a job's memory stays bounded whatever the paper.
+inline constexpr std::size_t PRINT_BAND_BYTES = 16u * 1024 * 1024;
+
+// One band of a page: the part of its bitmap as the engine draws it (before
+// any turn), and where that part lands on the printable area once turned.
+struct PrintBand {
+    PixelRect part;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The page placed as `p`, cut into bands from the top of the paper down,
+// each bitmap at most `max_bytes` (three bytes a pixel): rows of the page,
+// or for a page turned clockwise, columns from its left. The bands abut on
+// whole device pixels and cover the destination exactly. None for an empty
+// destination.
+std::vector<PrintBand> print_bands(const PagePlacement& p,
+                                   std::size_t max_bytes = PRINT_BAND_BYTES);
+
+// `band` of page `index` of `pages`, placed as `p`, as it goes on the
+// paper: drawn, then turned with the page. Throws what the engine throws.
+PageBitmap band_bitmap(const PrintPages& pages, int index, const PagePlacement& p,
+                       const PrintBand& band);
 
 // How many UTF-16 code units of `text` (`length` units) make up its first
 // `max_chars` characters, a surrogate pair counting as one character and

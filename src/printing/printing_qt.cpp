@@ -77,19 +77,25 @@ int print_on(QPagedPaintDevice& device, const PrintEngine& engine, const PrintRe
         }
         const PagePoints points = pages->page_size(index);
         const PagePlacement p = place_page(points.width, points.height, area);
-        PageBitmap bitmap = pages->render(index, p.bitmap_width, p.bitmap_height);
-        if (p.rotate) bitmap = turned_clockwise(bitmap);
+        const std::vector<PrintBand> bands = print_bands(p);
+        // The first band is drawn before the page starts: a page the engine
+        // cannot draw starts nothing.
+        std::optional<PageBitmap> next;
+        if (!bands.empty()) next = band_bitmap(*pages, index, p, bands.front());
         if (!painter.isActive()) {
             if (!painter.begin(&device)) throw PrintError(START_DOC_FAILED);
         } else if (!device.newPage()) {
             throw PrintError(START_PAGE_FAILED);
         }
-        // The image borrows the bitmap's rows; the painter has written them
-        // out before the bitmap goes.
-        const QImage image(bitmap.pixels.data(), bitmap.width, bitmap.height,
-                           static_cast<qsizetype>(bitmap.stride()), QImage::Format_BGR888);
-        if (p.width > 0 && p.height > 0) {
-            painter.drawImage(QRect(p.x, p.y, p.width, p.height), image);
+        for (std::size_t i = 0; i < bands.size(); ++i) {
+            const PageBitmap bitmap =
+                i == 0 ? std::move(*next) : band_bitmap(*pages, index, p, bands[i]);
+            // The image borrows the bitmap's rows; the painter has written
+            // them out before the bitmap goes.
+            const QImage image(bitmap.pixels.data(), bitmap.width, bitmap.height,
+                               static_cast<qsizetype>(bitmap.stride()), QImage::Format_BGR888);
+            const PrintBand& band = bands[i];
+            painter.drawImage(QRect(band.x, band.y, band.width, band.height), image);
         }
         ++printed;
     }

@@ -91,7 +91,7 @@ std::wstring job_name(const std::wstring& name) {
 
 // Stretches the bitmap into the destination rectangle. Nothing to draw for
 // an empty rectangle.
-bool draw_bitmap(const PrintApi& gdi, HDC dc, const PageBitmap& bitmap, const PagePlacement& p) {
+bool draw_bitmap(const PrintApi& gdi, HDC dc, const PageBitmap& bitmap, const PrintBand& p) {
     if (p.width <= 0 || p.height <= 0) return true;
     BITMAPINFO info;
     ZeroMemory(&info, sizeof info);
@@ -199,10 +199,18 @@ void print_document(const PrintApi& gdi, const PrintEngine& engine, const char* 
         if (progress) progress->starting_page(index - first_index + 1, last - first_index);
         const PagePoints points = pages->page_size(index);
         const PagePlacement p = place_page(points.width, points.height, area);
-        PageBitmap bitmap = pages->render(index, p.bitmap_width, p.bitmap_height);
-        if (p.rotate) bitmap = turned_clockwise(bitmap);
+        const std::vector<PrintBand> bands = print_bands(p);
+        // The first band is drawn before the page starts: a page the engine
+        // cannot draw starts nothing.
+        PageBitmap first_band;
+        if (!bands.empty()) first_band = band_bitmap(*pages, index, p, bands.front());
         if (gdi.start_page(dc) <= 0) throw PrintError(START_PAGE_FAILED);
-        const bool drawn = draw_bitmap(gdi, dc, bitmap, p);
+        bool drawn = true;
+        for (std::size_t i = 0; i < bands.size() && drawn; ++i) {
+            const PageBitmap bitmap =
+                i == 0 ? std::move(first_band) : band_bitmap(*pages, index, p, bands[i]);
+            drawn = draw_bitmap(gdi, dc, bitmap, bands[i]);
+        }
         if (gdi.end_page(dc) <= 0) throw PrintError(END_PAGE_FAILED);
         if (!drawn) {
             throw PrintError("The printer could not take page " + std::to_string(index + 1) + ".");

@@ -30,8 +30,13 @@ class ProcessPages : public PrintPages {
     }
 
     PageBitmap render(int index, int width, int height) const override {
-        const QImage drawn = document_.engine->render_part(
-            index, QSize(std::max(1, width), std::max(1, height)), QRect());
+        return render_part(index, width, height, PixelRect{0, 0, width, height});
+    }
+
+    PageBitmap render_part(int index, int width, int height, const PixelRect& part) const override {
+        const QImage drawn =
+            document_.engine->render_part(index, QSize(std::max(1, width), std::max(1, height)),
+                                          QRect(part.left, part.top, part.width, part.height));
         if (drawn.isNull() || drawn.format() != QImage::Format_RGB32) {
             throw PrintError("The PDF engine could not draw page " + std::to_string(index + 1) +
                              ": it stopped, or took too long.");

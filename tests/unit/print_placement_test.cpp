@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "printing/print_pages.h"
 
@@ -239,4 +242,112 @@ TEST(PrintDialogText, CodeInUpperCaseHexWithFourDigits) {
     EXPECT_EQ(print_dialog_failure(0x1003), "Print dialog failed (code 0x1003)");
     EXPECT_EQ(print_dialog_failure(0xFFFF), "Print dialog failed (code 0xFFFF)");
     EXPECT_EQ(print_dialog_failure(0x1ABCD), "Print dialog failed (code 0x1ABCD)");
+}
+
+namespace {
+
+// Every pixel different: its column, its row and the page in its bytes.
+class GradientPages : public PrintPages {
+  public:
+    int page_count() const override { return 1; }
+    PagePoints page_size(int) const override { return {100, 100}; }
+    PageBitmap render(int, int width, int height) const override {
+        PageBitmap bitmap = PageBitmap::white(width, height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                unsigned char* pixel = bitmap.pixels.data() + y * bitmap.stride() + 3 * x;
+                pixel[0] = static_cast<unsigned char>(x);
+                pixel[1] = static_cast<unsigned char>(y);
+                pixel[2] = static_cast<unsigned char>(x * 7 + y * 13);
+            }
+        }
+        return bitmap;
+    }
+};
+
+struct BandCase {
+    const char* name;
+    bool rotate;
+    std::size_t max_bytes;
+    std::size_t bands;
+};
+
+}  // namespace
+
+// A page drawn band by band, each band turned with the page, puts on the
+// paper exactly the pixels of the whole page turned: no row lost, none
+// twice, every band within its bound.
+TEST(PrintBands, BandsMakeUpTheWholePage) {
+    const int w = 37, h = 53;  // the page's bitmap, before any turn
+    const BandCase cases[] = {
+        {"whole page in one band", false, PRINT_BAND_BYTES, 1},
+        {"one row a band", false, 1, 53},
+        {"seven rows a band", false, 7 * 37 * 3, 8},
+        {"turned, one band", true, PRINT_BAND_BYTES, 1},
+        {"turned, one column a band", true, 1, 37},
+        {"turned, five columns a band", true, 5 * 53 * 3, 8},
+    };
+    const GradientPages pages;
+    for (const BandCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PagePlacement p;
+        p.rotate = c.rotate;
+        p.bitmap_width = w;
+        p.bitmap_height = h;
+        p.x = 11;
+        p.y = 17;
+        p.width = c.rotate ? h : w;  // one device pixel a bitmap pixel
+        p.height = c.rotate ? w : h;
+        const std::vector<PrintBand> bands = print_bands(p, c.max_bytes);
+        ASSERT_EQ(bands.size(), c.bands);
+        PageBitmap whole = pages.render(0, w, h);
+        if (c.rotate) whole = turned_clockwise(whole);
+        PageBitmap paper = PageBitmap::white(p.width, p.height);
+        int next_y = p.y;
+        for (const PrintBand& band : bands) {
+            EXPECT_EQ(band.y, next_y);
+            EXPECT_EQ(band.x, p.x);
+            EXPECT_EQ(band.width, p.width);
+            next_y = band.y + band.height;
+            const PageBitmap drawn = band_bitmap(pages, 0, p, band);
+            EXPECT_LE(static_cast<std::size_t>(band.part.width) * band.part.height * 3,
+                      std::max<std::size_t>(c.max_bytes, (c.rotate ? h : w) * 3));
+            ASSERT_EQ(drawn.width, band.width);
+            ASSERT_EQ(drawn.height, band.height);
+            for (int row = 0; row < drawn.height; ++row)
+                std::memcpy(paper.pixels.data() + (band.y - p.y + row) * paper.stride(),
+                            drawn.pixels.data() + row * drawn.stride(), drawn.width * 3);
+        }
+        EXPECT_EQ(next_y, p.y + p.height);
+        EXPECT_EQ(paper.pixels, whole.pixels);
+    }
+    // Nothing to draw: no band.
+    PagePlacement empty;
+    EXPECT_TRUE(print_bands(empty).empty());
+}
+
+// A letter page at the print resolution stays within the bound, and the
+// bands still cover its destination when the printer's pixels are finer
+// than the bitmap's.
+TEST(PrintBands, ScaledToTheDevice) {
+    PrintableArea area;
+    area.width = 4800;
+    area.height = 6300;
+    area.dpi_x = 600;
+    area.dpi_y = 600;
+    const PagePlacement p = place_page(612, 792, area);
+    const std::vector<PrintBand> bands = print_bands(p);
+    ASSERT_GT(bands.size(), 1u);
+    int covered = 0;
+    int rows = 0;
+    for (const PrintBand& band : bands) {
+        EXPECT_LE(static_cast<std::size_t>(band.part.width) * band.part.height * 3,
+                  PRINT_BAND_BYTES);
+        EXPECT_EQ(band.part.width, p.bitmap_width);
+        EXPECT_EQ(band.part.top, rows);
+        rows += band.part.height;
+        covered += band.height;
+    }
+    EXPECT_EQ(rows, p.bitmap_height);
+    EXPECT_EQ(covered, p.height);
 }
