@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "app/constants.h"
 #include "app/main_window.h"
@@ -33,6 +34,7 @@ namespace {
 
 constexpr int FAILURE_BOX_DELAY_MS = 150;  // the empty state shows before the box
 constexpr int MAX_OFFERED_JOURNALS = 5;    // documents offered at a start without a file
+constexpr int SETTLE_RETRY_MS = 100;       // while a copy is being composed
 
 }  // namespace
 
@@ -149,6 +151,15 @@ void PdfViewer::settle_later(std::shared_ptr<DocumentOpening> opening) {
 // the user's marks and form values carried over, the view where it was.
 void PdfViewer::settled(EngineOpening whole) {
     if (!session_) return;
+    if (whole.document && whole.document->engine != session_->engine()) return;  // let go since
+    if (output_->composing()) {
+        // A copy being composed reads this session: the whole document
+        // takes its place once the copy is done.
+        QTimer::singleShot(SETTLE_RETRY_MS, this, [this, whole = std::move(whole)]() mutable {
+            settled(std::move(whole));
+        });
+        return;
+    }
     if (!whole.document) {
         QString reason = whole.size_problem;
         if (reason.isEmpty())

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/assets.h"
+#include "app/input_hold.h"
 #include "app/keys_window.h"
 #include "app/main_window.h"
 #include "app/status_strip.h"
@@ -199,6 +200,22 @@ void PdfViewer::build_parts() {
     });
     connect(output_.get(), &DocumentOutput::print_progress, this, [this](const QString& text) {
         status_strip_->show_work(text, [this] { output_->cancel_print(); });
+    });
+    // While a copy is composed the window waits for it, drawing as ever,
+    // but for the Cancel beside the status.
+    connect(output_.get(), &DocumentOutput::compose_started, this, [this] {
+        input_hold_ = std::make_unique<InputHold>(window_, status_strip_->cancel_button());
+    });
+    connect(output_.get(), &DocumentOutput::compose_progress, this, [this](const QString& text) {
+        status_strip_->show_work(text, [this] { output_->cancel_compose(); });
+    });
+    connect(output_.get(), &DocumentOutput::compose_ended, this, [this] {
+        input_hold_.reset();
+        if (output_->printing())
+            status_strip_->show_work(QStringLiteral("Printing\u2026"),
+                                     [this] { output_->cancel_print(); });
+        else
+            status_strip_->end_work();
     });
 
     folders_ = std::make_unique<FolderActions>(window_, services_, settings_, *output_);

@@ -26,6 +26,7 @@ namespace lumbrel {
 
 class DocumentArea;
 class DocumentOutput;
+class InputHold;
 class DocumentSession;
 class FolderActions;
 class FormLayer;
@@ -157,6 +158,7 @@ class PdfViewer : public QObject {
     std::unique_ptr<MarkupEditor> editor_;
     std::unique_ptr<FormLayer> forms_;
     std::unique_ptr<DocumentOutput> output_;
+    std::unique_ptr<InputHold> input_hold_;  // while a copy is composed
     std::unique_ptr<FolderActions> folders_;
     std::unique_ptr<NoticeBars> notices_;
     std::unique_ptr<RecoveryBars> recovery_bars_;

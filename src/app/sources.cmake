@@ -29,6 +29,8 @@ list(APPEND LUMBREL_UI_SOURCES
   src/app/popups.cpp
   src/app/overflow_row.cpp
   src/app/status_strip.cpp
+  src/app/input_hold.h
+  src/app/input_hold.cpp
   src/app/window_placement.cpp
   src/app/toolbar.cpp
   src/app/toolbar_wiring.cpp

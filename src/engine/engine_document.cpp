@@ -255,8 +255,12 @@ std::optional<Answer> EngineDocument::exchange(const Request& request, int limit
                     end_process();
                     return std::nullopt;
                 }
-                if (answer->id == request.id) return answer;
-                continue;
+                if (answer->id != request.id) continue;
+                if (request.op == Op::Compose && answer->progress >= 0) {
+                    if (progress_) progress_->report(answer->progress);
+                    continue;
+                }
+                return answer;
             }
         }
         const int elapsed = ms_since(start);
@@ -269,8 +273,10 @@ std::optional<Answer> EngineDocument::exchange(const Request& request, int limit
         bool stop = false;
         {
             std::lock_guard<std::mutex> guard(state_);
-            stop = closed_ || (request.op == Op::Render && drawing_unwanted_ &&
-                               ms_since(drawing_since_) >= UNWANTED_DRAWING_GRACE_MS);
+            stop = closed_ ||
+                   (request.op == Op::Render && drawing_unwanted_ &&
+                    ms_since(drawing_since_) >= UNWANTED_DRAWING_GRACE_MS) ||
+                   (progress_ && progress_->cancelled());
         }
         if (stop) {
             end_process();
@@ -394,8 +400,9 @@ EngineOpening EngineDocument::settle(std::shared_ptr<EngineDocument> self) {
 
 std::optional<QByteArray> EngineDocument::one_off(std::shared_ptr<const EngineLauncher> launcher,
                                                   const QByteArray& bytes, Request request,
-                                                  Answer* answer) {
+                                                  Answer* answer, ComposeProgress* progress) {
     auto engine = std::make_shared<EngineDocument>(launcher);
+    engine->progress_ = progress;
     // A whole document is written: far more than a page's work.
     const int limit = launcher->settings().request_limit_ms * PRINT_LIMIT_FACTOR;
     std::lock_guard<std::timed_mutex> turn(engine->turn_);
@@ -419,7 +426,8 @@ ComposedPdf EngineDocument::compose(std::shared_ptr<const EngineLauncher> launch
                                     const QByteArray& bytes, const QString& password,
                                     const std::vector<MarkupRecord>& records,
                                     const FontRegistry& fonts,
-                                    const std::vector<FieldValue>& values, bool draw_form_fields) {
+                                    const std::vector<FieldValue>& values, bool draw_form_fields,
+                                    ComposeProgress* progress) {
     // Without marks or values the bytes come back as they are, unparsed:
     // no process.
     if (std::none_of(records.begin(), records.end(), counts_as_mark) && values.empty() &&
@@ -437,11 +445,15 @@ ComposedPdf EngineDocument::compose(std::shared_ptr<const EngineLauncher> launch
     request.form_values = values;
     request.draw_form_fields = draw_form_fields;
     Answer answer;
-    std::optional<QByteArray> result = one_off(std::move(launcher), bytes, request, &answer);
+    std::optional<QByteArray> result =
+        one_off(std::move(launcher), bytes, request, &answer, progress);
     if (!result) {
         ComposedPdf failed;
         failed.bytes = bytes;
-        failed.error = QStringLiteral("The PDF engine stopped while adding the mark-ups.");
+        failed.cancelled = progress && progress->cancelled();
+        failed.error = failed.cancelled
+                           ? QStringLiteral("Stopped.")
+                           : QStringLiteral("The PDF engine stopped while adding the mark-ups.");
         failed.warning = compose_warning(OutputAction::Save, failed.error);
         return failed;
     }

@@ -142,7 +142,7 @@ class EngineDocument final : public PageRenderer, public PageText {
                                const QByteArray& bytes, const QString& password,
                                const std::vector<MarkupRecord>& records, const FontRegistry& fonts,
                                const std::vector<FieldValue>& values = {},
-                               bool draw_form_fields = false);
+                               bool draw_form_fields = false, ComposeProgress* progress = nullptr);
     // Pages `first` to `last` of `bytes` on sheets, as pages_on_sheets
     // (output/sheet_layout.h) lays them out, in an engine process of its
     // own that ends with the call.
@@ -183,10 +183,12 @@ class EngineDocument final : public PageRenderer, public PageText {
     std::optional<engine::Answer> call(engine::Request request, Turn turn) const;
     // `request`, given `bytes` in shared memory, in a process of its own
     // that ends with the call; the document the answer hands back (empty
-    // when it hands back none), or none when the process failed.
+    // when it hands back none), or none when the process failed or
+    // `progress` was cancelled (it is told what the process reports).
     static std::optional<QByteArray> one_off(std::shared_ptr<const EngineLauncher> launcher,
                                              const QByteArray& bytes, engine::Request request,
-                                             engine::Answer* answer);
+                                             engine::Answer* answer,
+                                             ComposeProgress* progress = nullptr);
     // With the turn held: a running process that has the document open.
     bool ensure_running() const;
     // With the turn held: opens the document in the running process.
@@ -203,7 +205,8 @@ class EngineDocument final : public PageRenderer, public PageText {
     mutable std::shared_ptr<ChildProcess> process_;
     mutable QByteArray received_;  // bytes read past the last answer
     mutable quint64 next_id_ = 0;
-    QByteArray bytes_;  // what a new process opens
+    ComposeProgress* progress_ = nullptr;  // a one-off composition's
+    QByteArray bytes_;                     // what a new process opens
     QString password_;
     bool has_document_ = false;
 

@@ -305,7 +305,18 @@ Answer EngineServer::compose(const Request& request) {
     FontRegistry fonts;
     fonts.windows_families = request.windows_families;
     fonts.fallback_families = request.fallback_families;
-    const ComposedPdf composed = composed_pdf(bytes, request.password, request.records, fonts);
+    int told = -1;
+    const ComposeReport report = [&](int percent) {
+        if (!send_early_ || percent <= told) return;
+        told = percent;
+        Answer progress;
+        progress.id = request.id;
+        progress.ok = true;
+        progress.progress = percent;
+        send_early_(frame_answer(Op::Compose, progress));
+    };
+    const ComposedPdf composed =
+        composed_pdf(bytes, request.password, request.records, fonts, report);
     handed_out_ =
         hand_out(composed.bytes.constData(), static_cast<std::size_t>(composed.bytes.size()));
     if (!handed_out_) return answer;
@@ -540,6 +551,9 @@ int run_engine(int argc, char** argv, ParentPipe& pipe) {
     watch_parent();
 
     EngineServer server;
+    server.send_early_answers_to([&pipe](const QByteArray& frame) {
+        pipe.write_all(frame.constData(), static_cast<std::size_t>(frame.size()));
+    });
     for (;;) {
         char header[FRAME_HEADER_BYTES];
         if (!pipe.read_exactly(header, sizeof header)) break;

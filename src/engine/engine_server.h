@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,10 @@ class EngineServer {
     // before is let go first: the window has read it by the time it asks
     // again.
     QByteArray answer(const Request& request);
+    // Where answers sent ahead of the last go (a composition's progress).
+    void send_early_answers_to(std::function<void(const QByteArray&)> send) {
+        send_early_ = std::move(send);
+    }
 
   private:
     class Settling;
@@ -89,6 +94,7 @@ class EngineServer {
     std::unique_ptr<SharedMemory> handed_out_;
     std::unique_ptr<SharedMemory> also_handed_out_;
     std::vector<std::unique_ptr<SharedMemory>> lent_;  // oldest first
+    std::function<void(const QByteArray&)> send_early_;
     quint64 serial_ = 0;
 };
 

@@ -390,7 +390,8 @@ QByteArray frame_answer(const Op op, const Answer& a) {
             write_form(out, a.form);
             break;
         case Op::Compose:
-            out << a.memory_name << a.byte_count << a.error << a.warning << a.needs_password;
+            out << a.memory_name << a.byte_count << a.error << a.warning << a.needs_password
+                << a.progress;
             write_list(out, a.unmarked_pages);
             break;
         case Op::Sheets:
@@ -452,7 +453,8 @@ std::optional<Answer> read_answer(Op op, const QByteArray& body) {
             read = read_form_info(in, &a.form);
             break;
         case Op::Compose:
-            in >> a.memory_name >> a.byte_count >> a.error >> a.warning >> a.needs_password;
+            in >> a.memory_name >> a.byte_count >> a.error >> a.warning >> a.needs_password >>
+                a.progress;
             read = read_list(in, &a.unmarked_pages);
             break;
         case Op::Sheets:

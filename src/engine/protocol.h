@@ -155,6 +155,9 @@ struct Answer {
     QString warning;
     bool needs_password = false;
     std::vector<int> unmarked_pages;
+    // Compose: from 0 to 100 in the answers sent ahead of the last, which
+    // tell how much of the document is written; -1 in the last.
+    qint32 progress = -1;
 };
 
 // A frame for the message: header and body.

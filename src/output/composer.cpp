@@ -240,19 +240,30 @@ std::string place_overlay(QPDF& doc, QPDFPageObjectHelper& page, QPDFPageObjectH
     return name;
 }
 
-QByteArray written(QPDF& doc) {
+// Passes the writer's progress on.
+class WriterReport : public QPDFWriter::ProgressReporter {
+  public:
+    explicit WriterReport(const ComposeReport& report) : report_(report) {}
+    void reportProgress(int percent) override { report_(percent); }
+
+  private:
+    const ComposeReport& report_;
+};
+
+QByteArray written(QPDF& doc, const ComposeReport& report = {}) {
     // The writer keeps the document's encryption, with its passwords and
     // permissions, as it keeps everything else.
     QPDFWriter writer(doc);
     writer.setOutputMemory();
+    if (report) writer.registerProgressReporter(std::make_shared<WriterReport>(report));
     writer.write();
     std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
     return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
                       static_cast<qsizetype>(buffer->getSize()));
 }
 
-QByteArray written(Opened& opened, const QByteArray& data) {
-    if (!opened.appended) return written(*opened.pdf);
+QByteArray written(Opened& opened, const QByteArray& data, const ComposeReport& report) {
+    if (!opened.appended) return written(*opened.pdf, report);
     try {
         return appended_update(data, *opened.pdf, changed_since(*opened.pdf, opened.before),
                                opened.highest);
@@ -260,12 +271,12 @@ QByteArray written(Opened& opened, const QByteArray& data) {
         // Without the key nothing else keeps the attachments.
         if (!opened.keyed) throw PasswordNeeded(LOCKED_TEXT);
     }
-    return written(*opened.pdf);
+    return written(*opened.pdf, report);
 }
 
 QByteArray compose(const QByteArray& data, const QString& password,
                    const std::vector<const MarkupRecord*>& marks, const FontRegistry& fonts,
-                   std::vector<int>* unmarked) {
+                   std::vector<int>* unmarked, const ComposeReport& report) {
     Opened opened = open_document(data, password);
     std::unique_ptr<QPDF>& doc = opened.pdf;
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*doc).getAllPages();
@@ -320,13 +331,14 @@ QByteArray compose(const QByteArray& data, const QString& password,
         const std::string form = place_overlay(*doc, page, overlay_pages[k], overlaid[k]);
         record_page_marks(*doc, page, marks_by_page[overlaid[k].page], form);
     }
-    return written(opened, data);
+    return written(opened, data, report);
 }
 
 }  // namespace
 
 ComposedPdf composed_pdf(const QByteArray& data, const QString& password,
-                         const std::vector<MarkupRecord>& annotations, const FontRegistry& fonts) {
+                         const std::vector<MarkupRecord>& annotations, const FontRegistry& fonts,
+                         const ComposeReport& report) {
     std::vector<const MarkupRecord*> marks;
     for (const MarkupRecord& record : annotations) {
         if (counts_as_mark(record)) marks.push_back(&record);
@@ -337,7 +349,7 @@ ComposedPdf composed_pdf(const QByteArray& data, const QString& password,
         return result;
     }
     try {
-        result.bytes = compose(data, password, marks, fonts, &result.unmarked_pages);
+        result.bytes = compose(data, password, marks, fonts, &result.unmarked_pages, report);
         return result;
     } catch (const PasswordNeeded& e) {
         result.error = QString::fromUtf8(e.what());

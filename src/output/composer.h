@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
+#include <functional>
 #include <vector>
 
 #include "markup/fonts.h"
@@ -14,6 +16,24 @@ namespace lumbrel {
 
 // The error text when the remembered password does not open the document.
 inline constexpr const char* LOCKED_TEXT = "This PDF is locked, so nothing can be added to it.";
+// How far a composition has come, and whether it is to stop: the window
+// cancels it, the composition reports how much of the document is written.
+// Any thread.
+class ComposeProgress {
+  public:
+    void cancel() { cancelled_ = true; }
+    bool cancelled() const { return cancelled_; }
+    void report(int percent) { percent_ = percent; }
+    int percent() const { return percent_; }
+
+  private:
+    std::atomic<bool> cancelled_{false};
+    std::atomic<int> percent_{0};
+};
+
+// Told the share of the document written so far, in per cent.
+using ComposeReport = std::function<void(int percent)>;
+
 // What the user is doing with the composed document.
 enum class OutputAction { Save, Move, Print };
 
@@ -41,6 +61,9 @@ struct ComposedPdf {
     // draw there (a page far too narrow for its height): they are left as
     // they were, while every other page has its marks. Not a failure.
     std::vector<int> unmarked_pages;
+    // The user stopped it (ComposeProgress::cancel): nothing is to be
+    // written or printed, and nothing to be said beyond that.
+    bool cancelled = false;
 
     bool failed() const { return !error.isEmpty(); }
 };
@@ -78,7 +101,9 @@ QString unmarked_pages_warning(OutputAction action, const std::vector<int>& page
 // Never throws. On failure (unreadable document, a password that does not
 // open it, a record that cannot be drawn, a library failure) `data` comes
 // back unchanged with `error` and `warning` set.
+// `report`, when given, is told how much of the document is written.
 ComposedPdf composed_pdf(const QByteArray& data, const QString& password,
-                         const std::vector<MarkupRecord>& annotations, const FontRegistry& fonts);
+                         const std::vector<MarkupRecord>& annotations, const FontRegistry& fonts,
+                         const ComposeReport& report = {});
 
 }  // namespace lumbrel

@@ -15,6 +15,12 @@
 #include "engine/engine_document.h"
 #include "output/composer.h"
 #include "output/document_output.h"
+
+#include <future>
+
+#include <QElapsedTimer>
+
+#include <QCoreApplication>
 #include "output/page_count_check.h"
 #include "output/unique_path.h"
 #include "printing/printing.h"
@@ -114,9 +120,10 @@ std::optional<QByteArray> DocumentOutput::composed_pdf(OutputAction action, QStr
                                    : session_->bytes();
     // The document is parsed and written in an engine process: a file that
     // crashes or floods the engine costs the marks' copy, never the window.
-    ComposedPdf composed = EngineDocument::compose(services_.engine, source, session_->password(),
-                                                   session_->markups().records(), *services_.fonts,
-                                                   values, draw_fields);
+    if (failure) failure->clear();
+    ComposedPdf composed =
+        compose_in_background(action, source, session_->password(), values, draw_fields);
+    if (composed.cancelled || !session_) return std::nullopt;
     // The pages may open without the password while the whole document
     // needs it: a file whose attachments alone are encrypted takes the
     // marks without it, unless it needs repair. Then ask for it as opening
@@ -128,9 +135,8 @@ std::optional<QByteArray> DocumentOutput::composed_pdf(OutputAction action, QStr
             QStringLiteral("Adding your mark-ups to %1 needs its password.\n\nPassword:")
                 .arg(name));
         if (!password || password->isEmpty()) break;
-        ComposedPdf again = EngineDocument::compose(services_.engine, source, *password,
-                                                    session_->markups().records(), *services_.fonts,
-                                                    values, draw_fields);
+        ComposedPdf again = compose_in_background(action, source, *password, values, draw_fields);
+        if (again.cancelled || !session_) return std::nullopt;
         if (again.needs_password) continue;
         if (!again.failed()) session_->set_password(*password);
         composed = std::move(again);
@@ -158,6 +164,60 @@ std::optional<QByteArray> DocumentOutput::composed_pdf(OutputAction action, QStr
     return composed.bytes;
 }
 
+namespace {
+
+// Past this, a composition says how far it has come, with its Cancel.
+constexpr int COMPOSE_QUIET_MS = 500;
+// How long the window waits for the composition between its events.
+constexpr int COMPOSE_WAIT_STEP_MS = 10;
+
+QString compose_text(OutputAction action, int percent) {
+    const char* doing = action == OutputAction::Save   ? "Saving"
+                        : action == OutputAction::Move ? "Filing"
+                                                       : "Preparing the printout";
+    return QStringLiteral("%1\u2026 %2 %").arg(QLatin1String(doing)).arg(percent);
+}
+
+}  // namespace
+
+ComposedPdf DocumentOutput::compose_in_background(OutputAction action, const QByteArray& source,
+                                                  const QString& password,
+                                                  const std::vector<FieldValue>& values,
+                                                  bool draw_fields) {
+    auto progress = std::make_shared<ComposeProgress>();
+    compose_progress_ = progress;
+    // The thread has its own copies of everything it reads.
+    std::future<ComposedPdf> composed =
+        std::async(std::launch::async, [engine = services_.engine, source, password,
+                                        records = session_->markups().records(),
+                                        fonts = *services_.fonts, values, draw_fields, progress] {
+            return EngineDocument::compose(engine, source, password, records, fonts, values,
+                                           draw_fields, progress.get());
+        });
+    emit compose_started();
+    QElapsedTimer waited;
+    waited.start();
+    int shown = -1;
+    while (composed.wait_for(std::chrono::milliseconds(COMPOSE_WAIT_STEP_MS)) !=
+           std::future_status::ready) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, COMPOSE_WAIT_STEP_MS);
+        if (waited.elapsed() >= COMPOSE_QUIET_MS && !progress->cancelled() &&
+            progress->percent() != shown) {
+            shown = progress->percent();
+            emit compose_progress(compose_text(action, shown));
+        }
+    }
+    compose_progress_.reset();
+    emit compose_ended();
+    ComposedPdf result = composed.get();
+    if (result.cancelled) emit status(QStringLiteral("Cancelled: nothing was written"));
+    return result;
+}
+
+void DocumentOutput::cancel_compose() {
+    if (compose_progress_) compose_progress_->cancel();
+}
+
 bool DocumentOutput::write_copy(const QString& target) {
     QString error;
     bool marks_left_out = false;
@@ -174,6 +234,7 @@ bool DocumentOutput::write_copy(const QString& target) {
     }
     const std::optional<QByteArray> bytes =
         composed_pdf(OutputAction::Save, &error, &marks_left_out);
+    if (!bytes && error.isEmpty()) return false;  // stopped by the user
     if (!bytes || !write_file_atomically(target, *bytes, &error)) {
         services_.dialogs->error(window_, QString::fromLatin1(APP_NAME),
                                  QStringLiteral("Could not save.\n\n%1").arg(error));
@@ -277,6 +338,7 @@ bool DocumentOutput::file_into(const QString& dest_dir) {
     if (write_anew) {
         const std::optional<QByteArray> bytes =
             composed_pdf(OutputAction::Move, &error, &marks_left_out);
+        if (!bytes && error.isEmpty()) return false;  // stopped by the user
         if (bytes) written_bytes = *bytes;
         // The moved file is the user's file: it keeps its permissions.
         moved = bytes &&
@@ -379,6 +441,7 @@ void DocumentOutput::print_it() {
     if (!job) return;
     QString failure;
     std::optional<QByteArray> payload = composed_pdf(OutputAction::Print, &failure);
+    if (!payload && failure.isEmpty()) return;  // stopped by the user
     if (!payload) {
         // Nothing is sent; dropping the job record releases the printer.
         services_.dialogs->error(window_, QString::fromLatin1(APP_NAME),

@@ -25,6 +25,9 @@ class DocumentSession;
 class PrintProgress;
 class SettingsStore;
 enum class OutputAction;  // output/composer.h
+struct ComposedPdf;
+class ComposeProgress;
+struct FieldValue;
 
 class DocumentOutput : public QObject {
     Q_OBJECT
@@ -57,6 +60,9 @@ class DocumentOutput : public QObject {
     // Stops the print job under way before its next page: nothing more is
     // sent, and a file being printed into keeps what it held.
     void cancel_print();
+    // Stops the composition under way: nothing is written or printed.
+    void cancel_compose();
+    bool composing() const { return compose_progress_ != nullptr; }
     bool printing() const { return printing_; }
     // Marks a print job as under way or over, as a job's start and end do:
     // for tests that stand in for a job.
@@ -64,9 +70,15 @@ class DocumentOutput : public QObject {
 
     // The document's bytes for `action`, marks burned in (or, after a
     // warning that names the action, without them). None when the copy would
-    // lose pages: `*failure` then says why, and the caller writes and prints
-    // nothing. `*marks_left_out` (if given) says whether the marks could not
-    // go in at all: then they stay unsaved in the window.
+    // lose pages (`*failure` then says why) or the user stopped it
+    // (`*failure` empty): the caller writes and prints nothing.
+    // `*marks_left_out` (if given) says whether the marks could not go in at
+    // all: then they stay unsaved in the window.
+    //
+    // The engine process composes while the window goes on drawing; the
+    // user's input waits (compose_started) but for the Cancel beside the
+    // status, which shows how far it has come once it takes longer than
+    // half a second.
     std::optional<QByteArray> composed_pdf(OutputAction action, QString* failure,
                                            bool* marks_left_out = nullptr);
 
@@ -83,6 +95,11 @@ class DocumentOutput : public QObject {
     // A print job's progress ("Printing page 12 of 340…"), shown with a way
     // to cancel it until printing_changed(false).
     void print_progress(const QString& text);
+    // A composition began (the user's input waits but for its Cancel), has
+    // come so far ("Saving… 40 %"), is over.
+    void compose_started();
+    void compose_progress(const QString& text);
+    void compose_ended();
 
   private:
     bool ready_to_file();
@@ -92,6 +109,9 @@ class DocumentOutput : public QObject {
     void finish_filing(const QString& target, const QString& dest_dir,
                        const std::optional<FileStamp>& written, bool marks_left_out);
     void print_done(quint64 job, const std::optional<QString>& failure);
+    ComposedPdf compose_in_background(OutputAction action, const QByteArray& source,
+                                      const QString& password,
+                                      const std::vector<FieldValue>& values, bool draw_fields);
 
     QWidget* window_;
     ViewerServices services_;
@@ -102,6 +122,7 @@ class DocumentOutput : public QObject {
     // longer counts) and its progress, which the print thread reports to.
     quint64 print_job_ = 0;
     std::shared_ptr<PrintProgress> print_progress_;
+    std::shared_ptr<ComposeProgress> compose_progress_;  // the composition under way
     // Lives as long as this object: a print job's outcome checks it on the
     // window's thread before it is handed over.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
