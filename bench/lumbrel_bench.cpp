@@ -355,9 +355,20 @@ int settle(PdfViewer& viewer) {
     const bool first_look = viewer.settling();
     if (!wait_until([&] { return !viewer.settling(); })) return 1;
     if (!wait_until([&] { return first_page_sharp(*viewer.parts().view); })) return 1;
-    std::printf("%s; settled %lld ms after the first page, longest stall %lld ms, %zu pages\n",
-                first_look ? "first look" : "opened whole", static_cast<long long>(clock.elapsed()),
-                static_cast<long long>(stalls.worst()), viewer.session()->page_sizes().size());
+    const qint64 settled_ms = clock.elapsed();
+    // The engine process's peak, as the system counts it.
+    long engine_kb = 0;
+    QFile status(QStringLiteral("/proc/%1/status").arg(viewer.session()->engine()->process_id()));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:")) engine_kb = line.mid(6).trimmed().split(' ')[0].toLong();
+    }
+    std::printf(
+        "%s; settled %lld ms after the first page, longest stall %lld ms, %zu pages; peak memory "
+        "%ld KB in the window's process, %ld KB in the engine's\n",
+        first_look ? "first look" : "opened whole", static_cast<long long>(settled_ms),
+        static_cast<long long>(stalls.worst()), viewer.session()->page_sizes().size(),
+        peak_memory_kb(), engine_kb);
     std::fflush(stdout);
     std::_Exit(0);
 }
