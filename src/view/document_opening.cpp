@@ -188,41 +188,38 @@ DocumentOpening::~DocumentOpening() {
     shared_->settled_done = nullptr;
 }
 
+namespace {
+
+// Posts `value` to `receiver` once both are there, to be handed to `done`
+// on its thread; the receiver is told once. With the shared lock held.
+template <typename Shared, typename Value>
+void post_when_ready(const std::shared_ptr<Shared>& shared, QObject* Shared::*receiver,
+                     std::optional<Value> Shared::*value,
+                     std::function<void(Value)> Shared::*done) {
+    if (!((*shared).*receiver) || !((*shared).*value)) return;
+    QMetaObject::invokeMethod((*shared).*receiver,
+                              [shared, value, done] {
+                                  std::optional<Value> given;
+                                  std::function<void(Value)> call;
+                                  {
+                                      std::lock_guard<std::mutex> guard(shared->lock);
+                                      given.swap((*shared).*value);
+                                      call.swap((*shared).*done);
+                                  }
+                                  if (given && call) call(std::move(*given));
+                              },
+                              Qt::QueuedConnection);
+    (*shared).*receiver = nullptr;  // told everything
+}
+
+}  // namespace
+
 void DocumentOpening::deliver(const std::shared_ptr<Shared>& shared) {
-    if (!shared->receiver) return;
-    if (!shared->result) return;
-    QMetaObject::invokeMethod(
-        shared->receiver,
-        [shared] {
-            std::optional<OpeningResult> result;
-            std::function<void(OpeningResult)> done;
-            {
-                std::lock_guard<std::mutex> guard(shared->lock);
-                result.swap(shared->result);
-                done.swap(shared->done);
-            }
-            if (result && done) done(std::move(*result));
-        },
-        Qt::QueuedConnection);
-    shared->receiver = nullptr;  // told everything
+    post_when_ready(shared, &Shared::receiver, &Shared::result, &Shared::done);
 }
 
 void DocumentOpening::deliver_settled(const std::shared_ptr<Shared>& shared) {
-    if (!shared->settled_receiver || !shared->settled) return;
-    QMetaObject::invokeMethod(
-        shared->settled_receiver,
-        [shared] {
-            std::optional<EngineOpening> settled;
-            std::function<void(EngineOpening)> done;
-            {
-                std::lock_guard<std::mutex> guard(shared->lock);
-                settled.swap(shared->settled);
-                done.swap(shared->settled_done);
-            }
-            if (settled && done) done(std::move(*settled));
-        },
-        Qt::QueuedConnection);
-    shared->settled_receiver = nullptr;
+    post_when_ready(shared, &Shared::settled_receiver, &Shared::settled, &Shared::settled_done);
 }
 
 }  // namespace lumbrel
