@@ -111,48 +111,47 @@ std::unique_ptr<SharedMemory> EngineServer::hand_out(const char* data, std::size
     return memory;
 }
 
-// The whole opening behind a first look, on a thread of its own. QPDF's
-// check runs at once; the engine's part waits until page 1 is drawn (or
-// anything else is asked, or a moment has passed), so that the first page
-// has the engine to itself.
+// The whole opening behind a first look, on a thread of its own. It waits
+// until page 1 is drawn (or anything else is asked, or a moment has
+// passed): the first page has the engine and the processor to itself.
 class EngineServer::Settling {
   public:
     Settling(const QByteArray& bytes, const QString& password, MarkTaking marks) {
         result_ = std::async(std::launch::async, [this, bytes, password, marks] {
-            return open_checked(bytes, password, EngineFallback::Allow, marks,
-                                [this] { wait_for_engine_turn(); });
+            wait_for_turn();
+            return open_checked(bytes, password, EngineFallback::Allow, marks);
         });
     }
     ~Settling() {
-        let_engine_go();
+        let_go();
         if (result_.valid()) result_.wait();
     }
     Settling(const Settling&) = delete;
     Settling& operator=(const Settling&) = delete;
 
-    void let_engine_go() {
+    void let_go() {
         std::lock_guard<std::mutex> guard(lock_);
-        engine_may_go_ = true;
+        may_go_ = true;
         turn_.notify_all();
     }
     bool done() const {
         return result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }
     CheckedOpen take() {
-        let_engine_go();
+        let_go();
         return result_.get();
     }
 
   private:
     static constexpr auto FIRST_PAGE_TURN = std::chrono::seconds(2);
-    void wait_for_engine_turn() {
+    void wait_for_turn() {
         std::unique_lock<std::mutex> held(lock_);
-        turn_.wait_for(held, FIRST_PAGE_TURN, [this] { return engine_may_go_; });
+        turn_.wait_for(held, FIRST_PAGE_TURN, [this] { return may_go_; });
     }
 
     std::mutex lock_;
     std::condition_variable turn_;
-    bool engine_may_go_ = false;
+    bool may_go_ = false;
     std::future<CheckedOpen> result_;
 };
 
@@ -418,7 +417,7 @@ QByteArray EngineServer::answer(const Request& request) {
                               request.op == Op::Compose || request.op == Op::Sheets;
         if (request.op == Op::Render && request.page == 0 && first_page_) {
             answer = render(request, *first_page_);
-            settling_->let_engine_go();
+            settling_->let_go();
             return frame_answer(request.op, answer);
         }
         if (!own_work) finish_settling();
@@ -491,7 +490,7 @@ QByteArray EngineServer::answer(const Request& request) {
 
 namespace {
 
-constexpr auto PARENT_CHECK_INTERVAL = std::chrono::milliseconds(500);
+constexpr auto PARENT_CHECK_INTERVAL = std::chrono::milliseconds(100);
 
 // A hang in the engine keeps the loop from seeing the pipe close: this
 // thread ends the process when the window's is gone.
@@ -573,8 +572,10 @@ int run_engine(int argc, char** argv, ParentPipe& pipe) {
         }
         if (!pipe.write_all(answer.constData(), static_cast<std::size_t>(answer.size()))) break;
     }
-    // The server lets go of its shared memory as it goes.
-    return 0;
+    // The window has gone or let the document go: nothing is waited for,
+    // not even an opening still under way behind a first look.
+    remove_left_over_shared_memory(current_process_id());
+    std::_Exit(0);
 }
 
 }  // namespace lumbrel::engine

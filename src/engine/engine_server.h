@@ -119,7 +119,9 @@ void keep_page_buffers_for_reuse();
 // closes it, and ends itself if the window's process goes first. Whatever
 // a document does to it, a crash, a hang, memory without end, ends this
 // process only: the window starts another. `argv` may hold
-// "--test-fault KIND:REQUEST". The exit code.
+// "--test-fault KIND:REQUEST". Once the window closes the pipe, the process
+// ends at once, whatever it was doing; it returns only an exit code for a
+// start that failed.
 int run_engine(int argc, char** argv, ParentPipe& pipe);
 
 }  // namespace engine

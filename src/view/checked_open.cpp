@@ -118,7 +118,7 @@ CheckedOpen engine_alone(const QByteArray& bytes, const QString& password, Engin
 }  // namespace
 
 CheckedOpen open_checked(const QByteArray& bytes, const QString& password, EngineFallback fallback,
-                         MarkTaking marks, const std::function<void()>& before_engine) {
+                         MarkTaking marks) {
     CheckedOpen result;
     DocumentCheck check = check_document(bytes, password);
     if (check.verdict == DocumentCheck::Verdict::NeedsPassword) {
@@ -127,7 +127,6 @@ CheckedOpen open_checked(const QByteArray& bytes, const QString& password, Engin
     }
     if (check.verdict == DocumentCheck::Verdict::Unreadable) {
         result.unsupported_protection = check.unsupported_protection;
-        if (before_engine) before_engine();
         return engine_alone(bytes, password, fallback, check, std::move(result));
     }
 
@@ -142,7 +141,6 @@ CheckedOpen open_checked(const QByteArray& bytes, const QString& password, Engin
     CheckedDocument document;
     bool repaired = check.verdict == DocumentCheck::Verdict::Repaired;
     QByteArray source = checked(repaired ? check.repaired : bytes);
-    if (before_engine) before_engine();
     Outcome outcome = try_engine_copy(source, password, check.info, &document);
     if (outcome == Outcome::Misread && !repaired) {
         // The tree looked sound, yet the engine misreads the file (a broken

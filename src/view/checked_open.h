@@ -11,7 +11,6 @@
 #include <QByteArray>
 #include <QSizeF>
 #include <QString>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -74,12 +73,9 @@ enum class MarkTaking { Leave, TakeBack };
 // Opens `bytes` with `password` (empty for none). The engine never sees
 // bytes that QPDF has not checked, unless `fallback` allows it for what
 // QPDF refuses; and it is never asked a page's size unless it agrees with
-// QPDF on the page count. `before_engine`, when given, is called once
-// before the engine's first call: QPDF's part may run beside other engine
-// work, the engine's part waits for it.
+// QPDF on the page count.
 CheckedOpen open_checked(const QByteArray& bytes, const QString& password,
                          EngineFallback fallback = EngineFallback::Refuse,
-                         MarkTaking marks = MarkTaking::Leave,
-                         const std::function<void()>& before_engine = {});
+                         MarkTaking marks = MarkTaking::Leave);
 
 }  // namespace lumbrel
