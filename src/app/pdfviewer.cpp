@@ -94,6 +94,7 @@ PdfViewer::PdfViewer(MainWindow* window, const ViewerServices& given,
 // shows it. The window outlives the viewer and is left empty.
 PdfViewer::~PdfViewer() {
     opening_.reset();  // nothing is handed back to this viewer now
+    settling_.reset();
     services_.timers->cancel_all();
     disconnect(window_, nullptr, this, nullptr);
     // The focus leaves before any part goes, as if the user had clicked
