@@ -16,10 +16,6 @@ namespace lumbrel {
 
 namespace {
 
-// What a page takes from the nodes above it when it lacks them.
-constexpr std::array<const char*, 4> kInheritable = {"/Resources", "/MediaBox", "/CropBox",
-                                                     "/Rotate"};
-
 // Keys of an annotation that lead elsewhere in the document: its page, its
 // form field, its pop-up, where a link goes. Drawing it needs none of them.
 constexpr std::array<const char*, 7> kAnnotationLinks = {"/P", "/Parent", "/Popup",       "/Dest",
@@ -173,22 +169,10 @@ std::optional<FirstLook> first_look(const QByteArray& data, const QString& passw
         // The page goes alone: what it inherits is written into it, and
         // nothing of it leads back into the tree, so that the copy holds
         // this one page and what it draws.
-        std::array<QPDFObjectHandle, kInheritable.size()> inherited;
-        inherited.fill(QPDFObjectHandle::newNull());
-        for (size_t i = 0; i < kInheritable.size(); ++i) {
-            QPDFObjectHandle node = page;
-            std::set<QPDFObjGen> passed;
-            while (node.isDictionary() && inherited[i].isNull()) {
-                if (node.isIndirect() && !passed.insert(node.getObjGen()).second) break;
-                if (static_cast<int>(passed.size()) > MAX_PAGE_TREE_DEPTH) break;
-                QPDFObjectHandle value = node.getKey(kInheritable[i]);
-                if (!value.isNull()) inherited[i] = value;
-                node = node.getKey("/Parent");
-            }
-        }
         QPDFObjectHandle alone = page.shallowCopy();
-        for (size_t i = 0; i < kInheritable.size(); ++i) {
-            if (!inherited[i].isNull()) alone.replaceKey(kInheritable[i], inherited[i]);
+        for (const char* key : qpdf_pages::INHERITABLE_KEYS) {
+            QPDFObjectHandle value = qpdf_pages::inherited_attribute(page, key);
+            if (!value.isNull()) alone.replaceKey(key, value);
         }
         for (const char* key : {"/Parent", "/B", "/PieceInfo", "/Thumb"}) alone.removeKey(key);
         QPDFObjectHandle annots = alone.getKey("/Annots");

@@ -20,10 +20,8 @@ namespace lumbrel {
 
 namespace {
 
-// The attributes a page takes from the nodes above it when it lacks them.
-constexpr std::array<const char*, 4> kInheritable = {"/Resources", "/MediaBox", "/CropBox",
-                                                     "/Rotate"};
-using Inherited = std::array<QPDFObjectHandle, kInheritable.size()>;
+using qpdf_pages::INHERITABLE_KEYS;
+using Inherited = std::array<QPDFObjectHandle, INHERITABLE_KEYS.size()>;
 
 // Nothing inherited yet: null values, never uninitialized handles, which
 // QPDF cannot write.
@@ -35,8 +33,8 @@ Inherited nothing_inherited() {
 
 Inherited inherit(const Inherited& above, QPDFObjectHandle node) {
     Inherited values = above;
-    for (size_t i = 0; i < kInheritable.size(); ++i) {
-        QPDFObjectHandle value = node.getKey(kInheritable[i]);
+    for (size_t i = 0; i < INHERITABLE_KEYS.size(); ++i) {
+        QPDFObjectHandle value = node.getKey(INHERITABLE_KEYS[i]);
         if (!value.isNull()) values[i] = value;
     }
     return values;
@@ -224,9 +222,9 @@ std::vector<QPDFObjectHandle> rebuild_page_tree(QPDF& pdf, const std::vector<Lea
         } else if (!listed.insert(page.getObjGen()).second) {
             page = pdf.makeIndirectObject(page.shallowCopy());
         }
-        for (size_t i = 0; i < kInheritable.size(); ++i) {
-            if (page.getKey(kInheritable[i]).isNull() && !leaf.inherited[i].isNull())
-                page.replaceKey(kInheritable[i], leaf.inherited[i]);
+        for (size_t i = 0; i < INHERITABLE_KEYS.size(); ++i) {
+            if (page.getKey(INHERITABLE_KEYS[i]).isNull() && !leaf.inherited[i].isNull())
+                page.replaceKey(INHERITABLE_KEYS[i], leaf.inherited[i]);
         }
         page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
         page.removeKey("/Kids");
