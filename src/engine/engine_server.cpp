@@ -13,6 +13,7 @@
 #include <QImage>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -156,6 +157,7 @@ class EngineServer::Settling {
 };
 
 Answer EngineServer::open(const Request& request) {
+    first_drawing_ = std::future<QImage>();
     settling_.reset();
     first_page_.reset();
     document_.reset();
@@ -175,6 +177,7 @@ Answer EngineServer::open(const Request& request) {
                 PdfEngineDocument::open(look->first_page, QString());
             if (page.document && page.document->page_count() == 1) {
                 first_page_ = std::move(page.document);
+                draw_first_page_early(look->first_size);
                 password_ = request.password;
                 settling_ = std::make_unique<Settling>(bytes, request.password, marks);
                 Answer answer;
@@ -363,9 +366,43 @@ Answer EngineServer::sheets(const Request& request) {
 }
 
 Answer EngineServer::render(const Request& request, const PdfEngineDocument& engine) {
+    const QImage drawn = engine.render_transparent(request.page, request.page_pixels, request.part);
+    return hand_over_drawing(request, drawn);
+}
+
+void EngineServer::draw_first_page_early(QSizeF first_size) {
+    QSizeF pixels = first_size * FIRST_DRAWING_PIXELS_PER_POINT;
+    const double area = pixels.width() * pixels.height();
+    if (area > FIRST_DRAWING_MAX_PIXELS) pixels *= std::sqrt(FIRST_DRAWING_MAX_PIXELS / area);
+    first_drawing_pixels_ = pixels.toSize();
+    if (first_drawing_pixels_.isEmpty()) return;
+    const PdfEngineDocument* page = first_page_.get();
+    const QSize size = first_drawing_pixels_;
+    // Drawn on this process's main thread, in its own heap, right after
+    // the answer has gone: the window's request for the page, when it
+    // comes, reuses that memory.
+    first_drawing_ = std::async(std::launch::deferred, [page, size] {
+        return page->render_transparent(0, size, QRect());
+    });
+}
+
+void EngineServer::after_answer() {
+    if (first_drawing_.valid()) first_drawing_.wait();
+}
+
+Answer EngineServer::render_first_page(const Request& request) {
+    if (first_drawing_.valid()) {
+        QImage early = first_drawing_.get();
+        if (!early.isNull() && request.part.isEmpty() && request.page_pixels == first_drawing_pixels_)
+            return hand_over_drawing(request, early);
+        // Its memory goes back for the drawing asked for.
+    }
+    return render(request, *first_page_);
+}
+
+Answer EngineServer::hand_over_drawing(const Request& request, const QImage& drawn) {
     Answer answer;
     answer.id = request.id;
-    const QImage drawn = engine.render_transparent(request.page, request.page_pixels, request.part);
     if (drawn.isNull()) return answer;
     // The page goes on white straight into the shared memory the window
     // reads it from: no copy in between, none through the pipe.
@@ -416,7 +453,7 @@ QByteArray EngineServer::answer(const Request& request) {
         const bool own_work = request.op == Op::Open || request.op == Op::Settle ||
                               request.op == Op::Compose || request.op == Op::Sheets;
         if (request.op == Op::Render && request.page == 0 && first_page_) {
-            answer = render(request, *first_page_);
+            answer = render_first_page(request);
             settling_->let_go();
             return frame_answer(request.op, answer);
         }
@@ -571,6 +608,7 @@ int run_engine(int argc, char** argv, ParentPipe& pipe) {
             std::_Exit(3);
         }
         if (!pipe.write_all(answer.constData(), static_cast<std::size_t>(answer.size()))) break;
+        server.after_answer();
     }
     // The window has gone or let the document go: nothing is waited for,
     // not even an opening still under way behind a first look.

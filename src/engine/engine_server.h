@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,10 @@ class EngineServer {
     // before is let go first: the window has read it by the time it asks
     // again.
     QByteArray answer(const Request& request);
+    // Work done once an answer has gone and before the next request is
+    // read, while the window has what it asked for: page 1 of a first look
+    // is drawn ahead.
+    void after_answer();
     // Where answers sent ahead of the last go (a composition's progress).
     void send_early_answers_to(std::function<void(const QByteArray&)> send) {
         send_early_ = std::move(send);
@@ -70,6 +75,15 @@ class EngineServer {
     // needed.
     Answer opened_answer(quint64 id);
     Answer render(const Request& request, const PdfEngineDocument& engine);
+    // Page 1 of a first look as `request` asks for it: the early drawing
+    // when that is what it asks for, else drawn now.
+    Answer render_first_page(const Request& request);
+    // Starts drawing page 1 of a first look, of `first_size` points, at
+    // about the size a window shows it.
+    void draw_first_page_early(QSizeF first_size);
+    // Puts `drawn` (transparent where the page is) on white where the
+    // window reads it.
+    Answer hand_over_drawing(const Request& request, const QImage& drawn);
     Answer compose(const Request& request);
     Answer sheets(const Request& request);
     // Shared memory of this process holding `size` bytes from `data`.
@@ -90,6 +104,14 @@ class EngineServer {
     // under way behind it, on a thread of its own.
     std::unique_ptr<PdfEngineDocument> first_page_;
     std::unique_ptr<Settling> settling_;
+    // Page 1 of a first look, drawn as soon as it is there while the
+    // window is still being built, at first_drawing_pixels_: the engine's
+    // first drawing pays for loading its code and fonts and for fresh
+    // memory, and the window's own request then finds all of that ready
+    // (or the drawing itself, when it asks for that size). Goes before
+    // first_page_, which it draws.
+    QSize first_drawing_pixels_;
+    std::future<QImage> first_drawing_;
     // What the last answer handed out; kept until the next request.
     std::unique_ptr<SharedMemory> handed_out_;
     std::unique_ptr<SharedMemory> also_handed_out_;
@@ -108,6 +130,11 @@ inline constexpr int PAGE_BUFFER_REUSE_BYTES = 128 * 1024 * 1024;
 // What an engine makes ready in its heap before its document comes: a
 // first page at the window's width and the parsing of its file.
 inline constexpr std::size_t FIRST_PAGE_HEAP_BYTES = 32 * 1024 * 1024;
+// The early drawing of a first look's page 1: a little larger than a
+// window's fit width commonly asks (a Letter page 1070 pixels wide), so
+// that the window's own drawing reuses its memory, within a bound.
+inline constexpr double FIRST_DRAWING_PIXELS_PER_POINT = 1.75;
+inline constexpr double FIRST_DRAWING_MAX_PIXELS = 4.0e6;
 // The window's drawing memory mapped at once: a few pages and tiles.
 inline constexpr std::size_t LENT_MAPPINGS_KEPT = 8;
 

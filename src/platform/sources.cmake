@@ -7,7 +7,7 @@ list(APPEND LUMBREL_UI_SOURCES
 )
 # Files on the system's own terms (identities, whole-file writes): pure
 # code, used by the settings and the output.
-list(APPEND LUMBREL_CORE_SOURCES src/platform/file_system.cpp)
+list(APPEND LUMBREL_CORE_SOURCES src/platform/file_system.cpp src/platform/sha256.cpp)
 # The engine process: starting it, its pipe and the shared memory between.
 list(APPEND LUMBREL_CORE_SOURCES src/platform/child_process.h src/platform/shared_memory.h)
 if(WIN32)

@@ -1,9 +1,10 @@
 #include "session/file_stamp.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+
+#include "platform/sha256.h"
 
 namespace lumbrel {
 
@@ -19,7 +20,7 @@ FileStamp stamp_of(const QString& path, const QByteArray& bytes) {
     FileStamp stamp;
     stamp.size = bytes.size();
     stamp.modified_ms = modified_ms_of(QFileInfo(path));
-    stamp.sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    stamp.sha256 = sha256_of(bytes);
     return stamp;
 }
 
@@ -30,9 +31,9 @@ DiskState compare_with_disk(const QString& path, const FileStamp& stamp) {
     if (modified_ms_of(info) == stamp.modified_ms) return DiskState::Same;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return DiskState::Gone;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file) || file.error() != QFileDevice::NoError) return DiskState::Gone;
-    return hash.result() == stamp.sha256 ? DiskState::Same : DiskState::Changed;
+    const std::optional<QByteArray> hash = sha256_of(file);
+    if (!hash || file.error() != QFileDevice::NoError) return DiskState::Gone;
+    return *hash == stamp.sha256 ? DiskState::Same : DiskState::Changed;
 }
 
 }  // namespace lumbrel

@@ -3,6 +3,7 @@
 #include "view/qpdf_pages.h"
 
 #include "view/annotation_appearances.h"
+#include "view/node_text.h"
 #include "view/page_tree_check.h"
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumbrel {
@@ -21,23 +23,94 @@ namespace {
 constexpr std::array<const char*, 7> kAnnotationLinks = {"/P", "/Parent", "/Popup",       "/Dest",
                                                          "/A", "/IRT",    "/StructParent"};
 
-// Page 1, found down the first branch of the tree, each node once and no
-// deeper than the check allows; none when the branch is not sound.
-std::optional<QPDFObjectHandle> first_page_of(QPDFObjectHandle root) {
+// The page-tree nodes down to page 1 as the first look reads them. A node
+// stored plainly in the file is read from its text with /Kids cut to the
+// first entry (node_text.h): a root listing a million kids costs what one
+// kid does. Any other node (in an object stream, or an encrypted file's,
+// whose strings only QPDF can read) is QPDF's own.
+class NodeReader {
+  public:
+    NodeReader(QPDF& pdf, const QByteArray& data) : pdf_(pdf), data_(data) {
+        if (pdf.isEncrypted()) return;
+        for (const auto& [id, entry] : pdf.getXRefTable())
+            if (entry.getType() == 1) offsets_.emplace(id, entry.getOffset());
+        // Offsets count from the header, wherever the file puts it.
+        const qsizetype header = data.indexOf("%PDF-");
+        header_ = header > 0 && header < 1024 ? header : 0;
+    }
+
+    // The node `reference` refers to.
+    QPDFObjectHandle node(QPDFObjectHandle reference) {
+        if (!reference.isIndirect()) return reference;
+        const QPDFObjGen id = reference.getObjGen();
+        const auto found = offsets_.find(id);
+        if (found == offsets_.end()) return reference;
+        const qint64 at = header_ + found->second;
+        if (at < 0 || at >= data_.size()) return reference;
+        const std::optional<std::string> text = node_with_first_kid(
+            std::string_view(data_.constData() + at, static_cast<std::size_t>(data_.size() - at)),
+            id.getObj(), id.getGen());
+        if (!text) return reference;
+        return QPDFObjectHandle::parse(&pdf_, *text, "page tree node");
+    }
+
+  private:
+    QPDF& pdf_;
+    const QByteArray& data_;
+    std::map<QPDFObjGen, qint64> offsets_;
+    qsizetype header_ = 0;
+};
+
+// The way down the first branch of the tree to page 1.
+struct FirstBranch {
+    std::vector<QPDFObjectHandle> nodes;  // the root first, page 1's parent last
+    QPDFObjectHandle page;                // as QPDF reads it
+};
+
+// Page 1, found down the first branch of the tree from `root` (a
+// reference), each node once and no deeper than the check allows; none
+// when the branch is not sound: a node missing its kids, or one whose
+// /Parent is not the node above it (the engine inherits along /Parent).
+std::optional<FirstBranch> first_branch(NodeReader& reader, QPDFObjectHandle root) {
+    if (!root.isIndirect()) return std::nullopt;
+    FirstBranch branch;
     std::set<QPDFObjGen> passed;
-    QPDFObjectHandle node = root;
+    QPDFObjectHandle reference = root;
+    QPDFObjectHandle node = reader.node(root);
     for (int depth = 0; depth < MAX_PAGE_TREE_DEPTH; ++depth) {
-        if (node.isIndirect() && !passed.insert(node.getObjGen()).second) return std::nullopt;
+        if (!passed.insert(reference.getObjGen()).second || !node.isDictionary())
+            return std::nullopt;
+        branch.nodes.push_back(node);
         QPDFObjectHandle kids = node.getKey("/Kids");
         if (!kids.isArray() || kids.getArrayNItems() == 0) return std::nullopt;
-        QPDFObjectHandle kid = kids.getArrayItem(0);
+        QPDFObjectHandle kid_reference = kids.getArrayItem(0);
+        if (!kid_reference.isIndirect()) return std::nullopt;
+        QPDFObjectHandle kid = reader.node(kid_reference);
         if (!kid.isDictionary()) return std::nullopt;
+        QPDFObjectHandle parent = kid.getKey("/Parent");
+        if (!parent.isIndirect() || parent.getObjGen() != reference.getObjGen())
+            return std::nullopt;
         QPDFObjectHandle below = kid.getKey("/Kids");
-        if (below.isNull()) return kid;
+        if (below.isNull()) {
+            branch.page = kid_reference;
+            return branch;
+        }
         if (!below.isArray()) return std::nullopt;
+        reference = kid_reference;
         node = kid;
     }
     return std::nullopt;
+}
+
+// What the page carries, or else the nearest node above it.
+QPDFObjectHandle inherited(FirstBranch& branch, const char* key) {
+    QPDFObjectHandle own = branch.page.getKey(key);
+    if (!own.isNull()) return own;
+    for (auto node = branch.nodes.rbegin(); node != branch.nodes.rend(); ++node) {
+        QPDFObjectHandle value = node->getKey(key);
+        if (!value.isNull()) return value;
+    }
+    return QPDFObjectHandle::newNull();
 }
 
 // The annotations as drawn, cut loose from the rest of the document.
@@ -150,28 +223,22 @@ std::optional<FirstLook> first_look(const QByteArray& data, const QString& passw
         qpdf_pages::open_document(pdf, data, password);
         QPDFObjectHandle catalog = pdf.getRoot();
         if (catalog.hasKey("/AcroForm")) return std::nullopt;
-        QPDFObjectHandle root = catalog.getKey("/Pages");
-        if (!root.isDictionary()) return std::nullopt;
-        QPDFObjectHandle count = root.getKey("/Count");
+        NodeReader reader(pdf, data);
+        std::optional<FirstBranch> branch = first_branch(reader, catalog.getKey("/Pages"));
+        if (!branch) return std::nullopt;
+        QPDFObjectHandle count = branch->nodes.front().getKey("/Count");
         if (!count.isInteger() || count.getIntValue() < FIRST_LOOK_MIN_PAGES ||
             count.getIntValue() > MAX_PAGE_TREE_NODES)
             return std::nullopt;
-        std::optional<QPDFObjectHandle> found = first_page_of(root);
-        if (!found || !found->isIndirect()) return std::nullopt;
-        QPDFObjectHandle page = *found;
-        if (has_bare_annotations({page})) return std::nullopt;
-
-        FirstLook look;
-        look.page_count = static_cast<int>(count.getIntValue());
-        look.first_size = qpdf_pages::shown_size(page) * qpdf_pages::user_unit(page);
-        if (look.first_size.isEmpty()) return std::nullopt;
+        QPDFObjectHandle page = branch->page;
+        if (!page.isDictionary() || has_bare_annotations({page})) return std::nullopt;
 
         // The page goes alone: what it inherits is written into it, and
         // nothing of it leads back into the tree, so that the copy holds
         // this one page and what it draws.
         QPDFObjectHandle alone = page.shallowCopy();
         for (const char* key : qpdf_pages::INHERITABLE_KEYS) {
-            QPDFObjectHandle value = qpdf_pages::inherited_attribute(page, key);
+            QPDFObjectHandle value = inherited(*branch, key);
             if (!value.isNull()) alone.replaceKey(key, value);
         }
         for (const char* key : {"/Parent", "/B", "/PieceInfo", "/Thumb"}) alone.removeKey(key);
@@ -180,6 +247,11 @@ std::optional<FirstLook> first_look(const QByteArray& data, const QString& passw
             alone.replaceKey("/Annots", drawn_annotations(annots));
         else
             alone.removeKey("/Annots");
+
+        FirstLook look;
+        look.page_count = static_cast<int>(count.getIntValue());
+        look.first_size = qpdf_pages::shown_size(alone) * qpdf_pages::user_unit(alone);
+        if (look.first_size.isEmpty()) return std::nullopt;
         QPDF out;
         out.emptyPDF();
         PageCopy copy(out);

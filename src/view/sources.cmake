@@ -5,6 +5,8 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/view/page_tree_check.cpp
   src/view/first_look.h
   src/view/first_look.cpp
+  src/view/node_text.h
+  src/view/node_text.cpp
   src/view/checked_open.cpp
   src/view/document_opening.h
   src/view/document_opening.cpp

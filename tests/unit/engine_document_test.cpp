@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include "engine/engine_document.h"
@@ -13,6 +14,9 @@
 #include "engine_fixture.h"
 #include "forms/form_pdf.h"
 #include "pdf_fixtures.h"
+#include "platform/child_process.h"
+#include "platform/shared_memory.h"
+#include "view/first_look.h"
 
 using namespace lumbrel;
 using namespace lumbrel::engine;
@@ -398,4 +402,33 @@ TEST(EngineDocumentProcess, TheFormIsReadAndFilledInTheEngine) {
     // A new process takes the document up for the next request.
     EXPECT_TRUE(crashing.engine->navigation().has_value());
     EXPECT_EQ(crashing.engine->processes_started(), 2);
+}
+
+// Page 1 of a first look is drawn ahead, while the window is still being
+// built. Asked for at that size or any other, the window gets the page as
+// the whole document draws it.
+TEST(EngineDocumentProcess, PageOneDrawnAheadIsThePageAsTheDocumentDrawsIt) {
+    const QByteArray pdf = fixtures::make_pages(FIRST_LOOK_MIN_PAGES + 20);
+    std::unique_ptr<SharedMemory> given =
+        SharedMemory::create(shared_memory_name(current_process_id(), 9001), pdf.size());
+    ASSERT_TRUE(given);
+    std::memcpy(given->data(), pdf.constData(), static_cast<std::size_t>(pdf.size()));
+    auto engine = std::make_shared<EngineDocument>(test_engine_launcher());
+    EngineOpening opened = EngineDocument::open(
+        engine, *given, static_cast<std::size_t>(pdf.size()), [&pdf] { return pdf; }, QString(),
+        MarkTaking::Leave, true);
+    ASSERT_TRUE(opened.document);
+    ASSERT_FALSE(opened.document->settled) << "a long document opens at a first look";
+    const QSizeF first = opened.document->sizes.at(0);
+    const QSize ahead = (first * FIRST_DRAWING_PIXELS_PER_POINT).toSize();
+    const QSize other(ahead.width() / 2, ahead.height() / 2);
+    const QImage at_ahead = engine->render_part(0, ahead, QRect());
+    const QImage at_other = engine->render_part(0, other, QRect());
+    ASSERT_EQ(at_ahead.size(), ahead);
+    ASSERT_EQ(at_other.size(), other);
+
+    EngineOpening whole = EngineDocument::settle(engine);
+    ASSERT_TRUE(whole.document);
+    EXPECT_EQ(engine->render_part(0, ahead, QRect()), at_ahead);
+    EXPECT_EQ(engine->render_part(0, other, QRect()), at_other);
 }

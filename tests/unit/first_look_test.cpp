@@ -85,6 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
         LookCase{"box_and_turn_inherited_from_the_root",
                  long_tree(600, "/MediaBox [0 0 400 300] /Rotate 90", QByteArray()), true, 600,
                  QSizeF(300, 400)},
+        // The root is read from its text: what it holds around its kids,
+        // strings and comments that look like keys among them, still counts.
+        LookCase{"box_inherited_past_strings_and_comments",
+                 long_tree(600,
+                           "/Note (a >> ] /Kids [9 0 R] \\) end) % /MediaBox [0 0 1 1]\n"
+                           "/MediaBox [0 0 400 300] /Extra << /A [[1] <3E>] >>",
+                           QByteArray()),
+                 true, 600, QSizeF(400, 300)},
         LookCase{"user_unit_applied", long_tree(600, {}, "/MediaBox [0 0 150 200] /UserUnit 2"),
                  true, 600, QSizeF(300, 400), 2},
         LookCase{"short_document", long_tree(FIRST_LOOK_MIN_PAGES - 1), false, 0, {}},
