@@ -381,9 +381,8 @@ void EngineServer::draw_first_page_early(QSizeF first_size) {
     // Drawn on this process's main thread, in its own heap, right after
     // the answer has gone: the window's request for the page, when it
     // comes, reuses that memory.
-    first_drawing_ = std::async(std::launch::deferred, [page, size] {
-        return page->render_transparent(0, size, QRect());
-    });
+    first_drawing_ = std::async(
+        std::launch::deferred, [page, size] { return page->render_transparent(0, size, QRect()); });
 }
 
 void EngineServer::after_answer() {
@@ -393,7 +392,8 @@ void EngineServer::after_answer() {
 Answer EngineServer::render_first_page(const Request& request) {
     if (first_drawing_.valid()) {
         QImage early = first_drawing_.get();
-        if (!early.isNull() && request.part.isEmpty() && request.page_pixels == first_drawing_pixels_)
+        if (!early.isNull() && request.part.isEmpty() &&
+            request.page_pixels == first_drawing_pixels_)
             return hand_over_drawing(request, early);
         // Its memory goes back for the drawing asked for.
     }
