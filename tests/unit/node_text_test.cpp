@@ -17,7 +17,8 @@ struct Case {
 };
 
 TEST(NodeText, CutsKidsToTheFirstEntryAndKeepsTheRest) {
-    const std::string deep = "12 0 obj << /A " + std::string(40, '[') + std::string(40, ']') + " >>";
+    const std::string deep =
+        "12 0 obj << /A " + std::string(40, '[') + std::string(40, ']') + " >>";
     const Case cases[] = {
         {"plain", "12 0 obj\n<< /Type /Pages /Kids [4 0 R 5 0 R 6 0 R] /Count 3 >>\nendobj",
          "<</Type /Pages /Kids [4 0 R] /Count 3 >>"},
