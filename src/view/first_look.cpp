@@ -32,8 +32,12 @@ class NodeReader {
   public:
     NodeReader(QPDF& pdf, const QByteArray& data) : pdf_(pdf), data_(data) {
         if (pdf.isEncrypted()) return;
-        for (const auto& [id, entry] : pdf.getXRefTable())
-            if (entry.getType() == 1) offsets_.emplace(id, entry.getOffset());
+        // QPDF hands the table over as a copy: worth it for a file of few
+        // objects (as one whose root lists a million kids has), and not for
+        // one of many, whose nodes are small anyway.
+        QPDFObjectHandle stated = pdf.getTrailer().getKey("/Size");
+        if (!stated.isInteger() || stated.getIntValue() > MAX_OBJECTS_READ_AS_TEXT) return;
+        table_ = pdf.getXRefTable();
         // Offsets count from the header, wherever the file puts it.
         const qsizetype header = data.indexOf("%PDF-");
         header_ = header > 0 && header < 1024 ? header : 0;
@@ -43,9 +47,9 @@ class NodeReader {
     QPDFObjectHandle node(QPDFObjectHandle reference) {
         if (!reference.isIndirect()) return reference;
         const QPDFObjGen id = reference.getObjGen();
-        const auto found = offsets_.find(id);
-        if (found == offsets_.end()) return reference;
-        const qint64 at = header_ + found->second;
+        const auto found = table_.find(id);
+        if (found == table_.end() || found->second.getType() != 1) return reference;
+        const qint64 at = header_ + found->second.getOffset();
         if (at < 0 || at >= data_.size()) return reference;
         const std::optional<std::string> text = node_with_first_kid(
             std::string_view(data_.constData() + at, static_cast<std::size_t>(data_.size() - at)),
@@ -55,9 +59,10 @@ class NodeReader {
     }
 
   private:
+    static constexpr long long MAX_OBJECTS_READ_AS_TEXT = 10000;
     QPDF& pdf_;
     const QByteArray& data_;
-    std::map<QPDFObjGen, qint64> offsets_;
+    std::map<QPDFObjGen, QPDFXRefEntry> table_;
     qsizetype header_ = 0;
 };
 
