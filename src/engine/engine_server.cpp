@@ -378,15 +378,12 @@ void EngineServer::draw_first_page_early(QSizeF first_size) {
     if (first_drawing_pixels_.isEmpty()) return;
     const PdfEngineDocument* page = first_page_.get();
     const QSize size = first_drawing_pixels_;
-    // Drawn on this process's main thread, in its own heap, right after
-    // the answer has gone: the window's request for the page, when it
-    // comes, reuses that memory.
+    // On a thread of its own, so that the window's other requests (its
+    // polls for the whole opening) are answered meanwhile: if the page
+    // hangs the engine, only the window's request for it waits, and meets
+    // its time limit.
     first_drawing_ = std::async(
-        std::launch::deferred, [page, size] { return page->render_transparent(0, size, QRect()); });
-}
-
-void EngineServer::after_answer() {
-    if (first_drawing_.valid()) first_drawing_.wait();
+        std::launch::async, [page, size] { return page->render_transparent(0, size, QRect()); });
 }
 
 Answer EngineServer::render_first_page(const Request& request) {
@@ -553,6 +550,11 @@ void keep_page_buffers_for_reuse() {
     // next page of the same size reuses it.
     mallopt(M_MMAP_THRESHOLD, PAGE_BUFFER_REUSE_BYTES);
     mallopt(M_TRIM_THRESHOLD, PAGE_BUFFER_REUSE_BYTES);
+    // One heap for every thread: page 1 of a long document is drawn ahead
+    // on a thread of its own, and the window's own drawing of it, on the
+    // main thread, reuses that memory rather than fresh memory of another
+    // heap.
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }
 
@@ -608,7 +610,6 @@ int run_engine(int argc, char** argv, ParentPipe& pipe) {
             std::_Exit(3);
         }
         if (!pipe.write_all(answer.constData(), static_cast<std::size_t>(answer.size()))) break;
-        server.after_answer();
     }
     // The window has gone or let the document go: nothing is waited for,
     // not even an opening still under way behind a first look.

@@ -51,10 +51,6 @@ class EngineServer {
     // before is let go first: the window has read it by the time it asks
     // again.
     QByteArray answer(const Request& request);
-    // Work done once an answer has gone and before the next request is
-    // read, while the window has what it asked for: page 1 of a first look
-    // is drawn ahead.
-    void after_answer();
     // Where answers sent ahead of the last go (a composition's progress).
     void send_early_answers_to(std::function<void(const QByteArray&)> send) {
         send_early_ = std::move(send);
@@ -108,8 +104,8 @@ class EngineServer {
     // window is still being built, at first_drawing_pixels_: the engine's
     // first drawing pays for loading its code and fonts and for fresh
     // memory, and the window's own request then finds all of that ready
-    // (or the drawing itself, when it asks for that size). Goes before
-    // first_page_, which it draws.
+    // (or the drawing itself, when it asks for that size). Declared after
+    // first_page_, which it draws, so that it ends first.
     QSize first_drawing_pixels_;
     std::future<QImage> first_drawing_;
     // What the last answer handed out; kept until the next request.
