@@ -357,18 +357,24 @@ int settle(PdfViewer& viewer) {
     if (!wait_until([&] { return first_page_sharp(*viewer.parts().view); })) return 1;
     const qint64 settled_ms = clock.elapsed();
     // The engine process's peak, as the system counts it.
-    long engine_kb = 0;
-    QFile status(QStringLiteral("/proc/%1/status").arg(viewer.session()->engine()->process_id()));
-    if (status.open(QIODevice::ReadOnly)) {
+    // Each process's peak, and what it holds now, as the system counts them.
+    auto memory_kb = [](qint64 process, const char* field) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(process));
+        if (!status.open(QIODevice::ReadOnly)) return 0L;
         for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:")) engine_kb = line.mid(6).trimmed().split(' ')[0].toLong();
-    }
+            if (line.startsWith(field)) return line.mid(6).trimmed().split(' ')[0].toLong();
+        return 0L;
+    };
+    const qint64 engine = viewer.session()->engine()->process_id();
+    const qint64 window = QCoreApplication::applicationPid();
     std::printf(
         "%s; settled %lld ms after the first page, longest stall %lld ms, %zu pages; peak memory "
-        "%ld KB in the window's process, %ld KB in the engine's\n",
+        "%ld KB in the window's process, %ld KB in the engine's; held once settled %ld KB in the "
+        "window's, %ld KB in the engine's\n",
         first_look ? "first look" : "opened whole", static_cast<long long>(settled_ms),
         static_cast<long long>(stalls.worst()), viewer.session()->page_sizes().size(),
-        peak_memory_kb(), engine_kb);
+        peak_memory_kb(), memory_kb(engine, "VmHWM:"), memory_kb(window, "VmRSS:"),
+        memory_kb(engine, "VmRSS:"));
     std::fflush(stdout);
     std::_Exit(0);
 }

@@ -212,8 +212,14 @@ void EngineServer::finish_settling() {
     if (!settling_) return;
     CheckedOpen opened = settling_->take();
     settling_.reset();
+    first_drawing_ = std::future<QImage>();  // it draws from first_page_: it ends first
     first_page_.reset();
     take(std::move(opened), password_);
+    // The whole opening read every page object with QPDF: megabytes at tens
+    // of thousands of pages, freed but kept by the C library for the next
+    // drawings. The first page is on show by now: they go back to the
+    // system, and a drawing to come takes its memory afresh.
+    give_back_free_memory();
 }
 
 void EngineServer::take(CheckedOpen opened, const QString& password) {
@@ -555,6 +561,12 @@ void keep_page_buffers_for_reuse() {
     // main thread, reuses that memory rather than fresh memory of another
     // heap.
     mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
+void give_back_free_memory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
 #endif
 }
 
