@@ -102,11 +102,9 @@ class CounterClicks : public QObject {
 DocumentArea::DocumentArea(PageView* view, StatusStrip* strip, SettingsStore& settings,
                            Browser* browser, QWidget* parent)
     : QWidget(parent), view_(view), strip_(strip), settings_(settings), browser_(browser) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    find_bar_ = new FindBar(view_, this);
-    column->addWidget(find_bar_);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
     splitter_ = new QSplitter(Qt::Horizontal, this);
     side_panel_ = new SidePanel(view_, splitter_);
     side_panel_->hide();
@@ -115,7 +113,7 @@ DocumentArea::DocumentArea(PageView* view, StatusStrip* strip, SettingsStore& se
     splitter_->addWidget(view_);
     splitter_->setStretchFactor(1, 1);
     splitter_->setChildrenCollapsible(false);
-    column->addWidget(splitter_, 1);
+    column_->addWidget(splitter_, 1);
     selection_ = new TextSelection(view_);
     counter_clicks_ = new CounterClicks(this);
     strip_->page_label()->installEventFilter(counter_clicks_);
@@ -178,8 +176,9 @@ void DocumentArea::set_session(DocumentSession* session) {
     session_ = session;
     delete page_entry_;
     std::shared_ptr<EngineDocument> engine = session ? session->engine() : nullptr;
-    find_bar_->set_document(engine, session ? session->page_count() : 0,
-                            session ? &session->find_results() : nullptr);
+    if (find_bar_)
+        find_bar_->set_document(engine, session ? session->page_count() : 0,
+                                session ? &session->find_results() : nullptr);
     selection_->set_document(engine);
     outline()->set_outline({});
     side_panel_->set_has_bookmarks(false);
@@ -241,16 +240,27 @@ void DocumentArea::update_page_counter() {
     counter->setText(QStringLiteral("Page %1 of %2").arg(view_->current_page()).arg(count));
 }
 
+FindBar* DocumentArea::find_bar() {
+    if (!find_bar_) {
+        find_bar_ = new FindBar(view_, this);
+        column_->insertWidget(0, find_bar_);
+        find_bar_->set_document(session_ ? session_->engine() : nullptr,
+                                session_ ? session_->page_count() : 0,
+                                session_ ? &session_->find_results() : nullptr);
+    }
+    return find_bar_;
+}
+
 void DocumentArea::open_find() {
-    if (session_) find_bar_->open();
+    if (session_) find_bar()->open();
 }
 
 void DocumentArea::find_next() {
-    if (session_) find_bar_->find_next();
+    if (session_) find_bar()->find_next();
 }
 
 void DocumentArea::find_previous() {
-    if (session_) find_bar_->find_previous();
+    if (session_) find_bar()->find_previous();
 }
 
 void DocumentArea::prompt_go_to_page() {

@@ -20,6 +20,7 @@
 
 class QLineEdit;
 class QSplitter;
+class QVBoxLayout;
 
 namespace lumbrel {
 
@@ -42,7 +43,10 @@ class DocumentArea : public QWidget {
     ~DocumentArea() override;
 
     PageView* view() const { return view_; }
-    FindBar* find_bar() const { return find_bar_; }
+    // The find bar, built the first time it is wanted: a document is often
+    // read without it, and building it costs the window's start a few
+    // milliseconds.
+    FindBar* find_bar();
     SidePanel* side_panel() const { return side_panel_; }
     OutlinePanel* outline() const;
     ThumbnailPanel* thumbnails() const;
@@ -100,7 +104,8 @@ class DocumentArea : public QWidget {
     QPointer<StatusStrip> strip_;  // the window's; it may go first
     SettingsStore& settings_;
     Browser* browser_;
-    FindBar* find_bar_;
+    QVBoxLayout* column_;          // the find bar above the pages
+    FindBar* find_bar_ = nullptr;  // until first wanted
     QSplitter* splitter_;
     SidePanel* side_panel_;
     TextSelection* selection_;
