@@ -105,6 +105,17 @@ void act_out(const Fault& fault, Op op) {
 EngineServer::EngineServer() = default;
 EngineServer::~EngineServer() = default;
 
+namespace {
+
+// Gives the memory the heap holds free back to the system.
+void give_back_free_memory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+}  // namespace
+
 std::unique_ptr<SharedMemory> EngineServer::hand_out(const char* data, std::size_t size) {
     std::unique_ptr<SharedMemory> memory =
         SharedMemory::create(shared_memory_name(current_process_id(), ++serial_), size);
@@ -561,12 +572,6 @@ void keep_page_buffers_for_reuse() {
     // main thread, reuses that memory rather than fresh memory of another
     // heap.
     mallopt(M_ARENA_MAX, 1);
-#endif
-}
-
-void give_back_free_memory() {
-#ifdef __GLIBC__
-    malloc_trim(0);
 #endif
 }
 

@@ -137,8 +137,6 @@ inline constexpr std::size_t LENT_MAPPINGS_KEPT = 8;
 // Has the C library keep page-sized blocks for reuse rather than give them
 // back at once: for the engine process, and whatever draws as it does.
 void keep_page_buffers_for_reuse();
-// Gives the memory the heap holds free back to the system.
-void give_back_free_memory();
 
 // The engine process's life: answers requests on `pipe` until the window
 // closes it, and ends itself if the window's process goes first. Whatever

@@ -176,9 +176,7 @@ void DocumentArea::set_session(DocumentSession* session) {
     session_ = session;
     delete page_entry_;
     std::shared_ptr<EngineDocument> engine = session ? session->engine() : nullptr;
-    if (find_bar_)
-        find_bar_->set_document(engine, session ? session->page_count() : 0,
-                                session ? &session->find_results() : nullptr);
+    if (find_bar_) give_find_bar_document();
     selection_->set_document(engine);
     outline()->set_outline({});
     side_panel_->set_has_bookmarks(false);
@@ -244,11 +242,15 @@ FindBar* DocumentArea::find_bar() {
     if (!find_bar_) {
         find_bar_ = new FindBar(view_, this);
         column_->insertWidget(0, find_bar_);
-        find_bar_->set_document(session_ ? session_->engine() : nullptr,
-                                session_ ? session_->page_count() : 0,
-                                session_ ? &session_->find_results() : nullptr);
+        give_find_bar_document();
     }
     return find_bar_;
+}
+
+void DocumentArea::give_find_bar_document() {
+    find_bar_->set_document(session_ ? session_->engine() : nullptr,
+                            session_ ? session_->page_count() : 0,
+                            session_ ? &session_->find_results() : nullptr);
 }
 
 void DocumentArea::open_find() {

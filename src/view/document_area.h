@@ -97,6 +97,8 @@ class DocumentArea : public QWidget {
 
   private:
     void take_outline();
+    // The find bar searches the document shown, or nothing.
+    void give_find_bar_document();
     void sync_side_panel_button();
     void remember_panel_width();
 

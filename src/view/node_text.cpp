@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdlib>
-#include <vector>
 
 namespace lumbrel {
 

@@ -192,10 +192,6 @@ int page_quarter_turns(QPDFObjectHandle page) {
 
 namespace qpdf_pages {
 
-QPDFObjectHandle inherited_attribute(QPDFObjectHandle page, const std::string& key) {
-    return page_attribute(page, key);
-}
-
 QSizeF shown_size(QPDFObjectHandle page) {
     Box media = page_box(page, "/MediaBox");
     if (media.empty()) media = Box{0, 0, 612, 792};

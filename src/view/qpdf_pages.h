@@ -14,7 +14,6 @@
 #include <QString>
 #include <QTransform>
 #include <array>
-#include <string>
 
 namespace lumbrel::qpdf_pages {
 
@@ -37,10 +36,6 @@ bool encrypts_attachments_only(QPDF& pdf) noexcept;
 // What a page takes from the nodes above it when it lacks them.
 inline constexpr std::array<const char*, 4> INHERITABLE_KEYS = {"/Resources", "/MediaBox",
                                                                 "/CropBox", "/Rotate"};
-
-// An attribute of the page, inherited through the /Parent chain when the
-// page does not carry it; null when none carries it. Stops on a loop.
-QPDFObjectHandle inherited_attribute(QPDFObjectHandle page, const std::string& key);
 
 // The size in points of a page dictionary as the rendering engine shows it:
 // crop box within the media box, rotation applied, attributes inherited
