@@ -13,10 +13,12 @@
 //
 //   lumbrel-bench compose FILE.pdf OUT.pdf [PASSWORD]
 //       Puts a note, a box and an ink stroke on every page of FILE and writes
-//       the composed document to OUT, as Save As does: the checked opening
-//       counts the pages, the composer writes the marks into the document,
-//       and the copy is read back for its page count. PASSWORD opens FILE.
-//       Compare with `qpdf FILE --overlay OVERLAY --repeat=1 -- OUT`.
+//       the composed document to OUT, as Save As does.
+//
+//   `render FILE.pdf` (without "process") and `compose` run the engine's
+//   code in one process: this program hands them to lumbrel-bench-engine
+//   (bench/engine_bench.cpp), built, as the engine is, with the PDF
+//   libraries, which this one, like the viewer, does without.
 //
 //   lumbrel-bench print FILE.pdf OUT.pdf [PASSWORD]
 //       Prints every page of FILE into the PDF file OUT through the printing
@@ -27,7 +29,7 @@
 //   lumbrel-bench render FILE.pdf [process]
 //       Renders every page of FILE with the engine alone at 300 dpi: the
 //       yardstick for `print`. With "process", through an engine process
-//       as the program draws: its cost over drawing in this process.
+//       as the program draws: its cost over drawing in one process.
 //
 //   lumbrel-bench zoom FILE.pdf
 //       Opens FILE the same way, sends 15 Ctrl+wheel steps at one point on
@@ -53,6 +55,7 @@
 //       view-height at a time, rendering after each step, and reports the
 //       most page bitmaps held at once and the process's peak memory.
 #include <sys/resource.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -69,22 +72,17 @@
 #include "app/file_writing.h"
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
+#include "bench/render_pages.h"
 #include "engine/engine_document.h"
 #include "engine/engine_launcher.h"
-#include "engine/engine_server.h"
-#include "engine/spare_engine.h"
 #include "find/text_search.h"
-#include "output/composer.h"
-#include "output/page_count_check.h"
 #include "platform/qt_services.h"
 #include "printing/printing.h"
 #include "printing/process_print_engine.h"
 #include "session/document_session.h"
-#include "view/checked_open.h"
 #include "view/document_opening.h"
 #include "view/page_canvas.h"
 #include "view/page_view.h"
-#include "view/pdf_engine.h"
 #include "view/tiles.h"
 
 using namespace lumbrel;
@@ -138,52 +136,6 @@ int usage() {
 QByteArray read_file(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-int bench_compose(const QString& file, const QString& out, const QString& password) {
-    const QByteArray data = read_file(file);
-    CheckedOpen opened = open_checked(data, password);
-    if (!opened.document) {
-        std::fprintf(stderr, "cannot open %s\n", qPrintable(file));
-        return 1;
-    }
-    const int pages = static_cast<int>(opened.document->sizes.size());
-    std::vector<MarkupRecord> marks;
-    for (int page = 0; page < pages; ++page) {
-        MarkupRecord note;
-        note.kind = MarkKind::Text;
-        note.page = page;
-        note.x = 72;
-        note.y = 72;
-        note.text = QStringLiteral("Reviewed and approved for filing");
-        MarkupRecord box;
-        box.kind = MarkKind::Rect;
-        box.page = page;
-        box.x = 100;
-        box.y = 200;
-        MarkupRecord ink;
-        ink.kind = MarkKind::Ink;
-        ink.page = page;
-        ink.points = {{300, 500}, {320, 510}, {340, 495}, {360, 520}};
-        marks.insert(marks.end(), {note, box, ink});
-    }
-    FontRegistry fonts;
-    QElapsedTimer timer;
-    timer.start();
-    const ComposedPdf composed = composed_pdf(opened.document->bytes, password, marks, fonts);
-    if (composed.failed()) {
-        std::fprintf(stderr, "compose failed: %s\n", qPrintable(composed.error));
-        return 1;
-    }
-    if (const std::optional<QString> problem =
-            page_count_problem(composed.bytes, static_cast<std::size_t>(pages), password)) {
-        std::fprintf(stderr, "%s\n", qPrintable(*problem));
-        return 1;
-    }
-    if (!write_file_atomically(out, composed.bytes)) return 1;
-    std::fprintf(stderr, "composed %d pages in %lld ms\n", pages,
-                 static_cast<long long>(timer.elapsed()));
-    return 0;
 }
 
 bool wait_until(const std::function<bool()>& done);
@@ -240,36 +192,14 @@ int bench_find(const QString& file, const QString& word) {
     return 0;
 }
 
-// Every page at print resolution: in this process ("render FILE"), or
-// through an engine process as the program draws ("render FILE process").
-int bench_render(const QString& file, bool through_process) {
-    const QByteArray bytes = read_file(file);
-    std::shared_ptr<const PageRenderer> renderer;
-    std::vector<QSizeF> sizes;
-    if (through_process) {
-        EngineOpening opened = EngineDocument::open(
-            std::make_shared<EngineDocument>(bench_engine()), bytes, QString());
-        if (!opened.document) return 1;
-        renderer = opened.document->engine;
-        sizes = opened.document->sizes;
-    } else {
-        engine::keep_page_buffers_for_reuse();  // as the engine process does
-        auto opened = PdfEngineDocument::open(bytes, QString());
-        if (!opened.document) return 1;
-        for (int i = 0; i < opened.document->page_count(); ++i)
-            sizes.push_back(opened.document->page_size(i));
-        renderer = std::move(opened.document);
-    }
-    QElapsedTimer timer;
-    timer.start();
-    const double scale = MAX_PRINT_DPI / 72.0;
-    for (size_t i = 0; i < sizes.size(); ++i) {
-        const QSize pixels(static_cast<int>(sizes[i].width() * scale),
-                           static_cast<int>(sizes[i].height() * scale));
-        if (renderer->render_part(static_cast<int>(i), pixels, QRect()).isNull()) return 1;
-    }
-    std::fprintf(stderr, "rendered in %lld ms\n", static_cast<long long>(timer.elapsed()));
-    return 0;
+// Every page at print resolution through an engine process, as the
+// program draws ("render FILE process"); lumbrel-bench-engine draws them
+// in its own process ("render FILE").
+int bench_render_through_process(const QString& file) {
+    EngineOpening opened = EngineDocument::open(std::make_shared<EngineDocument>(bench_engine()),
+                                                read_file(file), QString());
+    if (!opened.document) return 1;
+    return render_every_page(*opened.document->engine, opened.document->sizes);
 }
 
 long peak_memory_kb() {
@@ -420,6 +350,13 @@ int zoom_and_scroll(PdfViewer& viewer) {
     return 0;
 }
 
+// When the start reached main and had built the application.
+struct StartStages {
+    std::chrono::system_clock::time_point main_reached;
+    std::chrono::system_clock::time_point application_built;
+};
+StartStages stages;
+
 int bench_open(const QString& file, const QString& then, std::shared_ptr<DocumentOpening> started) {
     QTemporaryDir settings_dir;
     SilentDialogs dialogs;
@@ -445,6 +382,7 @@ int bench_open(const QString& file, const QString& then, std::shared_ptr<Documen
     MainWindow window;
     PdfViewer viewer(&window, services, file, std::move(started));
     window.show();
+    viewer.take_finished_opening();
     const qint64 shown = clock_time.elapsed();
     if (!wait_until([&] { return !viewer.opening(); }) || !viewer.session()) return 1;
     const qint64 opened = clock_time.elapsed();
@@ -464,10 +402,16 @@ int bench_open(const QString& file, const QString& then, std::shared_ptr<Documen
     // start to the first page on the canvas, the process's end left out.
     const QByteArray launched = qgetenv("LUMBREL_BENCH_LAUNCHED_US");
     if (!launched.isEmpty()) {
-        const long long now_us = std::chrono::duration_cast<std::chrono::microseconds>(
-                                     std::chrono::system_clock::now().time_since_epoch())
-                                     .count();
-        std::printf("first page %.1f ms after launch\n", (now_us - launched.toLongLong()) / 1000.0);
+        const auto since_launch = [&](std::chrono::system_clock::time_point at) {
+            return (std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch())
+                        .count() -
+                    launched.toLongLong()) /
+                   1000.0;
+        };
+        std::fprintf(stderr, "main reached %.1f ms after launch, the application %.1f ms\n",
+                     since_launch(stages.main_reached), since_launch(stages.application_built));
+        std::printf("first page %.1f ms after launch\n",
+                    since_launch(std::chrono::system_clock::now()));
     }
     if (then == QLatin1String("scroll")) return scroll_through(viewer);
     if (then == QLatin1String("zoom")) return zoom_and_scroll(viewer);
@@ -479,26 +423,42 @@ int bench_open(const QString& file, const QString& then, std::shared_ptr<Documen
     std::_Exit(0);
 }
 
+// The modes that run the engine's code in this process belong to
+// lumbrel-bench-engine, beside this program: it takes over the process.
+[[noreturn]] void hand_over_to_engine_bench(char** argv) {
+    const std::string program =
+        (running_program_folder(argv[0]) + QStringLiteral("/lumbrel-bench-engine")).toStdString();
+    argv[0] = const_cast<char*>(program.c_str());
+    ::execv(program.c_str(), argv);
+    std::perror(program.c_str());
+    std::exit(2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    // As the program does, the file starts opening before anything else.
+    stages.main_reached = std::chrono::system_clock::now();
+    if ((argc >= 4 && !std::strcmp(argv[1], "compose")) ||
+        (argc == 3 && !std::strcmp(argv[1], "render")))
+        hand_over_to_engine_bench(argv);
+    // As the program does, the file starts opening before anything else,
+    // its engine process starting with it.
     std::shared_ptr<DocumentOpening> started;
     if (argc == 3 && (!std::strcmp(argv[1], "open") || !std::strcmp(argv[1], "scroll") ||
                       !std::strcmp(argv[1], "zoom") || !std::strcmp(argv[1], "settle"))) {
-        fork_spare_engine(*bench_engine());
+        bench_engine()->start_spare();
         started = DocumentOpening::start(QString::fromLocal8Bit(argv[2]), bench_engine());
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    stages.application_built = std::chrono::system_clock::now();
     const QStringList args = QCoreApplication::arguments();
     if (started) return bench_open(args[2], args[1], std::move(started));
-    if ((args.size() == 3 || args.size() == 4) && args[1] == QStringLiteral("render"))
-        return bench_render(args[2], args.size() == 4 && args[3] == QLatin1String("process"));
+    if (args.size() == 4 && args[1] == QStringLiteral("render") &&
+        args[3] == QLatin1String("process"))
+        return bench_render_through_process(args[2]);
     if (args.size() == 4 && args[1] == QLatin1String("find")) return bench_find(args[2], args[3]);
     const QString password = args.size() == 5 ? args[4] : QString();
-    if ((args.size() == 4 || args.size() == 5) && args[1] == QStringLiteral("compose"))
-        return bench_compose(args[2], args[3], password);
     if ((args.size() == 4 || args.size() == 5) && args[1] == QStringLiteral("print"))
         return bench_print(args[2], args[3], password);
     return usage();

@@ -21,7 +21,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's platform plugins (X11, Wayland) and the fonts notes are drawn with.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
 # xdg-utils answers whether the program is the default PDF app; the fonts
-# stand in for Arial and Calibri.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-liberation2, fonts-crosextra-carlito")
+# stand in for Arial and Calibri; libcups, loaded when the program first
+# prints, sends PDF to the queues that take it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "xdg-utils, fonts-liberation2, fonts-crosextra-carlito, libcups2")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

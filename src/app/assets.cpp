@@ -18,7 +18,10 @@ std::optional<QPixmap> load_asset(const QString& asset_dir, const QString& name,
     if (!QFileInfo(path).isFile() || height < 1) return std::nullopt;
     const QColor colour = QColor::fromString(backdrop);
     if (!colour.isValid()) return std::nullopt;
-    QImageReader reader(path);
+    // The artwork is PNG: named, Qt reads it with its own decoder instead of
+    // loading every image plugin to ask which one knows the file.
+    QImageReader reader(path, QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);
     const QImage image = reader.read();
     if (image.isNull() || image.height() < 1) return std::nullopt;
     const QSize size(scaled_width(image.width(), image.height(), height), height);

@@ -12,7 +12,6 @@
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
 #include "engine/engine_launcher.h"
-#include "engine/spare_engine.h"
 #include "platform/dpi.h"
 #include "platform/qt_services.h"
 #include "platform/shared_memory.h"
@@ -49,7 +48,7 @@ int main(int argc, char** argv) {
         load_settings(settings_paths_from_env())));
     std::shared_ptr<DocumentOpening> started;
     if (early.action == CommandAction::open_window && early.path && !early.path->isEmpty()) {
-        fork_spare_engine(*engine);  // no thread runs yet
+        engine->start_spare();
         started = DocumentOpening::start(expand_tilde(*early.path, QDir::homePath()), engine);
     }
     // Drawing memory of earlier runs that were ended or crashed.
@@ -98,6 +97,7 @@ int main(int argc, char** argv) {
     MainWindow window;
     PdfViewer viewer(&window, services, line.path, std::move(started));
     window.show();
+    viewer.take_finished_opening();
     const int code = app.exec();
     // Closing the window ends the program even while a print job runs: the
     // work is cut off here rather than waited for, or left racing the

@@ -84,6 +84,12 @@ void PdfViewer::start_opening(std::shared_ptr<DocumentOpening> opening, int pass
     if (!session_ && !window_->isVisible()) view_->show_message(QString(), QString());
 }
 
+void PdfViewer::take_finished_opening() {
+    // The opening's result comes as a call queued to this object: run
+    // what is queued to it now.
+    if (opening_) QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
 // The engine process checked the bytes with QPDF and answered for a
 // password first. A password is asked for here, on the window's thread,
 // and the file opened again with it in the background.

@@ -77,6 +77,11 @@ class PdfViewer : public QObject {
     void open_file(const QString& path);
     // A file is being opened.
     bool opening() const { return opening_ != nullptr; }
+    // Called once the window is shown, before it first draws itself: an
+    // opening done already (the file named at start-up, opened while the
+    // window was being built) is taken now rather than after that drawing,
+    // so that page 1 is drawn for the window meanwhile.
+    void take_finished_opening();
     // A long document is on show at a first look while the engine process
     // opens the whole of it.
     bool settling() const { return settling_ != nullptr; }

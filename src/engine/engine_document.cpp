@@ -41,15 +41,6 @@ std::unique_ptr<SharedMemory> segment_holding(const QByteArray& bytes) {
     return segment;
 }
 
-std::vector<std::string> arguments_for(const EngineSettings& settings) {
-    std::vector<std::string> arguments;
-    if (!settings.test_fault.isEmpty()) {
-        arguments.push_back("--test-fault");
-        arguments.push_back(settings.test_fault.toStdString());
-    }
-    return arguments;
-}
-
 using Clock = std::chrono::steady_clock;
 
 int ms_since(Clock::time_point start) {
@@ -186,13 +177,8 @@ bool EngineDocument::ensure_running() const {
     }
     if (ended) end_process();
     if (process_) return true;
-    const EngineSettings settings = launcher_->settings();
-    ChildLimits limits;
-    limits.memory_bytes = settings.memory_cap_bytes;
     std::shared_ptr<ChildProcess> process = launcher_->take_spare();
-    if (!process)
-        process =
-            ChildProcess::start(settings.program.toStdString(), arguments_for(settings), limits);
+    if (!process) process = launcher_->start_process();
     if (!process) return false;
     ++started_;
     {
@@ -427,7 +413,7 @@ ComposedPdf EngineDocument::compose(std::shared_ptr<const EngineLauncher> launch
                                     const std::vector<MarkupRecord>& records,
                                     const FontRegistry& fonts,
                                     const std::vector<FieldValue>& values, bool draw_form_fields,
-                                    ComposeProgress* progress) {
+                                    ComposeProgress* progress, std::size_t shown_pages) {
     // Without marks or values the bytes come back as they are, unparsed:
     // no process.
     if (std::none_of(records.begin(), records.end(), counts_as_mark) && values.empty() &&
@@ -444,6 +430,7 @@ ComposedPdf EngineDocument::compose(std::shared_ptr<const EngineLauncher> launch
     request.fallback_families = fonts.fallback_families;
     request.form_values = values;
     request.draw_form_fields = draw_form_fields;
+    request.shown_pages = shown_pages;
     Answer answer;
     std::optional<QByteArray> result =
         one_off(std::move(launcher), bytes, request, &answer, progress);
@@ -463,6 +450,7 @@ ComposedPdf EngineDocument::compose(std::shared_ptr<const EngineLauncher> launch
     composed.warning = answer.warning;
     composed.needs_password = answer.needs_password;
     composed.unmarked_pages = answer.unmarked_pages;
+    composed.copy_problem = answer.copy_problem;
     return composed;
 }
 

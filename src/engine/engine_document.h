@@ -136,13 +136,16 @@ class EngineDocument final : public PageRenderer, public PageText {
     // The form's `values` are set first (form_pdf.h); with
     // `draw_form_fields` the fields are then drawn into the pages as the
     // engine's copy has them, for a printout.
+    // With `shown_pages` (the number of pages the viewer shows), the copy
+    // is read back there and must hold as many (ComposedPdf::copy_problem).
     // When that process fails (a crash, memory past the cap, time past the
     // limit), `bytes` come back with the failure said.
     static ComposedPdf compose(std::shared_ptr<const EngineLauncher> launcher,
                                const QByteArray& bytes, const QString& password,
                                const std::vector<MarkupRecord>& records, const FontRegistry& fonts,
                                const std::vector<FieldValue>& values = {},
-                               bool draw_form_fields = false, ComposeProgress* progress = nullptr);
+                               bool draw_form_fields = false, ComposeProgress* progress = nullptr,
+                               std::size_t shown_pages = 0);
     // Pages `first` to `last` of `bytes` on sheets, as pages_on_sheets
     // (output/sheet_layout.h) lays them out, in an engine process of its
     // own that ends with the call.

@@ -19,8 +19,15 @@ inline constexpr int PRINT_LIMIT_FACTOR = 4;
 // The cap's ceiling: 2 GiB, or a quarter of the machine's memory if less.
 inline constexpr quint64 MAX_DEFAULT_MEMORY_CAP = 2ull * 1024 * 1024 * 1024;
 
+// The engine library's entry point: lumbrel-engine's main.
+inline constexpr const char* ENGINE_LIBRARY_ENTRY = "lumbrel_engine_main";
+
 struct EngineSettings {
-    QString program;               // lumbrel-engine's path
+    QString program;  // lumbrel-engine's path
+    // The same engine as a library (liblumbrel-engine.so), which a copy of
+    // the window's process loads to start the first engine sooner; empty
+    // where there is none.
+    QString library;
     quint64 memory_cap_bytes = 0;  // 0: no cap
     int request_limit_ms = DEFAULT_REQUEST_LIMIT_MS;
     // Tests only: the engine fails on purpose (see engine_server.h), as in
@@ -32,6 +39,9 @@ struct EngineSettings {
 quint64 default_memory_cap();
 // The engine program beside the window's own in `program_dir`.
 QString engine_program_in(const QString& program_dir);
+// The engine library for the program in `program_dir`: beside it (a
+// build) or where the package puts it; empty when there is none.
+QString engine_library_for(const QString& program_dir);
 // The folder of the program running, known before Qt's application object
 // exists; `argv0` is the fallback where the system does not say.
 QString running_program_folder(const char* argv0);
@@ -56,10 +66,15 @@ class EngineLauncher {
         settings_ = std::move(settings);
     }
 
-    // An engine process started ahead of need, at the top of main, for the
-    // first document to take: the file named on the command line does not
-    // wait for the engine program to load.
-    void keep_spare(std::unique_ptr<ChildProcess> process);
+    // A new engine process with the current settings; none when it cannot
+    // be started.
+    std::unique_ptr<ChildProcess> start_process() const;
+    // Starts an engine process ahead of need, at the top of main, for the
+    // first document to take, while the window is being built: a copy of
+    // the window's process that loads the engine library where there is
+    // one, the engine program otherwise. Only while the process has a
+    // single thread.
+    void start_spare();
     // The spare process, once; none when there is none.
     std::unique_ptr<ChildProcess> take_spare() const;
 

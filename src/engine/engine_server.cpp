@@ -24,6 +24,7 @@
 #include "find/text_search.h"
 #include "forms/form_pdf.h"
 #include "output/composer.h"
+#include "output/page_count_check.h"
 #include "output/sheet_layout.h"
 #include "platform/child_process.h"
 #include "platform/shared_memory.h"
@@ -350,6 +351,13 @@ Answer EngineServer::compose(const Request& request) {
     }
     answer.needs_password = composed.needs_password;
     answer.unmarked_pages = composed.unmarked_pages;
+    if (request.shown_pages > 0 && answer.error.isEmpty()) {
+        // The copy is read back here, not in the window: it is parsed like
+        // any document. A copy of an encrypted document is encrypted too.
+        if (std::optional<QString> problem = page_count_problem(
+                composed.bytes, static_cast<std::size_t>(request.shown_pages), request.password))
+            answer.copy_problem = *problem;
+    }
     return answer;
 }
 
@@ -590,6 +598,12 @@ void warm_heap(std::size_t bytes) {
 #else
     (void)bytes;
 #endif
+}
+
+int serve_standard_streams(int argc, char** argv) {
+    const std::unique_ptr<ParentPipe> pipe = ParentPipe::take_standard_streams();
+    if (!pipe) return 2;
+    return run_engine(argc, argv, *pipe);
 }
 
 int run_engine(int argc, char** argv, ParentPipe& pipe) {

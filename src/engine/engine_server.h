@@ -146,6 +146,9 @@ void keep_page_buffers_for_reuse();
 // ends at once, whatever it was doing; it returns only an exit code for a
 // start that failed.
 int run_engine(int argc, char** argv, ParentPipe& pipe);
+// The engine's main, the program's and the library's: run_engine on this
+// process's standard input and output.
+int serve_standard_streams(int argc, char** argv);
 
 }  // namespace engine
 }  // namespace lumbrel

@@ -285,7 +285,7 @@ QByteArray frame_request(const Request& r) {
             write_families(out, r.windows_families);
             write_families(out, r.fallback_families);
             write_list(out, r.form_values);
-            out << r.draw_form_fields;
+            out << r.draw_form_fields << r.shown_pages;
             break;
         case Op::Sheets:
             out << r.memory_name << r.byte_count << r.password << r.first_page << r.last_page
@@ -337,7 +337,7 @@ std::optional<Request> read_request(const QByteArray& body) {
             if (!read_families(in, &r.windows_families) || !read_families(in, &r.fallback_families))
                 return std::nullopt;
             if (!read_list(in, &r.form_values)) return std::nullopt;
-            in >> r.draw_form_fields;
+            in >> r.draw_form_fields >> r.shown_pages;
             break;
         }
     }
@@ -391,7 +391,7 @@ QByteArray frame_answer(const Op op, const Answer& a) {
             break;
         case Op::Compose:
             out << a.memory_name << a.byte_count << a.error << a.warning << a.needs_password
-                << a.progress;
+                << a.progress << a.copy_problem;
             write_list(out, a.unmarked_pages);
             break;
         case Op::Sheets:
@@ -454,7 +454,7 @@ std::optional<Answer> read_answer(Op op, const QByteArray& body) {
             break;
         case Op::Compose:
             in >> a.memory_name >> a.byte_count >> a.error >> a.warning >> a.needs_password >>
-                a.progress;
+                a.progress >> a.copy_problem;
             read = read_list(in, &a.unmarked_pages);
             break;
         case Op::Sheets:

@@ -84,6 +84,9 @@ struct Request {
     // the pages as the engine's copy has them (a printout).
     std::vector<FieldValue> form_values;
     bool draw_form_fields = false;
+    // Compose: the pages the viewer shows, which the copy must hold; 0 for
+    // no check.
+    quint64 shown_pages = 0;
     // Sheets: the document (memory_name, byte_count, password), its pages
     // first_page to last_page (from 0), and the sheet in points.
     int first_page = 0;
@@ -155,6 +158,9 @@ struct Answer {
     QString warning;
     bool needs_password = false;
     std::vector<int> unmarked_pages;
+    // Compose: why the copy cannot be used, when it was checked and does
+    // not hold the pages shown; empty otherwise.
+    QString copy_problem;
     // Compose: from 0 to 100 in the answers sent ahead of the last, which
     // tell how much of the document is written; -1 in the last.
     qint32 progress = -1;

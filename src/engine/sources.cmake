@@ -11,6 +11,4 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/engine/bitmap_memory.cpp
   src/engine/engine_server.h
   src/engine/engine_server.cpp
-  src/engine/spare_engine.h
-  src/engine/spare_engine.cpp
 )

@@ -64,6 +64,10 @@ struct ComposedPdf {
     // The user stopped it (ComposeProgress::cancel): nothing is to be
     // written or printed, and nothing to be said beyond that.
     bool cancelled = false;
+    // Composed without a failure, but the copy does not hold the pages the
+    // viewer shows (page_count_check.h): why, for the user. Such a copy must
+    // not be used. Only checked when asked for.
+    QString copy_problem;
 
     bool failed() const { return !error.isEmpty(); }
 };

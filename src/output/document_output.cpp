@@ -21,7 +21,6 @@
 #include <QElapsedTimer>
 
 #include <QCoreApplication>
-#include "output/page_count_check.h"
 #include "output/unique_path.h"
 #include "printing/printing.h"
 #include "session/document_session.h"
@@ -121,6 +120,8 @@ std::optional<QByteArray> DocumentOutput::composed_pdf(OutputAction action, QStr
     // The document is parsed and written in an engine process: a file that
     // crashes or floods the engine costs the marks' copy, never the window.
     if (failure) failure->clear();
+    // With marks, the copy is read back in the engine process and must hold
+    // every page the viewer shows.
     ComposedPdf composed =
         compose_in_background(action, source, session_->password(), values, draw_fields);
     if (composed.cancelled || !session_) return std::nullopt;
@@ -148,14 +149,9 @@ std::optional<QByteArray> DocumentOutput::composed_pdf(OutputAction action, QStr
             *marks_left_out = has_marks(session_->markups().records()) || !values.empty();
         return composed.bytes;
     }
-    if (has_marks(session_->markups().records())) {
-        // The copy keeps the document's encryption: it is read back with the
-        // same password.
-        if (std::optional<QString> problem = page_count_problem(
-                composed.bytes, session_->page_sizes().size(), session_->password())) {
-            if (failure) *failure = *problem;
-            return std::nullopt;
-        }
+    if (!composed.copy_problem.isEmpty()) {
+        if (failure) *failure = composed.copy_problem;
+        return std::nullopt;
     }
     if (!composed.unmarked_pages.empty()) {
         services_.dialogs->warning(window_, QString::fromLatin1(APP_NAME),
@@ -187,12 +183,13 @@ ComposedPdf DocumentOutput::compose_in_background(OutputAction action, const QBy
     auto progress = std::make_shared<ComposeProgress>();
     compose_progress_ = progress;
     // The thread has its own copies of everything it reads.
-    std::future<ComposedPdf> composed =
-        std::async(std::launch::async, [engine = services_.engine, source, password,
-                                        records = session_->markups().records(),
-                                        fonts = *services_.fonts, values, draw_fields, progress] {
+    const std::vector<MarkupRecord>& records = session_->markups().records();
+    const std::size_t shown_pages = has_marks(records) ? session_->page_sizes().size() : 0;
+    std::future<ComposedPdf> composed = std::async(
+        std::launch::async, [engine = services_.engine, source, password, records,
+                             fonts = *services_.fonts, values, draw_fields, progress, shown_pages] {
             return EngineDocument::compose(engine, source, password, records, fonts, values,
-                                           draw_fields, progress.get());
+                                           draw_fields, progress.get(), shown_pages);
         });
     emit compose_started();
     QElapsedTimer waited;

@@ -57,19 +57,6 @@ QPDFMatrix placing(const QPDFObjectHandle::Rectangle& shown, const PagePlacement
 
 }  // namespace
 
-Sheet sheet_from(const SheetPoints& points) {
-    Sheet sheet;
-    sheet.size = QSizeF(points.width, points.height);
-    sheet.printable = QRectF(points.printable_left, points.printable_top, points.printable_width,
-                             points.printable_height);
-    return sheet;
-}
-
-SheetPoints sheet_points(const Sheet& sheet) {
-    return SheetPoints{sheet.size.width(),    sheet.size.height(),     sheet.printable.left(),
-                       sheet.printable.top(), sheet.printable.width(), sheet.printable.height()};
-}
-
 SheetLayout pages_on_sheets(const QByteArray& pdf, const QString& password, int first, int last,
                             const Sheet& sheet, const QString& title) {
     SheetLayout result;

@@ -36,7 +36,16 @@ SheetLayout pages_on_sheets(const QByteArray& pdf, const QString& password, int 
                             const Sheet& sheet, const QString& title);
 
 // The sheet as the printing layer gives it, and back.
-Sheet sheet_from(const SheetPoints& points);
-SheetPoints sheet_points(const Sheet& sheet);
+inline Sheet sheet_from(const SheetPoints& points) {
+    Sheet sheet;
+    sheet.size = QSizeF(points.width, points.height);
+    sheet.printable = QRectF(points.printable_left, points.printable_top, points.printable_width,
+                             points.printable_height);
+    return sheet;
+}
+inline SheetPoints sheet_points(const Sheet& sheet) {
+    return SheetPoints{sheet.size.width(),    sheet.size.height(),     sheet.printable.left(),
+                       sheet.printable.top(), sheet.printable.width(), sheet.printable.height()};
+}
 
 }  // namespace lumbrel

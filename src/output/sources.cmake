@@ -3,6 +3,7 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/output/overlay_canvas.cpp
   src/output/composer.h
   src/output/composer.cpp
+  src/output/compose_messages.cpp
   src/output/page_placement.h
   src/output/page_placement.cpp
   src/output/editable_marks.h

@@ -33,15 +33,17 @@ class ChildProcess {
                                                const ChildLimits& limits,
                                                std::string* error = nullptr);
 
-    // The pipe's other end, in the child.
-    using Serve = int (*)(class ParentPipe& pipe);
-    // A copy of this process, started without loading any program, that
-    // runs `serve` with its pipe to this one and ends with its result:
-    // ready at once, where loading a program takes tens of milliseconds.
-    // Only while this process has a single thread (the top of main). None
-    // on a system without fork: the caller starts the program then.
-    static std::unique_ptr<ChildProcess> fork_serving(Serve serve, const ChildLimits& limits,
-                                                      std::string* error = nullptr);
+    // The same child, started sooner: a copy of this process loads
+    // `library` and runs its `entry` (int entry(int argc, char** argv)) with
+    // `program` and `arguments` as its argv, so that the libraries this
+    // process has loaded already are not loaded again. Where the library
+    // cannot be loaded, the copy runs `program` after all. Only while this
+    // process has a single thread (the top of main). None on a system
+    // without fork: start `program` then.
+    static std::unique_ptr<ChildProcess> start_from_library(
+        const std::string& library, const char* entry, const std::string& program,
+        const std::vector<std::string>& arguments, const ChildLimits& limits,
+        std::string* error = nullptr);
 
     // Ends the child if it still runs, without waiting for it.
     ~ChildProcess();

@@ -1,5 +1,6 @@
 // The engine process on Linux: posix_spawn with two pipes, the memory cap
 // as the child's address-space limit, set before it is given any work.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -108,14 +109,22 @@ std::unique_ptr<ChildProcess> ChildProcess::adopt(int pid, int in[2], int out[2]
     return std::unique_ptr<ChildProcess>(new ChildProcess(std::move(impl)));
 }
 
-std::unique_ptr<ChildProcess> ChildProcess::fork_serving(Serve serve, const ChildLimits& limits,
-                                                         std::string* error) {
+std::unique_ptr<ChildProcess> ChildProcess::start_from_library(
+    const std::string& library, const char* entry, const std::string& program,
+    const std::vector<std::string>& arguments, const ChildLimits& limits, std::string* error) {
     std::string why;
     Pipes pipes;
     if (!pipes.open(&why)) {
         if (error) *error = why;
         return nullptr;
     }
+    // Everything the copy needs is made before it exists: it only calls.
+    std::vector<std::string> args_copy;
+    args_copy.push_back(program);
+    args_copy.insert(args_copy.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args_copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
     const struct rlimit cap = cap_of(limits);
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -124,14 +133,19 @@ std::unique_ptr<ChildProcess> ChildProcess::fork_serving(Serve serve, const Chil
         return nullptr;
     }
     if (pid == 0) {
-        // The child: the pipes become its standard streams; nothing else of
+        // The copy: the pipes become its standard streams; nothing else of
         // the parent's is used.
         if (::dup2(pipes.in[0], STDIN_FILENO) < 0 || ::dup2(pipes.out[1], STDOUT_FILENO) < 0)
             ::_exit(127);
         pipes.close_all();
         if (limits.memory_bytes > 0) ::setrlimit(RLIMIT_AS, &cap);
-        const std::unique_ptr<ParentPipe> pipe = ParentPipe::take_standard_streams();
-        ::_exit(pipe ? serve(*pipe) : 127);
+        using Entry = int (*)(int, char**);
+        if (void* loaded = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            if (auto run = reinterpret_cast<Entry>(::dlsym(loaded, entry)))
+                ::_exit(run(static_cast<int>(argv.size() - 1), argv.data()));
+        }
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
     }
     return adopt(pid, pipes.in, pipes.out, pipes.wake);
 }

@@ -209,8 +209,11 @@ struct ChildProcess::Impl {
 ChildProcess::ChildProcess(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 // Windows has no fork: the engine program is always started.
-std::unique_ptr<ChildProcess> ChildProcess::fork_serving(Serve, const ChildLimits&,
-                                                         std::string* error) {
+std::unique_ptr<ChildProcess> ChildProcess::start_from_library(const std::string&, const char*,
+                                                               const std::string&,
+                                                               const std::vector<std::string>&,
+                                                               const ChildLimits&,
+                                                               std::string* error) {
     if (error) *error = "fork: not available on Windows";
     return nullptr;
 }

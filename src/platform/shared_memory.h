@@ -63,6 +63,12 @@ class SharedMemory {
     std::intptr_t handle_ = -1;  // the platform's handle: a descriptor or a HANDLE
 };
 
+// Makes `size` bytes of fresh memory from `data` ready to be written in one
+// go, where the first write to each page would otherwise stop to fault it
+// in: thousands of stops for a document or a page bitmap, each costly. For
+// memory about to be filled whole. Does nothing where the system cannot.
+void fault_in_for_writing(char* data, std::size_t size);
+
 // The name of the `serial`th segment made by process `process_id`. Every
 // name of one process starts with shared_memory_prefix(process_id).
 std::string shared_memory_name(std::int64_t process_id, std::uint64_t serial);

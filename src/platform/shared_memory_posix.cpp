@@ -58,6 +58,18 @@ std::unique_ptr<SharedMemory> SharedMemory::create(const std::string& name, std:
     return memory;
 }
 
+void fault_in_for_writing(char* data, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 // Maps the segment another process made: read-only, or, for one handed
 // over for good, writable too, so that its new owner may change it in
 // place.

@@ -140,4 +140,7 @@ void remove_left_over_shared_memory(std::int64_t) {
 // Windows frees a mapping with the last process that holds it.
 void remove_abandoned_shared_memory() {}
 
+// Windows faults memory in as it is written.
+void fault_in_for_writing(char*, std::size_t) {}
+
 }  // namespace lumbrel

@@ -21,6 +21,7 @@
 #include "session/document_session.h"
 #include "view/document_links.h"
 #include "view/go_to_page.h"
+#include "view/link_address.h"
 #include "view/outline_panel.h"
 #include "view/page_canvas.h"
 #include "view/page_view.h"

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -60,6 +61,7 @@ FileInSegment read_into_segment(const QString& path) {
     if (size <= 0) return read;  // a file of no known size is read the ordinary way
     std::unique_ptr<SharedMemory> segment = new_engine_segment(static_cast<std::size_t>(size));
     if (!segment) return read;
+    fault_in_for_writing(segment->data(), segment->size());
     qint64 done = 0;
     while (done < size) {
         const qint64 got = file.read(segment->data() + done, size - done);
@@ -87,7 +89,9 @@ void open_from_segment(OpeningResult& job, const FileInSegment& read,
     const QString path = job.path;
     std::future<std::pair<QByteArray, FileStamp>> copy =
         std::async(std::launch::async, [data, size, path] {
-            QByteArray bytes(data, size);
+            QByteArray bytes(size, Qt::Uninitialized);
+            fault_in_for_writing(bytes.data(), static_cast<std::size_t>(size));
+            std::memcpy(bytes.data(), data, static_cast<std::size_t>(size));
             FileStamp stamp = stamp_of(path, bytes);
             return std::make_pair(std::move(bytes), std::move(stamp));
         });

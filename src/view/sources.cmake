@@ -23,6 +23,8 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/view/tiles.cpp
   src/view/navigation.h
   src/view/navigation.cpp
+  src/view/link_address.h
+  src/view/link_address.cpp
   src/view/go_to_page.h
   src/view/go_to_page.cpp
   src/view/thumbnail_layout.h

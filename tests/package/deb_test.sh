@@ -37,6 +37,7 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./|/|' | sort >"$wor
 {
   echo /usr/bin/lumbrel
   echo /usr/bin/lumbrel-engine
+  echo /usr/lib/corvantle-lumbrel/liblumbrel-engine.so
   echo /usr/share/applications/corvantle-lumbrel.desktop
   echo /usr/share/corvantle-lumbrel/assets/mascot.png
   echo /usr/share/corvantle-lumbrel/assets/wordmark.png
@@ -95,6 +96,12 @@ done
 wait $tracer 2>/dev/null || true
 [ -n "$opened" ] || { cat "$work/run.log"; fail "the installed program never opened $wordmark"; }
 echo "the installed program read its wordmark from the data folder"
+# Its first engine, started with it, is a copy of it that loads the
+# packaged engine library.
+library="$root/usr/lib/corvantle-lumbrel/liblumbrel-engine.so"
+grep -F "\"$library\"" "$work/trace" | grep -qv ' = -1 ' ||
+  fail "the installed program's first engine did not load $library"
+echo "its first engine loaded the engine library"
 
 desktop-file-validate "$root/usr/share/applications/corvantle-lumbrel.desktop" ||
   fail "desktop-file-validate"

@@ -324,10 +324,23 @@ TEST(EngineProtocol, FormsReadBackAsWritten) {
     compose.form_values = {{QStringLiteral("name"), QStringLiteral("Ada")},
                            {QStringLiteral("agree"), QStringLiteral("Yes")}};
     compose.draw_form_fields = true;
+    compose.shown_pages = 12;
     const std::optional<Request> compose_back = read_request(body_of(frame_request(compose)));
     ASSERT_TRUE(compose_back);
     EXPECT_EQ(compose_back->form_values, compose.form_values);
     EXPECT_TRUE(compose_back->draw_form_fields);
+    EXPECT_EQ(compose_back->shown_pages, quint64(12));
+
+    Answer composed;
+    composed.id = 8;
+    composed.ok = true;
+    composed.copy_problem = QStringLiteral("The copy came out short.");
+    composed.unmarked_pages = {2, 5};
+    const std::optional<Answer> composed_back =
+        read_answer(Op::Compose, body_of(frame_answer(Op::Compose, composed)));
+    ASSERT_TRUE(composed_back);
+    EXPECT_EQ(composed_back->copy_problem, composed.copy_problem);
+    EXPECT_EQ(composed_back->unmarked_pages, composed.unmarked_pages);
 
     Answer read;
     read.id = 9;
@@ -402,6 +415,36 @@ TEST(EngineDocumentProcess, TheFormIsReadAndFilledInTheEngine) {
     // A new process takes the document up for the next request.
     EXPECT_TRUE(crashing.engine->navigation().has_value());
     EXPECT_EQ(crashing.engine->processes_started(), 2);
+}
+
+// A copy with marks is read back in the engine process, never in the
+// window: one that does not hold the pages the viewer shows is refused with
+// the reason, one that does is not; without the count nothing is checked.
+TEST(EngineDocumentProcess, TheComposedCopyIsCountedInTheEngine) {
+    const QByteArray pdf = fixtures::make_pages(3);
+    MarkupRecord box;
+    box.kind = MarkKind::Rect;
+    box.page = 1;
+    box.x = 100;
+    box.y = 100;
+    struct Case {
+        std::size_t shown;
+        bool refused;
+    };
+    for (const Case& c : {Case{3, false}, Case{4, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.shown);
+        const ComposedPdf composed =
+            EngineDocument::compose(test_engine_launcher(), pdf, QString(), {box}, FontRegistry{},
+                                    {}, false, nullptr, c.shown);
+        EXPECT_FALSE(composed.failed());
+        EXPECT_NE(composed.bytes, pdf);
+        EXPECT_EQ(!composed.copy_problem.isEmpty(), c.refused);
+        if (c.refused) {
+            EXPECT_TRUE(composed.copy_problem.contains(QStringLiteral("3 pages")))
+                << composed.copy_problem.toStdString();
+            EXPECT_TRUE(composed.copy_problem.contains(QStringLiteral("4 pages")));
+        }
+    }
 }
 
 // Page 1 of a first look is drawn ahead, while the window is still being

@@ -5,6 +5,7 @@
 #include "find/text_search.h"
 #include "pdf_fixtures.h"
 #include "view/go_to_page.h"
+#include "view/link_address.h"
 #include "view/navigation.h"
 
 namespace lumbrel {
