@@ -2,14 +2,21 @@
 
 #include "view/qpdf_pages.h"
 
+#include <qpdf/InputSource.hh>
+
 #include "view/annotation_appearances.h"
+#include "view/classic_xref.h"
 #include "view/node_text.h"
 #include "view/page_tree_check.h"
 
 #include <array>
+#include <cstdio>
+#include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,13 +37,17 @@ constexpr std::array<const char*, 7> kAnnotationLinks = {"/P", "/Parent", "/Popu
 // whose strings only QPDF can read) is QPDF's own.
 class NodeReader {
   public:
-    NodeReader(QPDF& pdf, const QByteArray& data) : pdf_(pdf), data_(data) {
+    // `table_is_short`: the table QPDF read lists a few objects, whatever
+    // the trailer's /Size says (the first look's own, see below).
+    NodeReader(QPDF& pdf, const QByteArray& data, bool table_is_short) : pdf_(pdf), data_(data) {
         if (pdf.isEncrypted()) return;
         // QPDF hands the table over as a copy: worth it for a file of few
         // objects (as one whose root lists a million kids has), and not for
         // one of many, whose nodes are small anyway.
         QPDFObjectHandle stated = pdf.getTrailer().getKey("/Size");
-        if (!stated.isInteger() || stated.getIntValue() > MAX_OBJECTS_READ_AS_TEXT) return;
+        if (!table_is_short &&
+            (!stated.isInteger() || stated.getIntValue() > MAX_OBJECTS_READ_AS_TEXT))
+            return;
         table_ = pdf.getXRefTable();
         // Offsets count from the header, wherever the file puts it.
         const qsizetype header = data.indexOf("%PDF-");
@@ -220,15 +231,195 @@ class PageCopy {
     bool too_large_ = false;
 };
 
-}  // namespace
+// Keys whose values page 1's drawing does not need: the way back up the
+// tree, where links and actions lead, its thumbnail, beads and private
+// data, and an annotation's links (which its copy leaves out).
+const std::vector<std::string_view> kNotDrawn = {
+    "/Parent", "/Dest", "/A", "/AA", "/B", "/Thumb", "/PieceInfo", "/Metadata", "/Popup", "/IRT"};
 
-std::optional<FirstLook> first_look(const QByteArray& data, const QString& password) {
+// The most objects the first look reads through its own table: past this,
+// page 1 draws with so much that QPDF's reading of the whole table is the
+// smaller cost.
+constexpr std::size_t MAX_OBJECTS_LISTED = 20000;
+// A file's tables of fewer entries than this QPDF reads in a few
+// milliseconds: the first look reads them whole.
+constexpr long long MIN_ENTRIES_FOR_OWN_TABLE = 10000;
+
+// A cross-reference section to read after `data`, which lists only what
+// the first look reads: the catalog, the nodes down the first
+// branch of the page tree, and page 1 with everything it and they refer to
+// but for the keys above. QPDF then reads that section alone, not the
+// document's whole table (tens of milliseconds at tens of thousands of
+// objects); an object left out is one QPDF would not have read either.
+// None when the file's own tables are not classic ones (classic_xref.h),
+// it is encrypted or has a form, or anything on the way is not as its
+// table says: QPDF reads the document whole then.
+std::optional<std::string> first_look_table(const QByteArray& data) {
+    const std::string_view file(data.constData(), static_cast<std::size_t>(data.size()));
+    const std::optional<ClassicXref> xref = ClassicXref::read(file);
+    if (!xref || xref->entries() < MIN_ENTRIES_FOR_OWN_TABLE ||
+        dictionary_entry(xref->trailer(), "/Encrypt"))
+        return std::nullopt;
+    std::map<long long, XrefEntry> listed;
+    bool unsound = false;
+    // The value of the object `reference` refers to, listed; none when it
+    // is not there (as QPDF, the first look then reads a null), or the
+    // table is wrong about it (`unsound`).
+    auto read = [&](ObjectReference reference) -> std::optional<std::string_view> {
+        const std::optional<XrefEntry> entry = xref->entry(reference.number);
+        if (!entry || entry->generation != reference.generation) {
+            unsound = unsound || xref->damaged();
+            return std::nullopt;
+        }
+        const std::optional<std::string_view> value =
+            object_value(file.substr(static_cast<std::size_t>(entry->offset)), reference.number,
+                         reference.generation);
+        if (!value) unsound = true;
+        listed.emplace(reference.number, *entry);
+        return value;
+    };
+    const std::optional<std::string_view> root_text = dictionary_entry(xref->trailer(), "/Root");
+    const std::optional<ObjectReference> root = root_text ? reference_of(*root_text) : std::nullopt;
+    if (!root) return std::nullopt;
+    const std::optional<std::string_view> catalog = read(*root);
+    if (!catalog || dictionary_entry(*catalog, "/AcroForm")) return std::nullopt;
+    const std::optional<std::string_view> pages_text = dictionary_entry(*catalog, "/Pages");
+    std::optional<ObjectReference> at = pages_text ? reference_of(*pages_text) : std::nullopt;
+
+    std::deque<ObjectReference> to_read;
+    std::vector<std::string_view> not_followed_in_nodes = kNotDrawn;
+    not_followed_in_nodes.push_back("/Kids");
+    for (int depth = 0; depth < MAX_PAGE_TREE_DEPTH && at; ++depth) {
+        // A node is read from its text once, its kids cut to the first.
+        const std::optional<XrefEntry> entry = xref->entry(at->number);
+        if (!entry || entry->generation != at->generation) return std::nullopt;
+        const std::optional<std::string> node = node_with_first_kid(
+            file.substr(static_cast<std::size_t>(entry->offset)), at->number, at->generation);
+        if (!node) return std::nullopt;
+        const std::optional<std::string_view> kids = dictionary_entry(*node, "/Kids");
+        if (!kids) {  // page 1
+            to_read.push_back(*at);
+            break;
+        }
+        listed.emplace(at->number, *entry);
+        const std::optional<std::vector<ObjectReference>> refers =
+            references_in(*node, not_followed_in_nodes);
+        const std::optional<std::vector<ObjectReference>> first_kid = references_in(*kids, {});
+        if (!refers || !first_kid || first_kid->size() != 1) return std::nullopt;
+        to_read.insert(to_read.end(), refers->begin(), refers->end());
+        at = first_kid->front();
+    }
+    while (!to_read.empty()) {
+        const ObjectReference next = to_read.front();
+        to_read.pop_front();
+        if (listed.count(next.number)) continue;
+        if (listed.size() >= MAX_OBJECTS_LISTED) return std::nullopt;
+        const std::optional<std::string_view> value = read(next);
+        if (unsound) return std::nullopt;
+        if (!value) continue;
+        const std::optional<std::vector<ObjectReference>> refers = references_in(*value, kNotDrawn);
+        if (!refers) return std::nullopt;
+        to_read.insert(to_read.end(), refers->begin(), refers->end());
+    }
+    if (unsound || listed.empty()) return std::nullopt;
+
+    // The section, its objects in runs of consecutive numbers, and a
+    // trailer with no way back to the file's own tables.
+    std::string table = "\nxref\n0 1\n0000000000 65535 f \n";
+    char line[32];
+    for (auto run = listed.begin(); run != listed.end();) {
+        auto end = std::next(run);
+        while (end != listed.end() && end->first == std::prev(end)->first + 1) ++end;
+        table += std::to_string(run->first) + ' ' + std::to_string(std::distance(run, end)) + '\n';
+        for (; run != end; ++run) {
+            std::snprintf(line, sizeof line, "%010lld %05d n \n", run->second.offset,
+                          run->second.generation);
+            table += line;
+        }
+    }
+    table += "trailer\n<< /Size " + std::to_string(listed.rbegin()->first + 1) + " /Root " +
+             std::to_string(root->number) + ' ' + std::to_string(root->generation) +
+             " R >>\nstartxref\n" + std::to_string(data.size() + 1) + "\n%%EOF\n";
+    return table;
+}
+
+// `data` read as if `table` (a cross-reference section) followed it, for
+// QPDF, without copying the document.
+class WithTable : public InputSource {
+  public:
+    WithTable(const QByteArray& data, const std::string& table)
+        : data_(data),
+          table_(table),
+          size_(static_cast<qpdf_offset_t>(data.size() + table.size())) {}
+
+    qpdf_offset_t findAndSkipNextEOL() override {
+        qpdf_offset_t at = at_;
+        while (at < size_ && !is_eol(at)) ++at;
+        if (at >= size_) {
+            at_ = size_;
+            return size_;
+        }
+        const qpdf_offset_t eol = at;
+        while (at < size_ && is_eol(at)) ++at;
+        at_ = at;
+        return eol;
+    }
+    const std::string& getName() const override { return name_; }
+    qpdf_offset_t tell() override { return at_; }
+    void seek(qpdf_offset_t offset, int whence) override {
+        const qpdf_offset_t from = whence == SEEK_END ? size_ : whence == SEEK_CUR ? at_ : 0;
+        if (from + offset < 0) throw std::runtime_error("seek before the start of the document");
+        at_ = from + offset;
+    }
+    void rewind() override { at_ = 0; }
+    size_t read(char* buffer, size_t length) override {
+        last_offset = at_;
+        size_t done = 0;
+        while (done < length && at_ < size_) {
+            const qpdf_offset_t in_data = data_.size();
+            const char* from =
+                at_ < in_data ? data_.constData() + at_ : table_.data() + (at_ - in_data);
+            const qpdf_offset_t left = at_ < in_data ? in_data - at_ : size_ - at_;
+            const size_t n = std::min(length - done, static_cast<size_t>(left));
+            std::memcpy(buffer + done, from, n);
+            done += n;
+            at_ += static_cast<qpdf_offset_t>(n);
+        }
+        return done;
+    }
+    void unreadCh(char) override {
+        if (at_ > 0) --at_;
+    }
+
+  private:
+    char byte(qpdf_offset_t at) const {
+        return at < data_.size() ? data_[at] : table_[static_cast<size_t>(at - data_.size())];
+    }
+    bool is_eol(qpdf_offset_t at) const { return byte(at) == '\r' || byte(at) == '\n'; }
+
+    const QByteArray& data_;
+    const std::string& table_;
+    const qpdf_offset_t size_;
+    qpdf_offset_t at_ = 0;
+    const std::string name_ = "document";
+};
+
+// The first look at `data`, with `table` (first_look_table) read after it
+// when given: QPDF then reads that short table alone.
+std::optional<FirstLook> look_at(const QByteArray& data, const QString& password,
+                                 const std::string* table) {
     try {
         QPDF pdf;
-        qpdf_pages::open_document(pdf, data, password);
+        if (table) {
+            pdf.setSuppressWarnings(true);
+            pdf.processInputSource(std::make_shared<WithTable>(data, *table),
+                                   password.toUtf8().constData());
+        } else {
+            qpdf_pages::open_document(pdf, data, password);
+        }
         QPDFObjectHandle catalog = pdf.getRoot();
         if (catalog.hasKey("/AcroForm")) return std::nullopt;
-        NodeReader reader(pdf, data);
+        NodeReader reader(pdf, data, table != nullptr);
         std::optional<FirstBranch> branch = first_branch(reader, catalog.getKey("/Pages"));
         if (!branch) return std::nullopt;
         QPDFObjectHandle count = branch->nodes.front().getKey("/Count");
@@ -267,6 +458,19 @@ std::optional<FirstLook> first_look(const QByteArray& data, const QString& passw
     } catch (...) {
         return std::nullopt;
     }
+}
+
+}  // namespace
+
+std::optional<FirstLook> first_look(const QByteArray& data, const QString& password) {
+    // A plain file is looked at through a table of what the look reads;
+    // any other, or one whose look that way fails, as a whole.
+    if (password.isEmpty()) {
+        if (const std::optional<std::string> table = first_look_table(data)) {
+            if (std::optional<FirstLook> look = look_at(data, password, &*table)) return look;
+        }
+    }
+    return look_at(data, password, nullptr);
 }
 
 }  // namespace lumbrel

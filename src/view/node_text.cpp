@@ -1,7 +1,9 @@
 #include "view/node_text.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <string>
 
 namespace lumbrel {
 
@@ -154,24 +156,134 @@ std::optional<std::string_view> first_entry(const Scanner& scan, std::size_t at)
 
 }  // namespace
 
-std::optional<std::string> node_with_first_kid(std::string_view text, long long number,
-                                               int generation) {
-    const Scanner scan(text);
-    // "N G obj"
+namespace {
+
+// Where the value of object `number` `generation` starts in `scan` (past
+// "N G obj"); NONE when the text is not that object.
+std::size_t object_value_at(const Scanner& scan, long long number, int generation) {
     std::size_t at = scan.skip_space(0);
     const std::size_t number_end = scan.skip_regular(at);
     if (!is_integer(scan.slice(at, number_end)) ||
         std::atoll(std::string(scan.slice(at, number_end)).c_str()) != number)
-        return std::nullopt;
+        return NONE;
     at = scan.skip_space(number_end);
     const std::size_t generation_end = scan.skip_regular(at);
     if (!is_integer(scan.slice(at, generation_end)) ||
         std::atoi(std::string(scan.slice(at, generation_end)).c_str()) != generation)
-        return std::nullopt;
+        return NONE;
     at = scan.skip_space(generation_end);
-    if (!scan.starts_at(at, "obj")) return std::nullopt;
-    at = scan.skip_space(at + 3);
+    if (!scan.starts_at(at, "obj") || scan.skip_regular(at) != at + 3) return NONE;
+    return scan.skip_space(at + 3);
+}
+
+// Collects the references in the value at `at` into `found`, leaving out
+// the values of the `skipped` keys; the value's end, NONE when it does not
+// read.
+std::size_t collect_references(const Scanner& scan, std::size_t at, int depth,
+                               const std::vector<std::string_view>& skipped,
+                               std::vector<ObjectReference>& found) {
+    if (at >= scan.size() || depth > MAX_NESTING) return NONE;
+    const bool dictionary = scan.starts_at(at, "<<");
+    if (dictionary || scan.at(at) == '[') {
+        const std::string_view close = dictionary ? ">>" : "]";
+        at += dictionary ? 2 : 1;
+        for (;;) {
+            at = scan.skip_space(at);
+            if (at >= scan.size()) return NONE;
+            if (scan.starts_at(at, close)) return at + close.size();
+            if (dictionary) {
+                if (scan.at(at) != '/') return NONE;  // a key is a name
+                const std::size_t key_end = scan.skip_value(at);
+                const std::string_view key = scan.slice(at, key_end);
+                at = scan.skip_space(key_end);
+                if (std::find(skipped.begin(), skipped.end(), key) != skipped.end()) {
+                    at = value_end(scan, at);
+                    if (at == NONE) return NONE;
+                    continue;
+                }
+            }
+            at = collect_references(scan, at, depth + 1, skipped, found);
+            if (at == NONE) return NONE;
+        }
+    }
+    const std::size_t end = value_end(scan, at);
+    if (end == NONE) return NONE;
+    if (const std::optional<ObjectReference> reference = reference_of(scan.slice(at, end)))
+        found.push_back(*reference);
+    return end;
+}
+
+}  // namespace
+
+std::optional<ObjectReference> reference_of(std::string_view text) {
+    const Scanner scan(text);
+    const std::size_t at = scan.skip_space(0);
+    if (at >= scan.size()) return std::nullopt;
+    const std::size_t end = value_end(scan, at);
+    if (end == NONE || scan.skip_space(end) != scan.size() || scan.at(end - 1) != 'R')
+        return std::nullopt;
+    const std::size_t number_end = scan.skip_regular(at);
+    const std::size_t generation_at = scan.skip_space(number_end);
+    ObjectReference reference;
+    reference.number = std::atoll(std::string(scan.slice(at, number_end)).c_str());
+    reference.generation =
+        std::atoi(std::string(scan.slice(generation_at, scan.skip_regular(generation_at))).c_str());
+    if (reference.number <= 0 || reference.generation < 0) return std::nullopt;
+    return reference;
+}
+
+std::optional<std::string_view> first_value(std::string_view text) {
+    const Scanner scan(text);
+    const std::size_t at = scan.skip_space(0);
+    if (at >= scan.size()) return std::nullopt;
+    const std::size_t end = value_end(scan, at);
+    if (end == NONE) return std::nullopt;
+    return scan.slice(at, end);
+}
+
+std::optional<std::string_view> object_value(std::string_view text, long long number,
+                                             int generation) {
+    const Scanner scan(text);
+    const std::size_t at = object_value_at(scan, number, generation);
+    if (at == NONE) return std::nullopt;
+    const std::size_t end = value_end(scan, at);
+    if (end == NONE) return std::nullopt;
+    return scan.slice(at, end);
+}
+
+std::optional<std::string_view> dictionary_entry(std::string_view dictionary,
+                                                 std::string_view key) {
+    const Scanner scan(dictionary);
+    std::size_t at = scan.skip_space(0);
     if (!scan.starts_at(at, "<<")) return std::nullopt;
+    at += 2;
+    for (;;) {
+        at = scan.skip_space(at);
+        if (at >= scan.size() || scan.starts_at(at, ">>") || scan.at(at) != '/')
+            return std::nullopt;
+        const std::size_t key_end = scan.skip_value(at);
+        const std::size_t value_at = scan.skip_space(key_end);
+        const std::size_t value_ends = value_end(scan, value_at);
+        if (value_ends == NONE) return std::nullopt;
+        if (scan.slice(at, key_end) == key) return scan.slice(value_at, value_ends);
+        at = value_ends;
+    }
+}
+
+std::optional<std::vector<ObjectReference>> references_in(
+    std::string_view value, const std::vector<std::string_view>& skipped) {
+    const Scanner scan(value);
+    std::vector<ObjectReference> found;
+    const std::size_t at = scan.skip_space(0);
+    if (collect_references(scan, at, 0, skipped, found) == NONE) return std::nullopt;
+    return found;
+}
+
+std::optional<std::string> node_with_first_kid(std::string_view text, long long number,
+                                               int generation) {
+    const Scanner scan(text);
+    std::size_t at = object_value_at(scan, number, generation);
+    if (at == NONE || !scan.starts_at(at, "<<")) return std::nullopt;
     at += 2;
 
     std::string out = "<<";

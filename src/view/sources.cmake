@@ -7,6 +7,8 @@ list(APPEND LUMBREL_CORE_SOURCES
   src/view/first_look.cpp
   src/view/node_text.h
   src/view/node_text.cpp
+  src/view/classic_xref.h
+  src/view/classic_xref.cpp
   src/view/checked_open.cpp
   src/view/document_opening.h
   src/view/document_opening.cpp

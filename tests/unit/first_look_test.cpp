@@ -9,6 +9,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <QSizeF>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -39,6 +40,42 @@ QByteArray long_tree(int count, const QByteArray& root_extra = {},
     });
 }
 
+// `pdf` (raw_pdf's, its catalog object 1) with an update appended that adds
+// `count` objects nothing refers to, numbered from 100: a table long enough
+// that the first look reads the document through a table of its own. With
+// `page_entry_elsewhere`, the update also lists page 1 (object 3) where
+// object 4 starts.
+QByteArray with_unused_objects(const QByteArray& pdf, int count,
+                               bool page_entry_elsewhere = false) {
+    QByteArray out = pdf;
+    const qsizetype first = out.size();
+    for (int i = 0; i < count; ++i) out += QByteArray::number(100 + i) + " 0 obj null endobj\n";
+    const qsizetype xref = out.size();
+    out += "xref\n0 1\n0000000000 65535 f \n";
+    char entry[32];
+    if (page_entry_elsewhere) {
+        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n",
+                      static_cast<long long>(pdf.indexOf("\n4 0 obj") + 1));
+        out += QByteArray("3 1\n") + entry;
+    }
+    out += "100 " + QByteArray::number(count) + "\n";
+    qsizetype at = first;
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", static_cast<long long>(at));
+        out += entry;
+        at += QByteArray::number(100 + i).size() + 18;
+    }
+    const qsizetype previous =
+        pdf.mid(pdf.lastIndexOf("startxref") + 9).trimmed().split('\n')[0].toLongLong();
+    out += "trailer\n<< /Size " + QByteArray::number(100 + count) + " /Root 1 0 R /Prev " +
+           QByteArray::number(previous) + " >>\nstartxref\n" + QByteArray::number(xref) +
+           "\n%%EOF\n";
+    return out;
+}
+
+// Past this many entries, the first look reads through a table of its own.
+constexpr int MANY_OBJECTS = 10000;
+
 struct LookCase {
     const char* name;
     QByteArray pdf;
@@ -54,16 +91,12 @@ std::ostream& operator<<(std::ostream& out, const LookCase& c) {
 
 class FirstLookCases : public ::testing::TestWithParam<LookCase> {};
 
-TEST_P(FirstLookCases, ReadsPageOneAlone) {
-    test_support::ensure_gui_app();
-    const LookCase& c = GetParam();
-    const std::optional<FirstLook> look = first_look(c.pdf, QString());
-    ASSERT_EQ(look.has_value(), c.looks);
-    if (!c.looks) return;
-    EXPECT_EQ(look->page_count, c.pages);
-    EXPECT_EQ(look->first_size, c.size);
+// Page 1 as the look states it, drawn by the engine from the copy.
+void expect_page_one(const FirstLook& look, const LookCase& c) {
+    EXPECT_EQ(look.page_count, c.pages);
+    EXPECT_EQ(look.first_size, c.size);
     // The engine draws page 1 from the copy, at the size the look states.
-    PdfEngineDocument::OpenResult opened = PdfEngineDocument::open(look->first_page, QString());
+    PdfEngineDocument::OpenResult opened = PdfEngineDocument::open(look.first_page, QString());
     ASSERT_TRUE(opened.document);
     ASSERT_EQ(opened.document->page_count(), 1);
     EXPECT_EQ(opened.document->page_size(0) * c.user_unit, c.size);
@@ -76,6 +109,32 @@ TEST_P(FirstLookCases, ReadsPageOneAlone) {
         for (int x = 0; x < page.width(); ++x)
             if (page.pixelColor(x, y) == QColor(0, 0, 255)) ++blue;
     EXPECT_GT(blue, 100) << "the page's drawing is in the copy";
+}
+
+// Each document looked at as it is, and with a table of many entries,
+// which the look reads through a table of its own: the same look.
+TEST_P(FirstLookCases, ReadsPageOneAlone) {
+    test_support::ensure_gui_app();
+    const LookCase& c = GetParam();
+    std::vector<QByteArray> versions = {c.pdf};
+    if (c.pdf.startsWith("%PDF-")) versions.push_back(with_unused_objects(c.pdf, MANY_OBJECTS));
+    for (const QByteArray& pdf : versions) {
+        SCOPED_TRACE(pdf.size() > c.pdf.size() ? "with many objects" : "as it is");
+        const std::optional<FirstLook> look = first_look(pdf, QString());
+        ASSERT_EQ(look.has_value(), c.looks);
+        if (look) expect_page_one(*look, c);
+    }
+}
+
+// The table of many entries lists page 1 where another object starts: the
+// look does not trust it, and QPDF, reading the whole document, finds the
+// page all the same.
+TEST(FirstLook, AnEntryPointingElsewhereIsLeftToQpdf) {
+    test_support::ensure_gui_app();
+    const QByteArray pdf = with_unused_objects(long_tree(600), MANY_OBJECTS, true);
+    const std::optional<FirstLook> look = first_look(pdf, QString());
+    ASSERT_TRUE(look);
+    expect_page_one(*look, LookCase{"", {}, true, 600, QSizeF(300, 400)});
 }
 
 INSTANTIATE_TEST_SUITE_P(
