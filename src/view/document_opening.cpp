@@ -147,6 +147,10 @@ std::shared_ptr<DocumentOpening> DocumentOpening::launch(
             engine->close();
         } else if (read.segment) {
             open_from_segment(job, read, std::move(engine));
+            // The engine holds the file's bytes in its own mapping now, and
+            // the window its copy: the segment goes before the whole opening
+            // is waited for.
+            read.segment.reset();
         } else {
             job.stamp = stamp_of(job.path, job.bytes);
             // The marks this program burned into a copy come back to edit.
