@@ -95,6 +95,24 @@ struct rlimit cap_of(const ChildLimits& limits) {
 
 }  // namespace
 
+namespace {
+
+// `program` and its `arguments` as a C argument vector, ending in null.
+struct CommandLine {
+    CommandLine(const std::string& program, const std::vector<std::string>& arguments) {
+        words.push_back(program);
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+    }
+    CommandLine(const CommandLine&) = delete;
+    CommandLine& operator=(const CommandLine&) = delete;
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+};
+
+}  // namespace
+
 std::unique_ptr<ChildProcess> ChildProcess::adopt(int pid, int in[2], int out[2], int wake[2]) {
     ::close(in[0]);
     ::close(out[1]);
@@ -119,12 +137,8 @@ std::unique_ptr<ChildProcess> ChildProcess::start_from_library(
         return nullptr;
     }
     // Everything the copy needs is made before it exists: it only calls.
-    std::vector<std::string> args_copy;
-    args_copy.push_back(program);
-    args_copy.insert(args_copy.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args_copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    CommandLine command(program, arguments);
+    std::vector<char*>& argv = command.argv;
     const struct rlimit cap = cap_of(limits);
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -163,12 +177,8 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::string& program,
     if (!pipes.open(&why)) return fail(why);
     int* in = pipes.in;
     int* out = pipes.out;
-    std::vector<std::string> args_copy;
-    args_copy.push_back(program);
-    args_copy.insert(args_copy.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args_copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    CommandLine command(program, arguments);
+    std::vector<char*>& argv = command.argv;
 
     // posix_spawn rather than fork: the window's process is large and
     // threaded, and spawning copies none of it.
