@@ -18,10 +18,18 @@ first_page_ms() {
   awk '{ printf "%d\n", $3 * 10 }' <<<"$said"
 }
 
+# A moment's pause before each run: a process that has just ended (the
+# program's window and engine give back a hundred megabytes) still takes
+# the processor for a while, and would slow whichever run came next.
+settle() { sleep 0.3; }
+
 ours=(); whole=(); theirs=()
 for _ in $(seq 1 "$runs"); do
+  settle
   theirs+=("$(elapsed_ms mutool draw -q -F png -o /dev/null -w 972 "$file" 1)")
+  settle
   ours+=("$(first_page_ms)")
+  settle
   whole+=("$(elapsed_ms "$bench" open "$file")")
 done
 
