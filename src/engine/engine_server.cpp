@@ -537,11 +537,15 @@ QByteArray EngineServer::answer(const Request& request) {
             if (!document_) break;
             answer.navigation = read_navigation(document_->bytes, password_);
             answer.ok = true;
+            // QPDF read every page object to number the links' pages: as
+            // after the whole opening, what it freed goes back.
+            give_back_free_memory();
             break;
         case Op::Form:
             if (!document_) break;
             answer.form = read_form(document_->bytes, password_);
             answer.ok = true;
+            give_back_free_memory();
             break;
     }
     return frame_answer(request.op, answer);
