@@ -16,12 +16,11 @@
 //       Compare with `qpdf FILE --overlay OVERLAY --repeat=1 -- OUT`.
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <cstdio>
 
 #include "app/file_writing.h"
-#include "bench/render_pages.h"
+#include "bench/bench_common.h"
 #include "engine/engine_server.h"
 #include "output/composer.h"
 #include "output/page_count_check.h"
@@ -37,11 +36,6 @@ int usage() {
                  "usage: lumbrel-bench-engine render FILE.pdf\n"
                  "       lumbrel-bench-engine compose FILE.pdf OUT.pdf [PASSWORD]\n");
     return 2;
-}
-
-QByteArray read_file(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 int bench_compose(const QString& file, const QString& out, const QString& password) {

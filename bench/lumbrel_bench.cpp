@@ -72,7 +72,7 @@
 #include "app/file_writing.h"
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
-#include "bench/render_pages.h"
+#include "bench/bench_common.h"
 #include "engine/engine_document.h"
 #include "engine/engine_launcher.h"
 #include "find/text_search.h"
@@ -131,11 +131,6 @@ int usage() {
                  "       lumbrel-bench compose|print FILE.pdf OUT.pdf [PASSWORD]\n"
                  "       lumbrel-bench find FILE.pdf WORD\n");
     return 2;
-}
-
-QByteArray read_file(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool wait_until(const std::function<bool()>& done);

@@ -5,7 +5,6 @@
 #endif
 #ifdef __GLIBC__
 #include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -588,20 +587,13 @@ void keep_page_buffers_for_reuse() {
 }
 
 void warm_heap(std::size_t bytes) {
-#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
     // Memory a process touches for the first time costs far more than
     // memory it reuses. An engine waiting for its document makes its heap
     // ready for the first page now, while the window reads the file.
     char* block = static_cast<char*>(std::malloc(bytes));
     if (!block) return;
-    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+    fault_in_for_writing(block, bytes);
     std::free(block);
-#else
-    (void)bytes;
-#endif
 }
 
 int serve_standard_streams(int argc, char** argv) {

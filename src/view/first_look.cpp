@@ -465,10 +465,8 @@ std::optional<FirstLook> look_at(const QByteArray& data, const QString& password
 std::optional<FirstLook> first_look(const QByteArray& data, const QString& password) {
     // A plain file is looked at through a table of what the look reads;
     // any other, or one whose look that way fails, as a whole.
-    if (password.isEmpty()) {
-        if (const std::optional<std::string> table = first_look_table(data)) {
-            if (std::optional<FirstLook> look = look_at(data, password, &*table)) return look;
-        }
+    if (const std::optional<std::string> table = first_look_table(data)) {
+        if (std::optional<FirstLook> look = look_at(data, password, &*table)) return look;
     }
     return look_at(data, password, nullptr);
 }

@@ -85,22 +85,21 @@ source "$(dirname "$0")/../e2e/common.sh"
   >"$work/run.log" 2>&1 &
 tracer=$!
 wordmark="$root/usr/share/corvantle-lumbrel/assets/wordmark.png"
-opened=""
+# Its first engine, started with it, is a copy of it that loads the
+# packaged engine library: the two are read in either order.
+library="$root/usr/lib/corvantle-lumbrel/liblumbrel-engine.so"
+opened_in_trace() { grep -F "\"$1\"" "$work/trace" 2>/dev/null | grep -qv ' = -1 '; }
 for _ in $(seq 1 600); do
-  opened=$(grep -F "\"$wordmark\"" "$work/trace" 2>/dev/null | grep -v ' = -1 ' || true)
-  [ -n "$opened" ] && break
+  opened_in_trace "$wordmark" && opened_in_trace "$library" && break
   kill -0 $tracer 2>/dev/null || break
   sleep 0.1
 done
 [ -s "$work/pid" ] && kill "$(cat "$work/pid")" 2>/dev/null || true
 wait $tracer 2>/dev/null || true
-[ -n "$opened" ] || { cat "$work/run.log"; fail "the installed program never opened $wordmark"; }
+opened_in_trace "$wordmark" ||
+  { cat "$work/run.log"; fail "the installed program never opened $wordmark"; }
 echo "the installed program read its wordmark from the data folder"
-# Its first engine, started with it, is a copy of it that loads the
-# packaged engine library.
-library="$root/usr/lib/corvantle-lumbrel/liblumbrel-engine.so"
-grep -F "\"$library\"" "$work/trace" | grep -qv ' = -1 ' ||
-  fail "the installed program's first engine did not load $library"
+opened_in_trace "$library" || fail "the installed program's first engine did not load $library"
 echo "its first engine loaded the engine library"
 
 desktop-file-validate "$root/usr/share/applications/corvantle-lumbrel.desktop" ||

@@ -1,13 +1,22 @@
 #pragma once
-// The render benchmark's drawing, the same whichever process draws: every
-// page at print resolution, timed.
+// What both benchmark programs do alike: read a file whole, and draw every
+// page at print resolution, timed, whichever process draws.
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSizeF>
+#include <QString>
 #include <cstdio>
 #include <vector>
 
 #include "printing/print_placement.h"
 #include "view/page_renderer.h"
+
+// The whole file; empty when it cannot be read.
+inline QByteArray read_file(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // 0 when every page was drawn, 1 when one failed.
 inline int render_every_page(const lumbrel::PageRenderer& renderer,
