@@ -69,6 +69,8 @@
 #include <cstring>
 #include <functional>
 
+#include "app/constants.h"
+#include "app/engine_options.h"
 #include "app/file_writing.h"
 #include "app/main_window.h"
 #include "app/pdfviewer.h"
@@ -76,7 +78,9 @@
 #include "engine/engine_document.h"
 #include "engine/engine_launcher.h"
 #include "find/text_search.h"
+#include "platform/font_warm_up.h"
 #include "platform/qt_services.h"
+#include "platform/shared_memory.h"
 #include "printing/printing.h"
 #include "printing/process_print_engine.h"
 #include "session/document_session.h"
@@ -135,10 +139,26 @@ int usage() {
 
 bool wait_until(const std::function<bool()>& done);
 
-// The engine processes the bench starts: lumbrel-engine beside it.
+// The settings a run starts with: a first start's, the window at its
+// usual size.
+SettingsRecord bench_settings() {
+    SettingsRecord record = SettingsRecord::object();
+    record["geometry"] = DEFAULT_GEOMETRY;
+    return record;
+}
+
+// The engine processes the bench starts: lumbrel-engine beside it. As the
+// program's, the first document's page 1 is drawn early for the canvas the
+// settings lead it to expect.
 std::shared_ptr<EngineLauncher> bench_engine() {
-    static const auto launcher =
-        std::make_shared<EngineLauncher>(default_engine_settings(running_program_folder(nullptr)));
+    static const auto launcher = [] {
+        auto made = std::make_shared<EngineLauncher>(
+            default_engine_settings(running_program_folder(nullptr)));
+        ExpectedView view;
+        view.width = expected_view_width(bench_settings(), QString::fromLatin1(DEFAULT_GEOMETRY));
+        made->expect_view(view);
+        return made;
+    }();
     return launcher;
 }
 
@@ -368,9 +388,7 @@ int bench_open(const QString& file, const QString& then, std::shared_ptr<Documen
     services.settings_paths = settings_paths_under(settings_dir.path());
     services.home = QDir::homePath();
     services.engine = bench_engine();
-    SettingsRecord record = SettingsRecord::object();
-    record["geometry"] = "1100x850";
-    save_settings(services.settings_paths, record);
+    save_settings(services.settings_paths, bench_settings());
 
     QElapsedTimer clock_time;
     clock_time.start();
@@ -444,6 +462,10 @@ int main(int argc, char** argv) {
         bench_engine()->start_spare();
         started = DocumentOpening::start(QString::fromLocal8Bit(argv[2]), bench_engine());
     }
+    start_loading_fonts();
+    // As the program does: the drawing memory of earlier runs goes, which
+    // the runs that end here at their first page leave behind.
+    remove_abandoned_shared_memory();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     stages.application_built = std::chrono::system_clock::now();

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libasan8 liblsan0 libubsan1 libtsan2  # gcc's sanitizer runtimes (build-asan/, LUMBREL_SANITIZE)
   qt6-base-dev qt6-pdf-dev qt6-svg-dev libqt6svg6
-  libqpdf-dev qpdf libhpdf-dev nlohmann-json3-dev libcups2-dev nettle-dev
+  libqpdf-dev qpdf libhpdf-dev nlohmann-json3-dev libcups2-dev nettle-dev libfontconfig-dev
   libgtest-dev clang-format
   xvfb xauth xdotool imagemagick x11-utils openssl
   g++-mingw-w64-x86-64-posix googletest wine64 wine

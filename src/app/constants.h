@@ -11,6 +11,7 @@ inline constexpr int DEFAULT_STATUS_HOLD_MS = 6000;
 // The main window: its smallest size, and what it shows without a document.
 inline constexpr int MIN_WINDOW_WIDTH = 560;
 inline constexpr int MIN_WINDOW_HEIGHT = 400;
+inline constexpr const char* DEFAULT_GEOMETRY = "1100x850";
 inline constexpr const char* EMPTY_HEADLINE = "No PDF open";
 inline constexpr const char* EMPTY_DETAIL = "Click here to open one, or press Ctrl+O";
 inline constexpr const char* APP_VERSION = "1.4 (Crv-20260808-3)";

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/geometry.h"
+
 namespace lumbrel {
 
 EngineSettings with_engine_options(EngineSettings settings, const SettingsRecord& record) {
@@ -16,6 +18,13 @@ EngineSettings with_engine_options(EngineSettings settings, const SettingsRecord
         settings.request_limit_ms =
             std::clamp(limit_s, MIN_ENGINE_TIME_LIMIT_S, MAX_ENGINE_TIME_LIMIT_S) * 1000;
     return settings;
+}
+
+int expected_view_width(const SettingsRecord& record, const QString& default_geometry) {
+    std::optional<WindowGeometry> window = parse_geometry(setting_text(record, "geometry"));
+    if (!window) window = parse_geometry(default_geometry);
+    if (!window) return 0;
+    return std::max(0, window->width - USUAL_SCROLL_BAR_WIDTH);
 }
 
 }  // namespace lumbrel

@@ -13,6 +13,7 @@
 #include "app/pdfviewer.h"
 #include "engine/engine_launcher.h"
 #include "platform/dpi.h"
+#include "platform/font_warm_up.h"
 #include "platform/qt_services.h"
 #include "platform/shared_memory.h"
 #include "printing/printing.h"
@@ -43,14 +44,18 @@ int main(int argc, char** argv) {
 
     // The named file starts opening at once, its engine process starting
     // with it, while the window is being built.
+    const SettingsRecord record = load_settings(settings_paths_from_env());
     auto engine = std::make_shared<EngineLauncher>(with_engine_options(
-        default_engine_settings(running_program_folder(argc > 0 ? argv[0] : nullptr)),
-        load_settings(settings_paths_from_env())));
+        default_engine_settings(running_program_folder(argc > 0 ? argv[0] : nullptr)), record));
+    ExpectedView view;
+    view.width = expected_view_width(record, QString::fromLatin1(DEFAULT_GEOMETRY));
+    engine->expect_view(view);
     std::shared_ptr<DocumentOpening> started;
     if (early.action == CommandAction::open_window && early.path && !early.path->isEmpty()) {
         engine->start_spare();
         started = DocumentOpening::start(expand_tilde(*early.path, QDir::homePath()), engine);
     }
+    start_loading_fonts();
     // Drawing memory of earlier runs that were ended or crashed.
     remove_abandoned_shared_memory();
 

@@ -35,6 +35,8 @@ namespace {
 constexpr int FAILURE_BOX_DELAY_MS = 150;  // the empty state shows before the box
 constexpr int MAX_OFFERED_JOURNALS = 5;    // documents offered at a start without a file
 constexpr int SETTLE_RETRY_MS = 100;       // while a copy is being composed
+// How long the window's first paint waits for page 1.
+constexpr std::chrono::milliseconds FIRST_PAGE_WAIT(50);
 
 }  // namespace
 
@@ -87,7 +89,12 @@ void PdfViewer::start_opening(std::shared_ptr<DocumentOpening> opening, int pass
 void PdfViewer::take_finished_opening() {
     // The opening's result comes as a call queued to this object: run
     // what is queued to it now.
-    if (opening_) QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (!opening_) return;
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    // The window has not drawn itself yet: rather than draw once without
+    // page 1 and again with it, its first paint waits a moment for the
+    // page, which the engine drew early while the window was being built.
+    if (!opening_ && session_ && view_->has_pages()) view_->take_drawing_within(FIRST_PAGE_WAIT);
 }
 
 // The engine process checked the bytes with QPDF and answered for a

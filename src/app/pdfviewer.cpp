@@ -37,7 +37,6 @@ namespace lumbrel {
 namespace {
 
 constexpr int OPEN_PROMPT_DELAY_MS = 120;
-constexpr const char* DEFAULT_GEOMETRY = "1100x850";
 
 // The interface font is Windows' own; elsewhere the metric twin of Arial
 // stands in, which keeps the toolbar as wide as it is there.
@@ -160,6 +159,7 @@ void PdfViewer::build_parts() {
     view_->set_night(setting_bool(settings_.record(), "night_reading", false));
     connect(view_->vbar(), &QScrollBar::valueChanged, this, [this] { keep_reading_place_soon(); });
     connect(view_, &PageView::zoom_changed, this, [this] { keep_reading_place_soon(); });
+    connect(view_, &PageView::canvas_resized, this, [this] { expect_view(); });
     auto* controls = new ViewControls(status_strip_, view_, this);
     connect(controls, &ViewControls::status, this, &PdfViewer::set_status);
     connect(status_strip_->keys_button(), &QPushButton::clicked, this, [this] { show_keys(); });
@@ -295,6 +295,16 @@ bool PdfViewer::on_close() {
     keep_reading_place();
     keep_window_state();
     return true;
+}
+
+// Where the engine of the next document draws its page 1 early, while
+// the opening runs: at the width the view will ask for.
+void PdfViewer::expect_view() {
+    if (!services_.engine) return;
+    ExpectedView view;
+    view.width = view_->canvas()->fitted_view_width();
+    view.pixel_ratio = view_->canvas()->devicePixelRatioF();
+    services_.engine->expect_view(view);
 }
 
 void PdfViewer::keep_window_state() {

@@ -337,6 +337,9 @@ EngineOpening EngineDocument::open(std::shared_ptr<EngineDocument> self, const S
     request.password = password;
     request.take_back_marks = marks == MarkTaking::TakeBack;
     request.first_look = first_look;
+    const ExpectedView view = self->launcher_->expected_view();
+    request.expected_view_width = view.width;
+    request.expected_pixel_ratio = view.pixel_ratio;
     const std::optional<Answer> answer = self->exchange(request, self->limit_ms_);
     if (!answer || !answer->ok) {
         result.engine_failed = true;

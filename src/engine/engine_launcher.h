@@ -48,6 +48,15 @@ QString running_program_folder(const char* argv0);
 // The settings the program runs with when nothing else is set.
 EngineSettings default_engine_settings(const QString& program_dir);
 
+// The canvas the window shows documents in: its width in the window's
+// pixels and how many device pixels make one of them; 0 wide when not
+// known. An opening tells the engine, which draws page 1 early as the
+// window will ask for it there.
+struct ExpectedView {
+    int width = 0;
+    double pixel_ratio = 1.0;
+};
+
 class ChildProcess;
 
 class EngineLauncher {
@@ -66,6 +75,16 @@ class EngineLauncher {
         settings_ = std::move(settings);
     }
 
+    // A hint, not a setting: the window tells it as its canvas changes.
+    ExpectedView expected_view() const {
+        std::lock_guard<std::mutex> guard(lock_);
+        return expected_view_;
+    }
+    void expect_view(ExpectedView view) const {
+        std::lock_guard<std::mutex> guard(lock_);
+        expected_view_ = view;
+    }
+
     // A new engine process with the current settings; none when it cannot
     // be started.
     std::unique_ptr<ChildProcess> start_process() const;
@@ -82,6 +101,7 @@ class EngineLauncher {
     mutable std::mutex lock_;
     EngineSettings settings_;
     mutable std::unique_ptr<ChildProcess> spare_;
+    mutable ExpectedView expected_view_;
 };
 
 }  // namespace lumbrel

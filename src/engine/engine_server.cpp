@@ -32,6 +32,7 @@
 #include "view/first_look.h"
 #include "view/navigation.h"
 #include "view/pdf_engine.h"
+#include "view/tiles.h"
 
 namespace lumbrel::engine {
 
@@ -168,7 +169,7 @@ class EngineServer::Settling {
 };
 
 Answer EngineServer::open(const Request& request) {
-    first_drawing_ = std::future<QImage>();
+    first_drawing_ = std::future<EarlyDrawing>();
     settling_.reset();
     first_page_.reset();
     document_.reset();
@@ -188,7 +189,7 @@ Answer EngineServer::open(const Request& request) {
                 PdfEngineDocument::open(look->first_page, QString());
             if (page.document && page.document->page_count() == 1) {
                 first_page_ = std::move(page.document);
-                draw_first_page_early(look->first_size);
+                draw_first_page_early(look->first_size, look->page_count, request);
                 password_ = request.password;
                 settling_ = std::make_unique<Settling>(bytes, request.password, marks);
                 Answer answer;
@@ -223,7 +224,7 @@ void EngineServer::finish_settling() {
     if (!settling_) return;
     CheckedOpen opened = settling_->take();
     settling_.reset();
-    first_drawing_ = std::future<QImage>();  // it draws from first_page_: it ends first
+    first_drawing_ = std::future<EarlyDrawing>();  // it draws from first_page_: it ends first
     first_page_.reset();
     take(std::move(opened), password_);
     // The whole opening read every page object with QPDF: megabytes at tens
@@ -394,34 +395,73 @@ Answer EngineServer::render(const Request& request, const PdfEngineDocument& eng
     return hand_over_drawing(request, drawn);
 }
 
-void EngineServer::draw_first_page_early(QSizeF first_size) {
-    QSizeF pixels = first_size * FIRST_DRAWING_PIXELS_PER_POINT;
-    const double area = pixels.width() * pixels.height();
-    if (area > FIRST_DRAWING_MAX_PIXELS) pixels *= std::sqrt(FIRST_DRAWING_MAX_PIXELS / area);
-    first_drawing_pixels_ = pixels.toSize();
+void EngineServer::draw_first_page_early(QSizeF first_size, int page_count,
+                                         const Request& opening) {
+    if (opening.expected_view_width > 0 && opening.expected_pixel_ratio > 0) {
+        first_drawing_pixels_ = first_drawing_fitted(
+            first_size, uniform_column(first_size, static_cast<std::size_t>(page_count)),
+            opening.expected_view_width, opening.expected_pixel_ratio);
+    } else {
+        QSizeF pixels = first_size * FIRST_DRAWING_PIXELS_PER_POINT;
+        const double area = pixels.width() * pixels.height();
+        if (area > FIRST_DRAWING_MAX_PIXELS) pixels *= std::sqrt(FIRST_DRAWING_MAX_PIXELS / area);
+        first_drawing_pixels_ = pixels.toSize();
+    }
     if (first_drawing_pixels_.isEmpty()) return;
     const PdfEngineDocument* page = first_page_.get();
     const QSize size = first_drawing_pixels_;
+    const std::string name = shared_memory_name(current_process_id(), ++serial_);
     // On a thread of its own, so that the window's other requests (its
     // polls for the whole opening) are answered meanwhile: if the page
     // hangs the engine, only the window's request for it waits, and meets
     // its time limit.
-    first_drawing_ = std::async(
-        std::launch::async, [page, size] { return page->render_transparent(0, size, QRect()); });
+    first_drawing_ = std::async(std::launch::async, [page, size, name] {
+        EarlyDrawing early;
+        early.drawn = page->render_transparent(0, size, QRect());
+        if (early.drawn.isNull()) return early;
+        // Memory written for the first time costs far more than memory
+        // written before: the window's drawing of page 1 need not wait for
+        // that. Made ready here, while the window is still being built.
+        const int bytes_per_line = early.drawn.width() * 4;
+        early.on_white = SharedMemory::create(
+            name, static_cast<std::size_t>(bytes_per_line) * early.drawn.height());
+        if (early.on_white) {
+            fault_in_for_writing(early.on_white->data(), early.on_white->size());
+            put_on_white(early.drawn, reinterpret_cast<uchar*>(early.on_white->data()),
+                         bytes_per_line);
+        }
+        return early;
+    });
 }
 
 Answer EngineServer::render_first_page(const Request& request) {
     if (first_drawing_.valid()) {
-        QImage early = first_drawing_.get();
-        if (!early.isNull() && request.part.isEmpty() &&
+        EarlyDrawing early = first_drawing_.get();
+        if (early.on_white && request.part.isEmpty() &&
             request.page_pixels == first_drawing_pixels_)
-            return hand_over_drawing(request, early);
-        // Its memory goes back for the drawing asked for.
+            return hand_over(request, std::move(early.on_white), early.drawn.size());
+        early.drawn = QImage();  // its memory goes to the drawing asked for
+        const QImage drawn =
+            first_page_->render_transparent(request.page, request.page_pixels, request.part);
+        return hand_over_drawing(request, drawn, std::move(early.on_white));
     }
     return render(request, *first_page_);
 }
 
-Answer EngineServer::hand_over_drawing(const Request& request, const QImage& drawn) {
+Answer EngineServer::hand_over(const Request& request, std::unique_ptr<SharedMemory> memory,
+                               QSize size) {
+    Answer answer;
+    answer.id = request.id;
+    answer.ok = true;
+    answer.memory_name = QString::fromStdString(memory->name());
+    answer.image_size = size;
+    answer.bytes_per_line = size.width() * 4;
+    handed_out_ = std::move(memory);
+    return answer;
+}
+
+Answer EngineServer::hand_over_drawing(const Request& request, const QImage& drawn,
+                                       std::unique_ptr<SharedMemory> own) {
     Answer answer;
     answer.id = request.id;
     if (drawn.isNull()) return answer;
@@ -429,6 +469,10 @@ Answer EngineServer::hand_over_drawing(const Request& request, const QImage& dra
     // reads it from: no copy in between, none through the pipe.
     const int bytes_per_line = drawn.width() * 4;
     const std::size_t bytes = static_cast<std::size_t>(bytes_per_line) * drawn.height();
+    if (own && own->size() >= bytes) {
+        put_on_white(drawn, reinterpret_cast<uchar*>(own->data()), bytes_per_line);
+        return hand_over(request, std::move(own), drawn.size());
+    }
     // Into the memory the window lent when the page fits it (the answer
     // names none then), else into memory of this process's own.
     SharedMemory* lent = nullptr;

@@ -74,12 +74,18 @@ class EngineServer {
     // Page 1 of a first look as `request` asks for it: the early drawing
     // when that is what it asks for, else drawn now.
     Answer render_first_page(const Request& request);
-    // Starts drawing page 1 of a first look, of `first_size` points, at
-    // about the size a window shows it.
-    void draw_first_page_early(QSizeF first_size);
+    // Starts drawing page 1 of a first look of `page_count` pages, of
+    // `first_size` points, at the size the window of `opening` will ask
+    // for, or else at about the size a window shows it.
+    void draw_first_page_early(QSizeF first_size, int page_count, const Request& opening);
     // Puts `drawn` (transparent where the page is) on white where the
-    // window reads it.
-    Answer hand_over_drawing(const Request& request, const QImage& drawn);
+    // window reads it: in `own`, memory of this process, when it is given
+    // and large enough.
+    Answer hand_over_drawing(const Request& request, const QImage& drawn,
+                             std::unique_ptr<SharedMemory> own = nullptr);
+    // `memory` of this process, holding a page of `size` on white, handed
+    // to the window.
+    Answer hand_over(const Request& request, std::unique_ptr<SharedMemory> memory, QSize size);
     Answer compose(const Request& request);
     Answer sheets(const Request& request);
     // Shared memory of this process holding `size` bytes from `data`.
@@ -106,8 +112,16 @@ class EngineServer {
     // memory, and the window's own request then finds all of that ready
     // (or the drawing itself, when it asks for that size). Declared after
     // first_page_, which it draws, so that it ends first.
+    struct EarlyDrawing {
+        QImage drawn;  // transparent where the page is
+        // The drawing on white, in memory of this process made ready
+        // meanwhile: it is handed over as it is when the window asks for
+        // this size, and takes the window's drawing otherwise, as long as
+        // that fits. Empty when it could not be made.
+        std::unique_ptr<SharedMemory> on_white;
+    };
     QSize first_drawing_pixels_;
-    std::future<QImage> first_drawing_;
+    std::future<EarlyDrawing> first_drawing_;
     // What the last answer handed out; kept until the next request.
     std::unique_ptr<SharedMemory> handed_out_;
     std::unique_ptr<SharedMemory> also_handed_out_;
@@ -124,8 +138,10 @@ void act_out(const Fault& fault, Op op);
 // (a page at 300 dpi on A3 is about 70 MB).
 inline constexpr int PAGE_BUFFER_REUSE_BYTES = 128 * 1024 * 1024;
 // What an engine makes ready in its heap before its document comes: a
-// first page at the window's width and the parsing of its file.
-inline constexpr std::size_t FIRST_PAGE_HEAP_BYTES = 32 * 1024 * 1024;
+// first page at a common window's width (a Letter page 1060 pixels wide
+// is 5.8 MB). Making memory ready costs time of its own, on the way to the
+// first page: more than this costs more than it saves.
+inline constexpr std::size_t FIRST_PAGE_HEAP_BYTES = 8 * 1024 * 1024;
 // The early drawing of a first look's page 1: a little larger than a
 // window's fit width commonly asks (a Letter page 1070 pixels wide), so
 // that the window's own drawing reuses its memory, within a bound.

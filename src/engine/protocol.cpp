@@ -257,7 +257,8 @@ QByteArray frame_request(const Request& r) {
     out << static_cast<quint8>(r.op) << r.id;
     switch (r.op) {
         case Op::Open:
-            out << r.memory_name << r.byte_count << r.password << r.take_back_marks << r.first_look;
+            out << r.memory_name << r.byte_count << r.password << r.take_back_marks << r.first_look
+                << r.expected_view_width << r.expected_pixel_ratio;
             break;
         case Op::Render:
             out << r.page << r.page_pixels << r.part << r.memory_name << r.byte_count;
@@ -306,7 +307,8 @@ std::optional<Request> read_request(const QByteArray& body) {
     r.op = static_cast<Op>(op);
     switch (r.op) {
         case Op::Open:
-            in >> r.memory_name >> r.byte_count >> r.password >> r.take_back_marks >> r.first_look;
+            in >> r.memory_name >> r.byte_count >> r.password >> r.take_back_marks >>
+                r.first_look >> r.expected_view_width >> r.expected_pixel_ratio;
             break;
         case Op::Render:
             in >> r.page >> r.page_pixels >> r.part >> r.memory_name >> r.byte_count;

@@ -13,9 +13,9 @@ list(APPEND LUMBREL_CORE_SOURCES src/platform/child_process.h src/platform/share
 if(WIN32)
   list(APPEND LUMBREL_CORE_SOURCES src/platform/file_system_win32.cpp src/platform/win32_text_win32.cpp
        src/platform/child_process_win32.cpp src/platform/shared_memory_win32.cpp)
-  list(APPEND LUMBREL_UI_SOURCES src/platform/dpi_win32.cpp)
+  list(APPEND LUMBREL_UI_SOURCES src/platform/dpi_win32.cpp src/platform/font_warm_up_win32.cpp)
 else()
   list(APPEND LUMBREL_CORE_SOURCES src/platform/file_system_posix.cpp
        src/platform/child_process_posix.cpp src/platform/shared_memory_posix.cpp)
-  list(APPEND LUMBREL_UI_SOURCES src/platform/dpi_posix.cpp)
+  list(APPEND LUMBREL_UI_SOURCES src/platform/dpi_posix.cpp src/platform/font_warm_up_posix.cpp)
 endif()

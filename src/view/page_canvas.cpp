@@ -6,6 +6,7 @@
 #include <QNativeGestureEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QWheelEvent>
 
 #include "app/constants.h"
@@ -40,6 +41,11 @@ double PageCanvas::view_left() const {
 }
 int PageCanvas::view_width() const {
     return viewport()->width();
+}
+int PageCanvas::fitted_view_width() const {
+    if (verticalScrollBar()->isVisible()) return view_width();
+    return view_width() -
+           style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
 }
 int PageCanvas::view_height() const {
     return viewport()->height();

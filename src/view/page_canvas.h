@@ -39,6 +39,10 @@ class PageCanvas : public QGraphicsView {
     double view_top() const;
     double view_left() const;
     int view_width() const;
+    // The width pages are fitted to once a document longer than the view
+    // shows: the view's, less the vertical scroll bar's while that is not
+    // shown.
+    int fitted_view_width() const;
     int view_height() const;
 
   protected:

@@ -24,22 +24,50 @@ double widest_page(const std::vector<QSizeF>& sizes) {
     return widest;
 }
 
-double clamp_scale(double scale, const std::vector<QSizeF>& sizes) {
+ColumnExtent column_extent(const std::vector<QSizeF>& sizes) {
+    ColumnExtent column;
+    column.widest = widest_page(sizes);
+    for (const QSizeF& s : sizes) column.total_height += s.height();
+    column.count = sizes.size();
+    return column;
+}
+
+ColumnExtent uniform_column(QSizeF size, std::size_t count) {
+    ColumnExtent column;
+    if (count == 0) return column;
+    column.widest = size.width();
+    column.total_height = size.height() * static_cast<double>(count);
+    column.count = count;
+    return column;
+}
+
+double clamp_scale(double scale, const ColumnExtent& column) {
     double limit = MAX_SCALE;
-    double total_height = 0;
-    for (const QSizeF& s : sizes) total_height += s.height();
-    const double room = static_cast<double>(MAX_REGION) - GAP * (sizes.size() + 1.0);
-    if (total_height > 0) limit = std::min(limit, room / total_height);
-    const double widest = widest_page(sizes);
-    if (widest > 0) limit = std::min(limit, room / widest);
+    const double room = static_cast<double>(MAX_REGION) - GAP * (column.count + 1.0);
+    if (column.total_height > 0) limit = std::min(limit, room / column.total_height);
+    if (column.widest > 0) limit = std::min(limit, room / column.widest);
     return std::max(MIN_SCALE, std::min(limit, scale));
 }
 
-double fit_scale(int canvas_width, const std::vector<QSizeF>& sizes) {
-    const double widest = widest_page(sizes);
-    if (widest <= 0) return clamp_scale(1.0, sizes);
+double clamp_scale(double scale, const std::vector<QSizeF>& sizes) {
+    return clamp_scale(scale, column_extent(sizes));
+}
+
+double fit_scale(int canvas_width, const ColumnExtent& column) {
+    if (column.widest <= 0) return clamp_scale(1.0, column);
     const int view_w = layout_view_width(canvas_width);
-    return clamp_scale((view_w - 2 * GAP) / widest, sizes);
+    return clamp_scale((view_w - 2 * GAP) / column.widest, column);
+}
+
+double fit_scale(int canvas_width, const std::vector<QSizeF>& sizes) {
+    return fit_scale(canvas_width, column_extent(sizes));
+}
+
+QSize laid_out_size(QSizeF size, double scale) {
+    const long long width = std::max(1LL, cut(size.width() * scale));
+    const long long height = std::max(1LL, cut(size.height() * scale));
+    return QSize(static_cast<int>(std::min(width, MAX_REGION)),
+                 static_cast<int>(std::min(height, MAX_REGION)));
 }
 
 double fit_page_scale(QSize canvas, QSizeF size, const std::vector<QSizeF>& sizes) {
@@ -76,13 +104,12 @@ PageLayout layout_pages(const std::vector<QSizeF>& sizes, int canvas_width, doub
     long long y = GAP;
     out.pages.reserve(sizes.size());
     for (const QSizeF& s : sizes) {
-        const long long pw = std::max(1LL, cut(s.width() * scale));
-        const long long ph = std::max(1LL, cut(s.height() * scale));
-        const long long x = column_fits ? std::max<long long>(GAP, (view_w - pw) / 2) : GAP;
+        const QSize laid = laid_out_size(s, scale);
+        const long long x =
+            column_fits ? std::max<long long>(GAP, (view_w - laid.width()) / 2) : GAP;
         out.pages.push_back({static_cast<int>(x), static_cast<int>(std::min(y, MAX_REGION)),
-                             static_cast<int>(std::min(pw, MAX_REGION)),
-                             static_cast<int>(std::min(ph, MAX_REGION))});
-        y += ph + GAP;
+                             laid.width(), laid.height()});
+        y += laid.height() + GAP;
     }
     const long long total_w = std::max(content_w + 2 * GAP, view_w);
     out.region_width = static_cast<int>(std::min(total_w, MAX_REGION));

@@ -62,12 +62,30 @@ int layout_view_width(int canvas_width);
 // The largest page width, in points; 0 without pages.
 double widest_page(const std::vector<QSizeF>& sizes);
 
+// What the limits of the scale depend on: the widest page, in points, and
+// the pages' number and heights.
+struct ColumnExtent {
+    double widest = 0;
+    double total_height = 0;
+    std::size_t count = 0;
+};
+ColumnExtent column_extent(const std::vector<QSizeF>& sizes);
+// `count` pages, each of `size`: a first look before the whole document is
+// known.
+ColumnExtent uniform_column(QSizeF size, std::size_t count);
+
 // Keeps a scale within MIN_SCALE..MAX_SCALE, and low enough that the scroll
 // region stays within MAX_REGION.
 double clamp_scale(double scale, const std::vector<QSizeF>& sizes);
+double clamp_scale(double scale, const ColumnExtent& column);
 
 // The fit-to-width scale for a canvas this wide, already clamped.
 double fit_scale(int canvas_width, const std::vector<QSizeF>& sizes);
+double fit_scale(int canvas_width, const ColumnExtent& column);
+
+// A page of `size` points laid out at `scale`: its size in the canvas's
+// whole pixels, at least one each way.
+QSize laid_out_size(QSizeF size, double scale);
 
 // The scale at which page `size` shows whole in a canvas of this size: its
 // width and its height both fit, already clamped.

@@ -1,5 +1,6 @@
 #include "view/page_view.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsProxyWidget>
@@ -519,7 +520,12 @@ void PageView::on_wheel(QPoint angle, QPoint pixels, Qt::KeyboardModifiers modif
     vbar()->setValue(vbar()->value() - static_cast<int>(std::lround(by.y())));
 }
 
+void PageView::take_drawing_within(std::chrono::milliseconds limit) {
+    if (worker_.wait_for_drawing(limit)) QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
 void PageView::on_resize(int width) {
+    emit canvas_resized();
     apply_scroll_steps();
     if (!renderer_) {
         // The message stays centred in the view.

@@ -134,6 +134,9 @@ class PageView : public QFrame {
     bool render_idle() const { return worker_.pending() == 0; }
     // Draws what the view needs now, without waiting for the view to rest.
     void render_now();
+    // Waits up to `limit` for a drawing under way and takes it at once:
+    // before the window's first paint, which then shows the page.
+    void take_drawing_within(std::chrono::milliseconds limit);
     // The pages the engine could not draw: each shows so, with a Retry
     // button, and is not asked for again until retried.
     const std::set<int>& failed_pages() const { return failed_; }
@@ -151,6 +154,8 @@ class PageView : public QFrame {
     void laid_out();
     // Every drawing asked for has arrived.
     void all_drawn();
+    // The canvas has a new size.
+    void canvas_resized();
 
   private:
     struct Tile {

@@ -12,6 +12,7 @@ namespace lumbrel {
 struct RenderWorker::Shared {
     mutable std::mutex lock;
     std::condition_variable wake;
+    mutable std::condition_variable posted_wake;  // a drawing was posted
     std::deque<RenderRequest> queue;
     std::shared_ptr<const PageRenderer> renderer;
     QObject* receiver = nullptr;  // cleared, under the lock, when the worker goes
@@ -72,6 +73,13 @@ int RenderWorker::pending() const {
     return static_cast<int>(shared_->queue.size()) + (shared_->busy ? 1 : 0) + shared_->posted;
 }
 
+bool RenderWorker::wait_for_drawing(std::chrono::milliseconds limit) const {
+    std::unique_lock<std::mutex> guard(shared_->lock);
+    return shared_->posted_wake.wait_for(guard, limit, [this] {
+        return shared_->posted > 0 || (shared_->queue.empty() && !shared_->busy);
+    }) && shared_->posted > 0;
+}
+
 void RenderWorker::run(const std::shared_ptr<Shared>& shared) {
     std::unique_lock<std::mutex> guard(shared->lock);
     for (;;) {
@@ -109,6 +117,7 @@ void RenderWorker::run(const std::shared_ptr<Shared>& shared) {
                 },
                 Qt::QueuedConnection);
         }
+        shared->posted_wake.notify_all();
     }
 }
 

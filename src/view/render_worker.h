@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -54,6 +55,10 @@ class RenderWorker {
     void replace_queue(std::deque<RenderRequest> requests);
     // Requests waiting or being drawn.
     int pending() const;
+    // Waits up to `limit` until a finished drawing waits on the receiver's
+    // thread (queued there, not yet delivered), while there is anything to
+    // draw. Whether one does.
+    bool wait_for_drawing(std::chrono::milliseconds limit) const;
 
   private:
     struct Shared;

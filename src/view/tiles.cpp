@@ -22,6 +22,15 @@ QSize whole_page_size(QSize pixels) {
                  std::max(1, static_cast<int>(pixels.height() * shrink)));
 }
 
+QSize first_drawing_fitted(QSizeF size, const ColumnExtent& column, int canvas_width,
+                           double pixel_ratio) {
+    const QSize laid = laid_out_size(size, fit_scale(canvas_width, column));
+    PageRect page;
+    page.width = laid.width();
+    page.height = laid.height();
+    return whole_page_size(page_pixels(page, pixel_ratio));
+}
+
 std::vector<QRect> tiles_in_view(const PageRect& page, const QRectF& view, double pixel_ratio) {
     const QSize size = page_pixels(page, pixel_ratio);
     // The view in the page's device pixels, widened to whole pixels.

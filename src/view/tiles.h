@@ -28,6 +28,12 @@ bool drawn_in_tiles(QSize pixels);
 // at most TILED_PAGE_PIXELS.
 QSize whole_page_size(QSize pixels);
 
+// The whole-page bitmap the page view asks for first when a document of
+// `column` opens fitted to the width of a canvas `canvas_width` wide, for
+// its page 1 of `size` points.
+QSize first_drawing_fitted(QSizeF size, const ColumnExtent& column, int canvas_width,
+                           double pixel_ratio);
+
 // The tiles of `page` that meet the canvas rectangle `view`, each in the
 // page's device pixels: a grid of TILE_SIZE squares from the page's
 // top-left corner, cut at its right and bottom edges. None when the page

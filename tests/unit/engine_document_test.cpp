@@ -17,6 +17,7 @@
 #include "platform/child_process.h"
 #include "platform/shared_memory.h"
 #include "view/first_look.h"
+#include "view/tiles.h"
 
 using namespace lumbrel;
 using namespace lumbrel::engine;
@@ -54,6 +55,9 @@ TEST(EngineProtocol, EveryRequestReadsBackAsWritten) {
     open.byte_count = 1234;
     open.password = QStringLiteral("pässword");
     open.take_back_marks = true;
+    open.first_look = true;
+    open.expected_view_width = 1086;
+    open.expected_pixel_ratio = 1.5;
     Request render;
     render.op = Op::Render;
     render.page = 7;
@@ -83,6 +87,9 @@ TEST(EngineProtocol, EveryRequestReadsBackAsWritten) {
         EXPECT_EQ(back->byte_count, r.byte_count);
         EXPECT_EQ(back->password, r.password);
         EXPECT_EQ(back->take_back_marks, r.take_back_marks);
+        EXPECT_EQ(back->first_look, r.first_look);
+        EXPECT_EQ(back->expected_view_width, r.expected_view_width);
+        EXPECT_EQ(back->expected_pixel_ratio, r.expected_pixel_ratio);
         EXPECT_EQ(back->page, r.page);
         EXPECT_EQ(back->page_pixels, r.page_pixels);
         EXPECT_EQ(back->part, r.part);
@@ -450,28 +457,55 @@ TEST(EngineDocumentProcess, TheComposedCopyIsCountedInTheEngine) {
 // Page 1 of a first look is drawn ahead, while the window is still being
 // built. Asked for at that size or any other, the window gets the page as
 // the whole document draws it.
+// Page 1 of a long document is drawn ahead while the window is being built:
+// at the size the window's canvas will ask for when the launcher expects
+// one, else at a usual size. Whatever size the window then asks for first
+// (the one drawn ahead, a smaller one that fits its memory, a larger one
+// that does not), it gets the page as the whole document draws it.
 TEST(EngineDocumentProcess, PageOneDrawnAheadIsThePageAsTheDocumentDrawsIt) {
     const QByteArray pdf = fixtures::make_pages(FIRST_LOOK_MIN_PAGES + 20);
     std::unique_ptr<SharedMemory> given =
         SharedMemory::create(shared_memory_name(current_process_id(), 9001), pdf.size());
     ASSERT_TRUE(given);
     std::memcpy(given->data(), pdf.constData(), static_cast<std::size_t>(pdf.size()));
-    auto engine = std::make_shared<EngineDocument>(test_engine_launcher());
-    EngineOpening opened = EngineDocument::open(
-        engine, *given, static_cast<std::size_t>(pdf.size()), [&pdf] { return pdf; }, QString(),
-        MarkTaking::Leave, true);
-    ASSERT_TRUE(opened.document);
-    ASSERT_FALSE(opened.document->settled) << "a long document opens at a first look";
-    const QSizeF first = opened.document->sizes.at(0);
-    const QSize ahead = (first * FIRST_DRAWING_PIXELS_PER_POINT).toSize();
-    const QSize other(ahead.width() / 2, ahead.height() / 2);
-    const QImage at_ahead = engine->render_part(0, ahead, QRect());
-    const QImage at_other = engine->render_part(0, other, QRect());
-    ASSERT_EQ(at_ahead.size(), ahead);
-    ASSERT_EQ(at_other.size(), other);
+    enum class Asked { Ahead, Smaller, Larger };
+    const struct {
+        const char* what;
+        int expected_width;  // 0: none expected
+        Asked asked;
+    } cases[] = {
+        {"no canvas expected, the size drawn ahead", 0, Asked::Ahead},
+        {"no canvas expected, a smaller size", 0, Asked::Smaller},
+        {"no canvas expected, a larger size", 0, Asked::Larger},
+        {"a canvas expected, its size", 700, Asked::Ahead},
+        {"a canvas expected, a smaller size", 700, Asked::Smaller},
+        {"a canvas expected, a larger size", 700, Asked::Larger},
+    };
+    for (const auto& c : cases) {
+        const std::shared_ptr<EngineLauncher> launcher = test_engine_launcher();
+        ExpectedView view;
+        view.width = c.expected_width;
+        launcher->expect_view(view);
+        auto engine = std::make_shared<EngineDocument>(launcher);
+        EngineOpening opened = EngineDocument::open(
+            engine, *given, static_cast<std::size_t>(pdf.size()), [&pdf] { return pdf; }, QString(),
+            MarkTaking::Leave, true);
+        ASSERT_TRUE(opened.document) << c.what;
+        ASSERT_FALSE(opened.document->settled) << "a long document opens at a first look";
+        const QSizeF first = opened.document->sizes.at(0);
+        const QSize ahead =
+            c.expected_width > 0
+                ? first_drawing_fitted(first, uniform_column(first, opened.document->sizes.size()),
+                                       c.expected_width, 1.0)
+                : (first * FIRST_DRAWING_PIXELS_PER_POINT).toSize();
+        const QSize asked = c.asked == Asked::Ahead     ? ahead
+                            : c.asked == Asked::Smaller ? ahead / 2
+                                                        : ahead * 2;
+        const QImage early = engine->render_part(0, asked, QRect());
+        ASSERT_EQ(early.size(), asked) << c.what;
 
-    EngineOpening whole = EngineDocument::settle(engine);
-    ASSERT_TRUE(whole.document);
-    EXPECT_EQ(engine->render_part(0, ahead, QRect()), at_ahead);
-    EXPECT_EQ(engine->render_part(0, other, QRect()), at_other);
+        EngineOpening whole = EngineDocument::settle(engine);
+        ASSERT_TRUE(whole.document) << c.what;
+        EXPECT_EQ(engine->render_part(0, asked, QRect()), early) << c.what;
+    }
 }

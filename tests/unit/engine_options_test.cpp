@@ -32,3 +32,24 @@ TEST(EngineOptions, TheSettingsFileSetsTheCapAndTheLimit) {
         EXPECT_EQ(got.request_limit_ms, c.limit_ms) << c.json;
     }
 }
+
+// Where the first document's page 1 is drawn ahead: the window's stored
+// width less a scroll bar.
+TEST(EngineOptions, TheFirstDocumentIsExpectedWhereTheWindowWillShowIt) {
+    const QString fallback = QStringLiteral("1100x850");
+    const struct {
+        const char* json;
+        int width;
+    } cases[] = {
+        {R"({})", 1100 - USUAL_SCROLL_BAR_WIDTH},
+        {R"({"geometry": "1400x900+10+20"})", 1400 - USUAL_SCROLL_BAR_WIDTH},
+        {R"({"geometry": "300x200"})", 300 - USUAL_SCROLL_BAR_WIDTH},
+        {R"({"geometry": "not a size"})", 1100 - USUAL_SCROLL_BAR_WIDTH},
+        {R"({"geometry": 1400})", 1100 - USUAL_SCROLL_BAR_WIDTH},
+    };
+    for (const auto& c : cases) {
+        const std::optional<SettingsRecord> record = parse_settings(c.json);
+        ASSERT_TRUE(record) << c.json;
+        EXPECT_EQ(expected_view_width(*record, fallback), c.width) << c.json;
+    }
+}

@@ -59,5 +59,36 @@ TEST(Tiles, OnlyLargePagesAreTiledAndTheirWholeBitmapIsShrunk) {
     EXPECT_NEAR(static_cast<double>(shrunk.width()) / shrunk.height(), 4896.0 / 6336, 0.001);
 }
 
+// The engine draws page 1 of a document it has only looked at ahead, at
+// the size the page view will ask for once every page is taken as large
+// as page 1: the view's own layout decides, page sizes, counts, widths and
+// pixel ratios alike, the scroll range's limit on huge documents included.
+TEST(Tiles, PageOneDrawnAheadIsTheSizeTheViewAsksFor) {
+    const struct {
+        const char* what;
+        QSizeF size;
+        std::size_t count;
+        int canvas_width;
+        double ratio;
+    } cases[] = {
+        {"Letter in a common window", {612, 792}, 1020, 1086, 1},
+        {"A4 landscape", {842, 595}, 12, 1086, 1},
+        {"at a pixel ratio of 1.5", {612, 792}, 40, 900, 1.5},
+        {"large enough to be tiled", {612, 792}, 3, 1900, 2},
+        {"a million pages, the scale held down", {612, 792}, 1000000, 1086, 1},
+        {"narrower than the layout's least width", {612, 792}, 5, 120, 1},
+    };
+    for (const auto& c : cases) {
+        const std::vector<QSizeF> sizes(c.count, c.size);
+        const double scale = fit_scale(c.canvas_width, sizes);
+        const PageLayout laid = layout_pages(sizes, c.canvas_width, scale);
+        const QSize asked = whole_page_size(page_pixels(laid.pages.front(), c.ratio));
+        EXPECT_EQ(
+            first_drawing_fitted(c.size, uniform_column(c.size, c.count), c.canvas_width, c.ratio),
+            asked)
+            << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace lumbrel

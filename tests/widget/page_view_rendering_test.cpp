@@ -115,6 +115,28 @@ struct Fixture {
 class PageViewRenderingTest : public QObject {
     Q_OBJECT
   private slots:
+    // At start-up the window takes page 1's drawing before it first paints
+    // itself, waiting for it a bounded moment only: a drawing not done in
+    // that moment comes later, as any other.
+    void a_drawing_under_way_is_taken_within_the_moment_given() {
+        ManualTimerQueue timers;
+        auto renderer = std::make_shared<CountingRenderer>();
+        PageView view(&timers);
+        view.resize(800, 700);
+        view.show();
+        QCoreApplication::processEvents();
+        renderer->hold(true);
+        view.set_document(renderer, std::vector<QSizeF>(3, QSizeF(612, 792)));
+        view.take_drawing_within(std::chrono::milliseconds(20));
+        QVERIFY(view.whole_pages().empty());  // still being drawn: not waited for
+
+        renderer->hold(false);
+        view.take_drawing_within(std::chrono::seconds(20));
+        // Taken at once, no event loop run in between.
+        QVERIFY(view.whole_pages().count(0));
+        QVERIFY(idle(view));
+    }
+
     // Fifteen quick zoom steps: the pages are drawn once each, at the final
     // scale, after the burst.
     void a_burst_of_zoom_steps_draws_each_page_once_at_the_end() {
