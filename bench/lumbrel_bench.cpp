@@ -388,7 +388,14 @@ int bench_open(const QString& file, const QString& then, std::shared_ptr<Documen
     services.settings_paths = settings_paths_under(settings_dir.path());
     services.home = QDir::homePath();
     services.engine = bench_engine();
-    save_settings(services.settings_paths, bench_settings());
+    // Written plainly: the program reads its settings at start and writes
+    // none, so the run should not wait for a file made safe on disk.
+    QDir().mkpath(services.settings_paths.dir);
+    QFile settings_file(services.settings_paths.path);
+    if (!settings_file.open(QIODevice::WriteOnly) ||
+        settings_file.write(QByteArray::fromStdString(format_settings(bench_settings()))) < 0)
+        return 1;
+    settings_file.close();
 
     QElapsedTimer clock_time;
     clock_time.start();

@@ -81,6 +81,9 @@ PdfViewer::PdfViewer(MainWindow* window, const ViewerServices& given,
             started = DocumentOpening::start(wanted, services_.engine);
         start_opening(std::move(started), 0);
     } else {
+        // Without a file to open the view invites the user to open one; a
+        // file being opened shows a blank view until its pages come.
+        show_empty_message(empty_headline_, empty_detail_);
         offer_kept_documents();
         services_.timers->schedule(OPEN_PROMPT_DELAY_MS, [this] { prompt_open(); });
     }
@@ -238,7 +241,6 @@ void PdfViewer::build_parts() {
 
     build_toolbar();
     wire_canvas();
-    show_empty_message(empty_headline_, empty_detail_);
 
     NoticeServices noticing;
     noticing.timers = services_.timers;
