@@ -76,12 +76,15 @@ set -e
 grep -q "unknown option '--no-such-option'" "$work/usage.err" || fail "no word on the unknown option"
 
 # The unpacked program reads its artwork from root/usr/share/corvantle-lumbrel:
-# watch which files it opens while its window comes up on a missing file.
+# watch which files it opens while its window comes up on a one-page file.
+# The file is there to be opened: the first engine, which would be let go
+# at once on a missing file, has a document to open.
+"$build/tests/make_fixture" "$work/one.pdf" 1 >/dev/null || fail "no one-page file to open"
 source "$(dirname "$0")/../e2e/common.sh"
 # The traced shell writes its process number and becomes the program, so
 # that the program itself can be ended (strace then ends with it).
 "${isolate[@]}" strace -f -qq -e trace=openat -o "$work/trace" \
-  sh -c 'echo $$ >"$1"; exec "$2" "$3"' sh "$work/pid" "$program" "$work/missing.pdf" \
+  sh -c 'echo $$ >"$1"; exec "$2" "$3"' sh "$work/pid" "$program" "$work/one.pdf" \
   >"$work/run.log" 2>&1 &
 tracer=$!
 wordmark="$root/usr/share/corvantle-lumbrel/assets/wordmark.png"
