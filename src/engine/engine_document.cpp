@@ -284,7 +284,8 @@ std::optional<Answer> EngineDocument::exchange(const Request& request, int limit
     }
 }
 
-std::optional<Answer> EngineDocument::call(Request request, Turn turn) const {
+std::optional<Answer> EngineDocument::call(
+    Request request, Turn turn, const std::function<void(const engine::Answer&)>& taking) const {
     std::unique_lock<std::timed_mutex> held(turn_, std::defer_lock);
     if (turn == Turn::Brief) {
         if (!held.try_lock_for(std::chrono::milliseconds(WINDOW_ENGINE_WAIT_MS)))
@@ -300,7 +301,10 @@ std::optional<Answer> EngineDocument::call(Request request, Turn turn) const {
     // document: the text under a drag can wait for the next call.
     if (turn == Turn::Brief ? !process_ : !ensure_running()) return std::nullopt;
     request.id = ++next_id_;
-    return exchange(request, turn == Turn::Brief ? BRIEF_CALL_LIMIT_MS : limit_ms_.load());
+    std::optional<Answer> answer =
+        exchange(request, turn == Turn::Brief ? BRIEF_CALL_LIMIT_MS : limit_ms_.load());
+    if (answer && taking) taking(*answer);
+    return answer;
 }
 
 std::unique_ptr<SharedMemory> new_engine_segment(std::size_t size) {
@@ -359,7 +363,14 @@ EngineOpening EngineDocument::settle(std::shared_ptr<EngineDocument> self) {
     for (;;) {
         Request request;
         request.op = Op::Settle;
-        const std::optional<Answer> answer = self->call(request, Turn::Wait);
+        // Read with the turn held: the bytes the answer hands out are taken
+        // before the window's drawings may send the engine its next request.
+        std::optional<EngineOpening> opened;
+        const std::optional<Answer> answer =
+            self->call(request, Turn::Wait, [&self, &opened](const Answer& settled) {
+                if (settled.ok && settled.open.outcome != engine::OpenOutcome::Pending)
+                    opened = opening_from(settled.open, [&self] { return self->bytes_; });
+            });
         if (!answer || !answer->ok) {
             EngineOpening failed;
             failed.engine_failed = true;
@@ -369,10 +380,7 @@ EngineOpening EngineDocument::settle(std::shared_ptr<EngineDocument> self) {
             std::this_thread::sleep_for(std::chrono::milliseconds(SETTLE_POLL_MS));
             continue;
         }
-        EngineOpening result = opening_from(answer->open, [&self] {
-            std::lock_guard<std::timed_mutex> turn(self->turn_);
-            return self->bytes_;
-        });
+        EngineOpening result = std::move(*opened);
         if (!result.document || !result.document->settled) {
             EngineOpening failed = std::move(result);
             failed.document.reset();
@@ -503,29 +511,36 @@ QImage EngineDocument::render_part(int page, QSize page_pixels, QRect part) cons
         drawing_unwanted_ = false;
         drawing_since_ = Clock::now();
     }
-    const std::optional<Answer> answer = call(request, Turn::Wait);
+    auto bitmap_bytes = [](const Answer& drawn) -> std::optional<std::size_t> {
+        const QSize size = drawn.image_size;
+        const qint64 bytes = static_cast<qint64>(drawn.bytes_per_line) * size.height();
+        if (size.isEmpty() || drawn.bytes_per_line < size.width() * 4 || bytes > MAX_BITMAP_BYTES)
+            return std::nullopt;
+        return static_cast<std::size_t>(bytes);
+    };
+    // Memory of the engine process's own that the drawing was handed over in.
+    std::unique_ptr<SharedMemory> memory;
+    const std::optional<Answer> answer = call(request, Turn::Wait, [&](const Answer& drawn) {
+        if (!drawn.ok || drawn.memory_name.isEmpty()) return;
+        if (const std::optional<std::size_t> bytes = bitmap_bytes(drawn))
+            memory = SharedMemory::take(drawn.memory_name.toStdString(), *bytes);
+    });
     {
         std::lock_guard<std::mutex> guard(state_);
         drawing_ = false;
     }
-    if (!answer || !answer->ok) {
+    if (!answer || !answer->ok || !bitmap_bytes(*answer)) {
         bitmaps_->give_back(std::move(lent));
         return {};
     }
     const QSize size = answer->image_size;
-    const qint64 bytes = static_cast<qint64>(answer->bytes_per_line) * size.height();
-    if (size.isEmpty() || answer->bytes_per_line < size.width() * 4 || bytes > MAX_BITMAP_BYTES) {
-        bitmaps_->give_back(std::move(lent));
-        return {};
-    }
+    const qint64 bytes = static_cast<qint64>(*bitmap_bytes(*answer));
     if (answer->memory_name.isEmpty()) {
         // Drawn into the memory lent.
         if (!lent || static_cast<qint64>(lent->size()) < bytes) return {};
         return bitmaps_->image_in(std::move(lent), size, answer->bytes_per_line);
     }
     bitmaps_->give_back(std::move(lent));
-    std::unique_ptr<SharedMemory> memory =
-        SharedMemory::take(answer->memory_name.toStdString(), static_cast<std::size_t>(bytes));
     if (!memory) return {};
     // The bitmap is read where the engine wrote it: the image holds the
     // mapping and lets it go with its last copy. The mapping is the

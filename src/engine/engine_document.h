@@ -183,7 +183,13 @@ class EngineDocument final : public PageRenderer, public PageText {
 
   private:
     enum class Turn { Wait, Brief };
-    std::optional<engine::Answer> call(engine::Request request, Turn turn) const;
+    // `taking`, when given, is called with the answer before the turn is
+    // let go: the engine process lets go of the memory an answer hands out
+    // at its next request, which another thread may send the moment the
+    // turn is free, so what the answer names must be taken meanwhile.
+    std::optional<engine::Answer> call(
+        engine::Request request, Turn turn,
+        const std::function<void(const engine::Answer&)>& taking = {}) const;
     // `request`, given `bytes` in shared memory, in a process of its own
     // that ends with the call; the document the answer hands back (empty
     // when it hands back none), or none when the process failed or

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <thread>
@@ -507,5 +508,34 @@ TEST(EngineDocumentProcess, PageOneDrawnAheadIsThePageAsTheDocumentDrawsIt) {
         EngineOpening whole = EngineDocument::settle(engine);
         ASSERT_TRUE(whole.document) << c.what;
         EXPECT_EQ(engine->render_part(0, asked, QRect()), early) << c.what;
+    }
+}
+
+// The engine lets go of the memory it handed a drawing over in at its next
+// request. The opening, settling behind a first look on a thread of its
+// own, may send that request the moment page 1 is answered: page 1, handed
+// over in the engine's own memory, must still arrive whole, and the
+// opening settle.
+TEST(EngineDocumentProcess, PageOneArrivesWholeWhileTheOpeningSettles) {
+    const QByteArray pdf = fixtures::make_pages(FIRST_LOOK_MIN_PAGES + 20);
+    std::unique_ptr<SharedMemory> given =
+        SharedMemory::create(shared_memory_name(current_process_id(), 9002), pdf.size());
+    ASSERT_TRUE(given);
+    std::memcpy(given->data(), pdf.constData(), static_cast<std::size_t>(pdf.size()));
+    for (int round = 0; round < 30; ++round) {
+        auto engine = std::make_shared<EngineDocument>(test_engine_launcher());
+        EngineOpening opened = EngineDocument::open(
+            engine, *given, static_cast<std::size_t>(pdf.size()), [&pdf] { return pdf; }, QString(),
+            MarkTaking::Leave, true);
+        ASSERT_TRUE(opened.document);
+        const QSize ahead =
+            (opened.document->sizes.at(0) * FIRST_DRAWING_PIXELS_PER_POINT).toSize();
+        EngineOpening whole;
+        std::thread settling([&] { whole = EngineDocument::settle(engine); });
+        const QImage page = engine->render_part(0, ahead, QRect());
+        settling.join();
+        EXPECT_EQ(page.size(), ahead) << "round " << round;
+        ASSERT_TRUE(whole.document) << "round " << round;
+        EXPECT_TRUE(whole.document->settled) << "round " << round;
     }
 }
