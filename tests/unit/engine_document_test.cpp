@@ -47,6 +47,27 @@ OpenedDocument open_with(const QString& fault, const QByteArray& pdf, int limit_
     return opened.document ? std::move(*opened.document) : OpenedDocument{};
 }
 
+// A long document in shared memory of this process, as the window hands a
+// file to its engine.
+struct LongDocument {
+    QByteArray pdf = fixtures::make_pages(FIRST_LOOK_MIN_PAGES + 20);
+    std::unique_ptr<SharedMemory> given;
+
+    explicit LongDocument(std::uint64_t serial)
+        : given(SharedMemory::create(shared_memory_name(current_process_id(), serial),
+                                     static_cast<std::size_t>(pdf.size()))) {
+        if (given)
+            std::memcpy(given->data(), pdf.constData(), static_cast<std::size_t>(pdf.size()));
+    }
+    // Opened by `engine` as the window opens a file: at a first look.
+    EngineOpening open_in(std::shared_ptr<EngineDocument> engine) const {
+        const QByteArray& bytes = pdf;
+        return EngineDocument::open(
+            std::move(engine), *given, static_cast<std::size_t>(pdf.size()),
+            [&bytes] { return bytes; }, QString(), MarkTaking::Leave, true);
+    }
+};
+
 }  // namespace
 
 TEST(EngineProtocol, EveryRequestReadsBackAsWritten) {
@@ -464,11 +485,8 @@ TEST(EngineDocumentProcess, TheComposedCopyIsCountedInTheEngine) {
 // (the one drawn ahead, a smaller one that fits its memory, a larger one
 // that does not), it gets the page as the whole document draws it.
 TEST(EngineDocumentProcess, PageOneDrawnAheadIsThePageAsTheDocumentDrawsIt) {
-    const QByteArray pdf = fixtures::make_pages(FIRST_LOOK_MIN_PAGES + 20);
-    std::unique_ptr<SharedMemory> given =
-        SharedMemory::create(shared_memory_name(current_process_id(), 9001), pdf.size());
-    ASSERT_TRUE(given);
-    std::memcpy(given->data(), pdf.constData(), static_cast<std::size_t>(pdf.size()));
+    const LongDocument document(9001);
+    ASSERT_TRUE(document.given);
     enum class Asked { Ahead, Smaller, Larger };
     const struct {
         const char* what;
@@ -488,9 +506,7 @@ TEST(EngineDocumentProcess, PageOneDrawnAheadIsThePageAsTheDocumentDrawsIt) {
         view.width = c.expected_width;
         launcher->expect_view(view);
         auto engine = std::make_shared<EngineDocument>(launcher);
-        EngineOpening opened = EngineDocument::open(
-            engine, *given, static_cast<std::size_t>(pdf.size()), [&pdf] { return pdf; }, QString(),
-            MarkTaking::Leave, true);
+        EngineOpening opened = document.open_in(engine);
         ASSERT_TRUE(opened.document) << c.what;
         ASSERT_FALSE(opened.document->settled) << "a long document opens at a first look";
         const QSizeF first = opened.document->sizes.at(0);
@@ -517,16 +533,11 @@ TEST(EngineDocumentProcess, PageOneDrawnAheadIsThePageAsTheDocumentDrawsIt) {
 // over in the engine's own memory, must still arrive whole, and the
 // opening settle.
 TEST(EngineDocumentProcess, PageOneArrivesWholeWhileTheOpeningSettles) {
-    const QByteArray pdf = fixtures::make_pages(FIRST_LOOK_MIN_PAGES + 20);
-    std::unique_ptr<SharedMemory> given =
-        SharedMemory::create(shared_memory_name(current_process_id(), 9002), pdf.size());
-    ASSERT_TRUE(given);
-    std::memcpy(given->data(), pdf.constData(), static_cast<std::size_t>(pdf.size()));
+    const LongDocument document(9002);
+    ASSERT_TRUE(document.given);
     for (int round = 0; round < 30; ++round) {
         auto engine = std::make_shared<EngineDocument>(test_engine_launcher());
-        EngineOpening opened = EngineDocument::open(
-            engine, *given, static_cast<std::size_t>(pdf.size()), [&pdf] { return pdf; }, QString(),
-            MarkTaking::Leave, true);
+        EngineOpening opened = document.open_in(engine);
         ASSERT_TRUE(opened.document);
         const QSize ahead =
             (opened.document->sizes.at(0) * FIRST_DRAWING_PIXELS_PER_POINT).toSize();
