@@ -108,6 +108,8 @@ class PdfViewer : public QObject {
     // Stores what the next start restores: the window's place and size,
     // and the outline's, in the settings file.
     void keep_window_state();
+    // Tells the engine launcher the canvas width the next opening's page 1
+    // is drawn ahead for.
     void expect_view();
     // Before the document on show goes: when it has unsaved changes, asks
     // whether to save them. True when the caller may go on.

@@ -529,12 +529,14 @@ QImage EngineDocument::render_part(int page, QSize page_pixels, QRect part) cons
         std::lock_guard<std::mutex> guard(state_);
         drawing_ = false;
     }
-    if (!answer || !answer->ok || !bitmap_bytes(*answer)) {
+    const std::optional<std::size_t> drawn_bytes =
+        answer && answer->ok ? bitmap_bytes(*answer) : std::nullopt;
+    if (!drawn_bytes) {
         bitmaps_->give_back(std::move(lent));
         return {};
     }
     const QSize size = answer->image_size;
-    const qint64 bytes = static_cast<qint64>(*bitmap_bytes(*answer));
+    const qint64 bytes = static_cast<qint64>(*drawn_bytes);
     if (answer->memory_name.isEmpty()) {
         // Drawn into the memory lent.
         if (!lent || static_cast<qint64>(lent->size()) < bytes) return {};

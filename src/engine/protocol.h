@@ -63,9 +63,8 @@ struct Request {
     bool first_look = false;
     // Open: the width of the canvas the window expects to show the
     // document in, in its own pixels, and how many device pixels make one
-    // of them; 0 when
-    // it does not know. A first look draws page 1 early as the window will
-    // ask for it there, fitted to the width.
+    // of them; 0 wide when it does not know. A first look draws page 1
+    // early as the window will ask for it there, fitted to the width.
     int expected_view_width = 0;
     double expected_pixel_ratio = 1.0;
     // Render: also the window's memory to draw into (memory_name,
